@@ -1,0 +1,31 @@
+// The preferences store: integers (and the odd string or float) by key, one file in the data
+// directory, written atomically at Save, on pause and on quit.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace engine {
+
+class PlayerPrefs {
+ public:
+  static int GetInt(std::string_view key, int defaultValue = 0);
+  static void SetInt(std::string_view key, int value);
+  static float GetFloat(std::string_view key, float defaultValue = 0.0f);
+  static void SetFloat(std::string_view key, float value);
+  static std::string GetString(std::string_view key, std::string_view defaultValue = "");
+  static void SetString(std::string_view key, std::string_view value);
+  static bool HasKey(std::string_view key);
+  static void DeleteKey(std::string_view key);
+  static void DeleteAll();
+  // Writes the file if anything changed; false (and an error logged) when the write failed.
+  static bool Save();
+
+  // Points the store at a file (the runner and the tests do this); loads it on first use.
+  static void Open(std::string path);
+  static const std::string& path();
+  // Forgets everything in memory without touching the file.
+  static void Unload();
+};
+
+}  // namespace engine
