@@ -1,0 +1,118 @@
+#include "platform/backend.h"
+
+#include "engine/format.h"
+
+namespace platform {
+
+BackendApp::BackendApp(const BackendProfile& profile, const Clock& now) : profile_(profile), now_(now) {}
+
+void BackendApp::CheckAndFixDependencies(std::function<void(DependencyStatus)> done) {
+  calls_.Add("CheckAndFixDependencies()");
+  DependencyStatus status = profile_.dependencyStatus;
+  DeliverOnMainThread(now_, now_() + profile_.checkSeconds, alive_, [status, done = std::move(done)] {
+    if (done) done(status);
+  });
+}
+
+namespace {
+nlohmann::ordered_json ParametersJson(const std::vector<Parameter>& parameters) {
+  auto out = nlohmann::ordered_json::object();
+  for (const auto& p : parameters) out[p.name] = p.value;
+  return out;
+}
+std::string Dump(const nlohmann::ordered_json& json) {
+  return json.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+}
+}  // namespace
+
+void BackendAnalytics::LogEvent(std::string_view name) {
+  calls_.Add("LogEvent(" + std::string(name) + ")");
+  events_.Write("backend_analytics", name, nlohmann::ordered_json::object());
+}
+
+void BackendAnalytics::LogEvent(std::string_view name, const std::vector<Parameter>& parameters) {
+  auto params = ParametersJson(parameters);
+  calls_.Add("LogEvent(" + std::string(name) + ", " + Dump(params) + ")");
+  events_.Write("backend_analytics", name, params);
+}
+
+void BackendAnalytics::SetUserProperty(std::string_view name, std::string_view value) {
+  calls_.Add("SetUserProperty(" + std::string(name) + ", " + std::string(value) + ")");
+}
+
+void BackendAnalytics::SetAnalyticsCollectionEnabled(bool enabled) {
+  calls_.Add("SetAnalyticsCollectionEnabled(" + engine::ToString(enabled) + ")");
+  collectionEnabled_ = enabled;
+}
+
+std::string_view FetchStatusName(FetchStatus status) {
+  switch (status) {
+    case FetchStatus::Success: return "Success";
+    case FetchStatus::Failure: return "Failure";
+    case FetchStatus::Pending: return "Pending";
+  }
+  return "Pending";
+}
+
+RemoteConfig::RemoteConfig(const RemoteConfigProfile& profile, const Clock& now, const Network& network)
+    : profile_(profile), now_(now), network_(network) {}
+
+void RemoteConfig::SetDefaults(std::map<std::string, std::string> defaults) {
+  calls_.Add("SetDefaults(" + engine::ToString(defaults.size()) + ")");
+  defaults_ = {defaults.begin(), defaults.end()};
+}
+
+void RemoteConfig::Fetch(double cacheExpirationSeconds, std::function<void()> done) {
+  calls_.Add("Fetch(" + engine::ToString(cacheExpirationSeconds) + ")");
+  const double now = now_();
+  FetchStatus status = FetchStatus::Success;
+  FetchFailureReason reason = FetchFailureReason::Invalid;
+  double due = now + profile_.fetchSeconds;
+  bool fromCache = everSucceeded_ && cacheExpirationSeconds > 0 && now - lastSuccessTime_ < cacheExpirationSeconds;
+  if (fromCache) {
+    due = now;
+  } else if (profile_.fetchOutcome == FetchOutcome::Never) {
+    return;
+  } else if (!network_.reachable()) {
+    status = FetchStatus::Failure;
+    reason = FetchFailureReason::Error;
+  } else if (profile_.fetchOutcome == FetchOutcome::Failure) {
+    status = FetchStatus::Failure;
+    reason = profile_.failureReason;
+  } else if (profile_.fetchOutcome == FetchOutcome::Pending) {
+    status = FetchStatus::Pending;
+  }
+  DeliverOnMainThread(now_, due, alive_, [this, status, reason, fromCache, done = std::move(done)] {
+    Complete(status, reason, fromCache);
+    if (done) done();
+  });
+}
+
+void RemoteConfig::Complete(FetchStatus status, FetchFailureReason reason, bool fromCache) {
+  info_.lastFetchStatus = status;
+  if (status == FetchStatus::Failure) info_.lastFetchFailureReason = reason;
+  if (status != FetchStatus::Success || fromCache) return;
+  fetched_ = {profile_.values.begin(), profile_.values.end()};
+  fetchedPending_ = true;
+  lastSuccessTime_ = now_();
+  everSucceeded_ = true;
+}
+
+void RemoteConfig::Activate(std::function<void(bool)> done) {
+  calls_.Add("Activate()");
+  DeliverOnMainThread(now_, now_(), alive_, [this, done = std::move(done)] {
+    bool changed = fetchedPending_ && fetched_ != active_;
+    if (fetchedPending_) active_ = fetched_;
+    fetchedPending_ = false;
+    if (done) done(changed);
+  });
+}
+
+ConfigValue RemoteConfig::GetValue(std::string_view key) const {
+  calls_.Add("GetValue(" + std::string(key) + ")");
+  if (auto it = active_.find(key); it != active_.end()) return {it->second, ValueSource::Remote};
+  if (auto it = defaults_.find(key); it != defaults_.end()) return {it->second, ValueSource::Default};
+  return {"", ValueSource::Static};
+}
+
+}  // namespace platform

@@ -1,0 +1,99 @@
+// Strict reading of small JSON settings files (device profiles, deployment settings): every field
+// is optional, typed and range-checked, unknown fields are refused, and each error names the file
+// and the field's path.
+#pragma once
+
+#include <filesystem>
+#include <map>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+namespace platform {
+
+// A settings file that can't be read or holds a bad value; what() names the file and the field.
+class ConfigFileError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// Parses `text` as a JSON object; `source` names it in errors.
+nlohmann::json ParseConfigJson(std::string_view text, const std::string& source);
+// Reads and parses a file; a missing or unreadable file is a ConfigFileError.
+nlohmann::json ReadConfigFile(const std::filesystem::path& path);
+
+class JsonFields {
+ public:
+  // `object` must outlive this reader.
+  JsonFields(const nlohmann::json& object, std::string source, std::string path = "");
+  JsonFields(const JsonFields&) = delete;
+  JsonFields& operator=(const JsonFields&) = delete;
+
+  bool Has(std::string_view key) const { return object_.contains(key); }
+
+  // Each leaves `out` unchanged when the field is absent.
+  void Read(std::string_view key, bool& out);
+  void Read(std::string_view key, std::string& out);
+  void Read(std::string_view key, int& out, int min, int max);
+  void Read(std::string_view key, uint32_t& out);
+  void Read(std::string_view key, double& out, double min, double max);
+  void Read(std::string_view key, std::map<std::string, std::string>& out);
+  // An enumeration given by name; `names` pairs each accepted text with its value.
+  template <typename E>
+  void ReadEnum(std::string_view key, E& out, const std::vector<std::pair<std::string_view, E>>& names) {
+    std::string text;
+    if (!Find(key, text)) return;
+    for (const auto& [name, value] : names)
+      if (name == text) {
+        out = value;
+        return;
+      }
+    std::string allowed;
+    for (const auto& [name, value] : names) allowed += (allowed.empty() ? "\"" : ", \"") + std::string(name) + "\"";
+    Fail(key, "unknown value \"" + text + "\"; expected one of " + allowed);
+  }
+  // Calls read(JsonFields&) for the nested object under `key`, when present.
+  template <typename F>
+  void ReadObject(std::string_view key, F&& read) {
+    const nlohmann::json* value = Take(key, nlohmann::json::value_t::object, "an object");
+    if (!value) return;
+    JsonFields nested(*value, source_, FieldPath(key));
+    read(nested);
+    nested.Finish();
+  }
+  // Calls read(JsonFields&) for each object of the array under `key`, when present.
+  template <typename F>
+  void ReadArrayOfObjects(std::string_view key, F&& read) {
+    const nlohmann::json* value = Take(key, nlohmann::json::value_t::array, "an array");
+    if (!value) return;
+    for (size_t i = 0; i < value->size(); ++i) {
+      std::string path = FieldPath(key) + "[" + std::to_string(i) + "]";
+      if (!(*value)[i].is_object()) throw ConfigFileError(source_ + ": " + path + ": expected an object");
+      JsonFields nested((*value)[i], source_, path);
+      read(nested);
+      nested.Finish();
+    }
+  }
+
+  // Refuses any field that no Read call asked for; nested readers are finished by ReadObject.
+  void Finish() const;
+
+  [[noreturn]] void Fail(std::string_view key, const std::string& what) const;
+
+ private:
+  bool Find(std::string_view key, std::string& out);
+  const nlohmann::json* Take(std::string_view key, nlohmann::json::value_t type, const char* expected);
+  const nlohmann::json* TakeAny(std::string_view key);
+  std::string FieldPath(std::string_view key) const;
+
+  const nlohmann::json& object_;
+  std::string source_;
+  std::string path_;
+  std::vector<std::string> seen_;
+};
+
+}  // namespace platform

@@ -1,0 +1,67 @@
+// What the stand-ins record: the calls they receive, for tests, and the events they deliver, as
+// JSON lines for users (`--events-out FILE`).
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <deque>
+#include <filesystem>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <variant>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+namespace platform {
+
+// Calls in the order received, as text such as `LogEvent(level_start, {"level":"3"})`. Thread-safe.
+// Keeps the most recent entries only, so a long desktop session does not grow without end.
+class CallLog {
+ public:
+  static constexpr size_t kMaxEntries = 10000;
+
+  void Add(std::string call);
+  std::vector<std::string> entries() const;
+  bool Contains(std::string_view call) const;  // an entry equal to `call`
+  void Clear();
+
+ private:
+  mutable std::mutex mutex_;
+  std::deque<std::string> entries_;
+};
+
+// A parameter value with a text form: text, integer, decimal number or bool.
+using EventValue = std::variant<bool, int64_t, float, double, std::string>;
+// Parameters in the order the caller enumerated them.
+using EventParams = std::vector<std::pair<std::string, EventValue>>;
+
+// Text form of a value: bools as "True"/"False", numbers in their shortest round-trip form.
+std::string EventValueText(const EventValue& value);
+nlohmann::ordered_json EventValueJson(const EventValue& value);
+nlohmann::ordered_json EventParamsJson(const EventParams& params);
+
+// Writes one JSON object per line: {"service", "name", "params", "time"} with time in Unix seconds.
+// Closed until Open succeeds; writing while closed does nothing. Thread-safe; each line is flushed.
+class EventsWriter {
+ public:
+  EventsWriter() = default;
+  ~EventsWriter();
+  EventsWriter(const EventsWriter&) = delete;
+  EventsWriter& operator=(const EventsWriter&) = delete;
+
+  // Truncates or creates the file. Returns false, with `error` describing why, when it can't.
+  bool Open(const std::filesystem::path& path, std::string* error = nullptr);
+  void Close();
+  bool isOpen() const;
+
+  void Write(std::string_view service, std::string_view name, const nlohmann::ordered_json& params);
+
+ private:
+  mutable std::mutex mutex_;
+  std::FILE* file_ = nullptr;
+};
+
+}  // namespace platform
