@@ -138,10 +138,10 @@ void CopyFields(const Component& from, Component& to, const RemapTable& table);
 // Registers a component under its C++ name. The body receives `type`, a TypeBuilder<T>.
 // Registration runs during static initialisation; layers are linked whole so none is dropped.
 #define HUSHWING_COMPONENT_NAMED(T, NAME)                                                  \
-  static void HUSHWING_CONCAT(RegisterFields_, __LINE__)(::engine::TypeBuilder<T> & type); \
+  static void HUSHWING_CONCAT(RegisterFields_, __LINE__)(::engine::TypeBuilder<T> type);   \
   static const bool HUSHWING_CONCAT(kRegistered_, __LINE__) = [] {                         \
     HUSHWING_CONCAT(RegisterFields_, __LINE__)(::engine::RegisterComponent<T>(NAME));      \
     return true;                                                                           \
   }();                                                                                     \
-  static void HUSHWING_CONCAT(RegisterFields_, __LINE__)([[maybe_unused]] ::engine::TypeBuilder<T> & type)
+  static void HUSHWING_CONCAT(RegisterFields_, __LINE__)([[maybe_unused]] ::engine::TypeBuilder<T> type)
 #define HUSHWING_COMPONENT(T) HUSHWING_COMPONENT_NAMED(T, #T)

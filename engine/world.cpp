@@ -454,6 +454,13 @@ void World::DiscardAsset(GameObject& root) {
     std::erase_if(impl_->assets, [&](auto& a) { return a.get() == *it; });
 }
 
+std::vector<GameObject*> World::objects() const {
+  std::vector<GameObject*> out;
+  for (auto& o : owned_)
+    if (o && o->inWorld_ && !o->destroying_) out.push_back(o.get());
+  return out;
+}
+
 std::vector<GameObject*> World::rootObjects(int sceneHandle) const {
   std::vector<GameObject*> out;
   for (auto& o : owned_)

@@ -60,7 +60,7 @@ class World {
 
   // Objects.
   GameObject& CreateGameObject(std::string name, Transform* parent = nullptr);
-  const std::vector<GameObject*>& objects() const { return objectList_; }
+  std::vector<GameObject*> objects() const;  // every object in the world, children included
   std::vector<GameObject*> rootObjects(int sceneHandle) const;
   void Destroy(GameObject& object, float delay = 0.0f);
   void Destroy(Component& component, float delay = 0.0f);
@@ -149,7 +149,6 @@ class World {
   std::unique_ptr<Impl> impl_;
   std::unique_ptr<Clock> clock_;
   std::vector<std::unique_ptr<GameObject>> owned_;  // every object, root or child
-  std::vector<GameObject*> objectList_;             // world objects in creation order
   std::vector<Component*> components_;              // world components in creation order; null when gone
   std::vector<std::string> buildList_;
   SceneLoader sceneLoader_;
