@@ -1,30 +1,13 @@
 // Engine core costs: update dispatch, routine resumes, scene loading, and allocations per frame.
 #include <benchmark/benchmark.h>
 
-#include <atomic>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <new>
 
+#include "bench/alloc_counter.h"
 #include "engine/content.h"
 #include "engine/registry.h"
 #include "engine/world.h"
-
-namespace {
-
-std::atomic<long> gAllocations{0};
-
-}  // namespace
-
-// Counts every allocation in the process, so a benchmark can report allocations per frame.
-void* operator new(std::size_t size) {
-  gAllocations.fetch_add(1, std::memory_order_relaxed);
-  if (void* p = std::malloc(size ? size : 1)) return p;
-  throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 
@@ -42,9 +25,9 @@ void BM_UpdateDispatch(benchmark::State& state) {
   World::Reset();
   for (int i = 0; i < state.range(0); ++i) GameObject::Create("t").AddComponent<Ticker>();
   World::Get().RunFrames(2);
-  long before = gAllocations.load();
+  long before = hushwing::bench::Allocations();
   for (auto _ : state) World::Get().Frame();
-  state.counters["allocs_per_frame"] = double(gAllocations.load() - before) / double(state.iterations());
+  state.counters["allocs_per_frame"] = double(hushwing::bench::Allocations() - before) / double(state.iterations());
   state.counters["ns_per_behaviour"] =
       benchmark::Counter(double(state.range(0)), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
   World::Reset();
@@ -60,9 +43,9 @@ void BM_RoutineResume(benchmark::State& state) {
       while (true) co_await NextFrame{};
     }());
   World::Get().RunFrames(2);
-  long before = gAllocations.load();
+  long before = hushwing::bench::Allocations();
   for (auto _ : state) World::Get().Frame();
-  state.counters["allocs_per_frame"] = double(gAllocations.load() - before) / double(state.iterations());
+  state.counters["allocs_per_frame"] = double(hushwing::bench::Allocations() - before) / double(state.iterations());
   state.counters["resumes_per_s"] = benchmark::Counter(double(routines), benchmark::Counter::kIsIterationInvariantRate);
   World::Reset();
 }
@@ -93,5 +76,3 @@ void BM_LoadScene1000(benchmark::State& state) {
 BENCHMARK(BM_LoadScene1000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
-
-BENCHMARK_MAIN();
