@@ -396,11 +396,13 @@ World& World::Get() {
 
 void World::Reset(std::unique_ptr<Clock> clock) {
   World*& w = Instance();
-  std::vector<std::function<void()>> hooks;
+  std::vector<std::function<void()>> hooks, before, after;
   SceneLoader loader;
   std::vector<std::string> build;
   if (w) {
     hooks = w->onReset;
+    before = w->beforeFrame;
+    after = w->afterUpdate;
     loader = w->sceneLoader_;
     build = w->buildList_;
     delete w;
@@ -408,6 +410,8 @@ void World::Reset(std::unique_ptr<Clock> clock) {
   w = new World();
   if (clock) w->clock_ = std::move(clock);
   w->onReset = hooks;
+  w->beforeFrame = std::move(before);
+  w->afterUpdate = std::move(after);
   w->sceneLoader_ = std::move(loader);
   w->buildList_ = std::move(build);
   MainThreadQueue::Clear();
@@ -881,6 +885,7 @@ void World::Frame() {
   i.unscaledTime += i.unscaledDeltaTime;
   i.time += i.deltaTime;
   ++i.frameCount;
+  for (size_t h = 0; h < beforeFrame.size(); ++h) beforeFrame[h]();
 
   SwitchScenes();                                                 // 1
   RunStarts();                                                    // 2
@@ -895,6 +900,7 @@ void World::Frame() {
       d.due = INFINITY;
     }
   std::erase_if(i.delayedDestroys, [](const DelayedDestroy& d) { return std::isinf(d.due); });
+  for (size_t h = 0; h < afterUpdate.size(); ++h) afterUpdate[h]();
   ForEachLive([](Component& c) { c.LateUpdate(); });              // 5
   if (render) render();                                           // 6
   i.RunPhase(true, false);                                        // 7

@@ -111,6 +111,8 @@ class World {
   std::function<void()> physicsStep;     // after every round of FixedUpdate
   std::function<void()> render;          // desktop only
   std::vector<std::function<void()>> onReset;  // registered once by systems that keep state
+  std::vector<std::function<void()>> beforeFrame;  // start of every frame, once time has advanced (input)
+  std::vector<std::function<void()>> afterUpdate;  // after Update, routines and timers; before LateUpdate (tweens)
 
   // Application life, raised by the runner.
   void RaisePause(bool paused);
