@@ -3,6 +3,7 @@
 // and the field's path.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <map>
 #include <stdexcept>

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "engine/format.h"
+#include "engine/log.h"
 
 namespace platform {
 
@@ -58,6 +59,8 @@ bool EventsWriter::Open(const std::filesystem::path& path, std::string* error) {
   std::lock_guard lock(mutex_);
   if (file_) std::fclose(file_);
   file_ = std::fopen(path.c_str(), "w");
+  path_ = path.string();
+  failed_ = false;
   if (!file_ && error) *error = "cannot write events to " + path.string() + ": " + std::strerror(errno);
   return file_ != nullptr;
 }
@@ -84,8 +87,11 @@ void EventsWriter::Write(std::string_view service, std::string_view name, const 
   // Event texts come from game code and remote values: never let a stray byte throw here.
   std::string text = line.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
   text += '\n';
-  std::fwrite(text.data(), 1, text.size(), file_);
-  std::fflush(file_);
+  bool written = std::fwrite(text.data(), 1, text.size(), file_) == text.size() && std::fflush(file_) == 0;
+  if (!written && !failed_) {
+    failed_ = true;  // said once: a full disk would otherwise repeat it for every event
+    engine::Debug::LogError("Events could not be written to " + path_ + ": " + std::strerror(errno));
+  }
 }
 
 }  // namespace platform

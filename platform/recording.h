@@ -62,6 +62,8 @@ class EventsWriter {
  private:
   mutable std::mutex mutex_;
   std::FILE* file_ = nullptr;
+  std::string path_;
+  bool failed_ = false;
 };
 
 }  // namespace platform

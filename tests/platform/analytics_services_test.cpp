@@ -101,6 +101,14 @@ TEST_F(AnalyticsServicesTest, EventsWriterReportsAnUnwritablePath) {
   EXPECT_FALSE(writer.Open(dir / "missing-dir" / "ev.jsonl", &error));
   EXPECT_NE(error.find("missing-dir"), std::string::npos);
   writer.Write("x", "y", {});  // closed: does nothing
+  EXPECT_EQ(log->Count(engine::LogType::Error), 0u);
+
+  if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+  ASSERT_TRUE(writer.Open("/dev/full"));  // opens, but every write fails
+  writer.Write("x", "y", {});
+  writer.Write("x", "z", {});
+  EXPECT_EQ(log->Count(engine::LogType::Error), 1u);
+  EXPECT_TRUE(log->Contains("Events could not be written to /dev/full"));
 }
 
 }  // namespace
