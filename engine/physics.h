@@ -185,21 +185,34 @@ class CapsuleCollider final : public Collider {
   }
 };
 
-// A static triangle mesh. Triangles are hit from their front side (counter-clockwise as seen).
+// Triangles for a mesh collider: indices in threes, each below the vertex count.
+struct TriangleMesh {
+  std::vector<glm::vec3> vertices;
+  std::vector<int> triangles;
+  bool Valid(std::string* problem = nullptr) const;
+};
+
+template <>
+struct FieldTraits<TriangleMesh> {
+  static constexpr bool kHasRefs = false;
+  static const char* Name() { return "triangle mesh"; }
+  static void Read(const nlohmann::json& j, TriangleMesh& v, ReadContext& ctx);
+  static nlohmann::json Write(const TriangleMesh& v);
+};
+
+// A static triangle mesh. A triangle is hit from the side its normal (v1 - v0) x (v2 - v0) faces.
 class MeshCollider final : public Collider {
  public:
-  // Replaces the triangles; indices come in threes, each below vertices.size(). Returns false
-  // (keeping the old mesh) when they do not.
-  bool SetMesh(std::vector<glm::vec3> vertices, std::vector<int> indices);
-  const std::vector<glm::vec3>& vertices() const { return vertices_; }
-  const std::vector<int>& indices() const { return indices_; }
+  // Read when the collider is enabled; change it at run time through SetMesh.
+  TriangleMesh mesh;
+
+  // Replaces the triangles; false (and an error, the mesh unchanged) when they are not valid.
+  bool SetMesh(TriangleMesh triangles);
 
  protected:
   Shape shape() const override;
 
  private:
-  std::vector<glm::vec3> vertices_;
-  std::vector<int> indices_;
   uint64_t version_ = 0;
 };
 
@@ -207,6 +220,8 @@ class MeshCollider final : public Collider {
 // collision notifications. Non-kinematic bodies are the ones conveyor belts carry.
 class Rigidbody final : public Component {
  public:
+  ~Rigidbody() override;
+
   bool isKinematic = false;
   bool useGravity = true;  // kept for content; nothing falls without dynamics
 

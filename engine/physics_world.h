@@ -75,6 +75,8 @@ bool SphereTouches(const PhysicsBody& b, glm::vec3 c, float r);
 class PhysicsWorld {
  public:
   static PhysicsWorld& Get();
+  // Null until something has used physics; for destructors, which must not create it.
+  static PhysicsWorld* IfCreated();
 
   void Add(Collider& collider);
   void Remove(Collider& collider);
@@ -84,6 +86,10 @@ class PhysicsWorld {
   void SyncAll();
   // Reads one collider's pose and settings; true when something changed.
   bool Sync(PhysicsBody& body);
+  // Reads them even when nothing seems to have changed.
+  void Resync(PhysicsBody& body);
+  // The serial of the collider's body, 0 when it has none.
+  uint32_t BodySerial(const Collider& collider) const;
   // The physics step: sync, find contacts of moving bodies, deliver notifications.
   void Step();
 
@@ -100,6 +106,9 @@ class PhysicsWorld {
     glm::vec3 normal{0.0f};
   };
   bool SweepController(PhysicsBody& self, glm::vec3 from, glm::vec3 to, SweepHit& hit);
+  // Notes every trigger the controller's capsule crosses between the two centres.
+  void NoteCrossedTriggers(PhysicsBody& self, glm::vec3 from, glm::vec3 to);
+  void NotePassedTrigger(PhysicsBody& controller, PhysicsBody& trigger);
   // Pushes a controller's capsule out of the solid bodies it overlaps; returns the correction.
   glm::vec3 Depenetrate(PhysicsBody& self, glm::vec3 position);
 
@@ -128,8 +137,6 @@ class PhysicsWorld {
   void FindContacts(PhysicsBody& body);
   bool Distance(const PhysicsBody& a, const PhysicsBody& b, ContactPoint& contact) const;
   void Deliver();
-  friend class CharacterController;
-  void NotePassedTrigger(PhysicsBody& controller, PhysicsBody& trigger);
 
   btDefaultCollisionConfiguration config_;
   btCollisionDispatcher dispatcher_{&config_};
@@ -142,7 +149,6 @@ class PhysicsWorld {
   uint32_t nextSerial_ = 1;
   bool movingDirty_ = true;
   bool treeDirty_ = false;
-  bool stepping_ = false;
 };
 
 template <typename Sink>

@@ -1,0 +1,612 @@
+#include "engine/physics_world.h"
+
+#include <BulletCollision/NarrowPhaseCollision/btGjkEpaPenetrationDepthSolver.h>
+#include <BulletCollision/NarrowPhaseCollision/btGjkPairDetector.h>
+#include <BulletCollision/NarrowPhaseCollision/btPointCollector.h>
+#include <BulletCollision/NarrowPhaseCollision/btRaycastCallback.h>
+#include <BulletCollision/CollisionShapes/btTriangleShape.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/character_controller.h"
+#include "engine/log.h"
+#include "engine/world.h"
+
+namespace engine {
+
+namespace {
+
+constexpr float kContactOffset = 0.01f;
+constexpr float kMinExtent = 1e-4f;  // Bullet shapes need some thickness
+constexpr float kMaxMargin = 0.04f;
+
+btVector3 Bt(glm::vec3 v) { return {v.x, v.y, v.z}; }
+glm::vec3 Glm(const btVector3& v) { return {v.x(), v.y(), v.z()}; }
+btQuaternion Bt(glm::quat q) { return {q.x, q.y, q.z, q.w}; }
+
+bool SameVec(glm::vec3 a, glm::vec3 b) { return a.x == b.x && a.y == b.y && a.z == b.z; }
+bool SameQuat(glm::quat a, glm::quat b) { return a.x == b.x && a.y == b.y && a.z == b.z && a.w == b.w; }
+
+// Colliders of one object, or of one rigidbody, never touch each other.
+bool SameThing(const PhysicsBody& a, const PhysicsBody& b) {
+  if (&a.owner->gameObject() == &b.owner->gameObject()) return true;
+  Rigidbody* ra = a.owner->attachedRigidbody();
+  return ra && ra == b.owner->attachedRigidbody();
+}
+
+// The controller ignores its own object and everything below it.
+bool InTreeOf(const PhysicsBody& self, const PhysicsBody& other) {
+  return other.owner->transform().IsChildOf(self.owner->transform());
+}
+
+template <typename Fn>
+void Guarded(Component& c, Fn&& fn) {
+  try {
+    fn();
+  } catch (const std::exception& e) {
+    Debug::LogException(e, &c);
+  }
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// The world's life: one per engine world, rebuilt on World::Reset.
+
+PhysicsWorld::PhysicsWorld() { world_.setForceUpdateAllAabbs(false); }
+
+namespace {
+// Never destroyed: colliders of a world that is being torn down still remove their bodies.
+PhysicsWorld* gPhysics = nullptr;
+}  // namespace
+
+PhysicsWorld* PhysicsWorld::IfCreated() { return gPhysics; }
+
+PhysicsWorld& PhysicsWorld::Get() {
+  if (!gPhysics) {
+    gPhysics = new PhysicsWorld();
+    InstallHooks();
+    World::Get().onReset.push_back([] {
+      gPhysics->pairs_.clear();
+      gPhysics->queriesHitTriggers = true;
+      gPhysics->movingDirty_ = true;
+      InstallHooks();
+    });
+  }
+  return *gPhysics;
+}
+
+void PhysicsWorld::InstallHooks() {
+  World::Get().physicsStep = [] { Get().Step(); };
+}
+
+uint64_t PhysicsWorld::Key(const PhysicsBody& a, const PhysicsBody& b) {
+  const uint32_t lo = std::min(a.serial, b.serial), hi = std::max(a.serial, b.serial);
+  return (uint64_t(lo) << 32) | hi;
+}
+
+void PhysicsWorld::Add(Collider& collider) {
+  if (collider.body_) return;
+  auto* body = new PhysicsBody();
+  body->owner = &collider;
+  body->serial = nextSerial_++;
+  body->controller = dynamic_cast<CharacterController*>(&collider) != nullptr;
+  body->setUserPointer(body);
+  collider.body_ = body;
+  Rebuild(*body);
+  world_.addCollisionObject(body, btBroadphaseProxy::DefaultFilter, btBroadphaseProxy::AllFilter);
+  bodies_.push_back(body);
+  movingDirty_ = true;
+  treeDirty_ = true;
+}
+
+void PhysicsWorld::Remove(Collider& collider) {
+  PhysicsBody* body = collider.body_;
+  if (!body) return;
+  collider.body_ = nullptr;
+  // Pairs end silently: the collider is going away, there is nothing left to notify about it.
+  for (auto it = pairs_.begin(); it != pairs_.end();)
+    it = (it->second.a == body || it->second.b == body) ? pairs_.erase(it) : std::next(it);
+  world_.removeCollisionObject(body);
+  bodies_.erase(std::find(bodies_.begin(), bodies_.end(), body));
+  movingDirty_ = true;
+  delete body;
+}
+
+void PhysicsWorld::RefreshMoving() {
+  moving_.clear();
+  for (PhysicsBody* b : bodies_) {
+    Rigidbody* rb = b->owner->attachedRigidbody();
+    b->moving = b->controller || rb;
+    b->kinematic = !rb || rb->isKinematic;
+    if (b->moving) moving_.push_back(b);
+  }
+  movingDirty_ = false;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Sync: each body follows its collider's object.
+
+void PhysicsWorld::SyncAll() {
+  for (PhysicsBody* b : bodies_) Sync(*b);
+  if (treeDirty_) {
+    broadphase_.optimize();
+    treeDirty_ = false;
+  }
+}
+
+bool PhysicsWorld::Sync(PhysicsBody& body) {
+  Collider& c = *body.owner;
+  const Transform& t = c.transform();
+  const glm::vec3 p = t.position(), s = t.lossyScale();
+  const glm::quat q = t.rotation();
+  const Collider::Shape shape = c.shape();
+  const int layer = c.gameObject().layer();
+  if (SameVec(p, body.syncedPosition) && SameQuat(q, body.syncedRotation) && SameVec(s, body.syncedScale) &&
+      shape == body.syncedShape && c.isTrigger == body.syncedTrigger && layer == body.syncedLayer)
+    return false;
+  Resync(body);
+  return true;
+}
+
+void PhysicsWorld::Resync(PhysicsBody& body) {
+  Rebuild(body);
+  if (body.getBroadphaseHandle()) world_.updateSingleAabb(&body);
+}
+
+void PhysicsWorld::Rebuild(PhysicsBody& body) {
+  Collider& c = *body.owner;
+  const Transform& t = c.transform();
+  const glm::vec3 p = t.position(), s = t.lossyScale(), as = glm::abs(s);
+  const glm::quat q = t.rotation();
+  const Collider::Shape shape = c.shape();
+  const bool shapeChanged = !body.shape || !(shape == body.syncedShape) || !SameVec(s, body.syncedScale);
+
+  body.kind = shape.kind;
+  body.trigger = c.isTrigger;
+  const int layer = c.gameObject().layer();
+  body.layerBit = (layer >= 0 && layer < LayerMask::kLayerCount) ? int(1u << layer) : 0;
+  body.contactOffset = kContactOffset;
+  if (body.controller) body.contactOffset += std::max(0.0f, static_cast<CharacterController&>(c).skinWidth);
+
+  // A controller's capsule stays upright whatever its object's rotation.
+  const glm::quat orient = body.controller ? glm::quat(1.0f, 0.0f, 0.0f, 0.0f) : q;
+  body.center = p + q * (shape.center * s);
+  body.axes = glm::mat3_cast(orient);
+
+  switch (shape.kind) {
+    case Collider::Shape::Kind::Box: {
+      body.half = 0.5f * glm::abs(shape.size) * as;
+      if (shapeChanged) {
+        const glm::vec3 h = glm::max(body.half, glm::vec3(kMinExtent));
+        auto box = std::make_unique<btBoxShape>(Bt(h));
+        box->setMargin(std::min(kMaxMargin, 0.5f * std::min({h.x, h.y, h.z})));
+        body.shape = std::move(box);
+      }
+      break;
+    }
+    case Collider::Shape::Kind::Sphere:
+      body.radius = std::abs(shape.radius) * std::max({as.x, as.y, as.z});
+      if (shapeChanged) body.shape = std::make_unique<btSphereShape>(std::max(body.radius, kMinExtent));
+      break;
+    case Collider::Shape::Kind::Capsule: {
+      const int axis = std::clamp(shape.axis, 0, 2);
+      const float across = std::max(as[(axis + 1) % 3], as[(axis + 2) % 3]);
+      body.radius = std::abs(shape.radius) * across;
+      const float halfSegment = std::max(0.0f, 0.5f * std::abs(shape.height) * as[axis] - body.radius);
+      const glm::vec3 dir = body.axes[axis];
+      body.segA = body.center - dir * halfSegment;
+      body.segB = body.center + dir * halfSegment;
+      if (shapeChanged) {
+        const float r = std::max(body.radius, kMinExtent), h = 2.0f * halfSegment;
+        if (axis == 0) body.shape = std::make_unique<btCapsuleShapeX>(r, h);
+        else if (axis == 1) body.shape = std::make_unique<btCapsuleShape>(r, h);
+        else body.shape = std::make_unique<btCapsuleShapeZ>(r, h);
+      }
+      break;
+    }
+    case Collider::Shape::Kind::Mesh: {
+      body.center = p;
+      if (!shapeChanged) break;
+      const TriangleMesh& mesh = shape.mesh->mesh;
+      body.meshShape.reset();
+      body.meshData.reset();
+      std::string problem;
+      if (mesh.triangles.empty() || !mesh.Valid(&problem)) {
+        if (!problem.empty()) Debug::LogError("MeshCollider: " + problem + "; it collides with nothing", &c);
+        body.shape = std::make_unique<btEmptyShape>();
+        break;
+      }
+      auto data = std::make_unique<btTriangleMesh>();
+      const auto& v = mesh.vertices;
+      const auto& idx = mesh.triangles;
+      for (size_t i = 0; i + 2 < idx.size(); i += 3)
+        data->addTriangle(Bt(v[size_t(idx[i])]), Bt(v[size_t(idx[i + 1])]), Bt(v[size_t(idx[i + 2])]));
+      auto bvh = std::make_unique<btBvhTriangleMeshShape>(data.get(), true);
+      if (SameVec(s, glm::vec3(1.0f))) {
+        body.shape = std::move(bvh);
+      } else {
+        body.shape = std::make_unique<btScaledBvhTriangleMeshShape>(bvh.get(), Bt(s));
+        body.meshShape = std::move(bvh);
+      }
+      body.meshData = std::move(data);
+      break;
+    }
+  }
+  body.setCollisionShape(body.shape.get());
+  const glm::quat btRot = shape.kind == Collider::Shape::Kind::Mesh ? q : orient;
+  body.setWorldTransform(btTransform(Bt(btRot), Bt(body.center)));
+
+  body.syncedPosition = p;
+  body.syncedRotation = q;
+  body.syncedScale = s;
+  body.syncedShape = shape;
+  body.syncedTrigger = c.isTrigger;
+  body.syncedLayer = layer;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Ray casts: Bullet's broadphase finds the candidates, the exact tests above decide.
+
+bool PhysicsWorld::Raycast(const RayQuery& ray, RaycastHit* hit) {
+  struct Callback final : btBroadphaseRayCallback {
+    const RayQuery* q;
+    btVector3 from;
+    float best;
+    glm::vec3 normal{0.0f};
+    PhysicsBody* body = nullptr;
+
+    bool process(const btBroadphaseProxy* proxy) override {
+      auto* b = static_cast<PhysicsBody*>(proxy->m_clientObject);
+      if (!(b->layerBit & q->layerMask) || (b->trigger && !q->hitTriggers)) return true;
+      float t;
+      glm::vec3 n;
+      bool hit = false;
+      switch (b->kind) {
+        case PhysicsBody::Kind::Box: hit = RayBox(*b, q->origin, q->direction, best, t, n); break;
+        case PhysicsBody::Kind::Sphere: hit = RaySphere(b->center, b->radius, q->origin, q->direction, best, t, n); break;
+        case PhysicsBody::Kind::Capsule:
+          hit = RayCapsule(b->segA, b->segB, b->radius, q->origin, q->direction, best, t, n);
+          break;
+        case PhysicsBody::Kind::Mesh: hit = RayMesh(*b, t, n); break;
+      }
+      if (hit) best = t, normal = n, body = b;
+      return true;
+    }
+
+    bool RayMesh(PhysicsBody& b, float& t, glm::vec3& n) const {
+      const btVector3 end = from + Bt(q->direction) * best;
+      btCollisionWorld::ClosestRayResultCallback cb(from, end);
+      cb.m_flags = btTriangleRaycastCallback::kF_FilterBackfaces;
+      btCollisionWorld::rayTestSingle(btTransform(btQuaternion::getIdentity(), from),
+                                      btTransform(btQuaternion::getIdentity(), end), &b, b.getCollisionShape(),
+                                      b.getWorldTransform(), cb);
+      if (!cb.hasHit()) return false;
+      t = cb.m_closestHitFraction * best;
+      n = glm::normalize(Glm(cb.m_hitNormalWorld));
+      return true;
+    }
+  } cb;
+
+  cb.q = &ray;
+  cb.from = Bt(ray.origin);
+  cb.best = ray.maxDistance;
+  for (int i = 0; i < 3; ++i) {
+    cb.m_rayDirectionInverse[i] = ray.direction[i] == 0.0f ? btScalar(BT_LARGE_FLOAT) : 1.0f / ray.direction[i];
+    cb.m_signs[i] = cb.m_rayDirectionInverse[i] < 0.0f;
+  }
+  cb.m_lambda_max = ray.maxDistance;
+  broadphase_.rayTest(cb.from, Bt(ray.origin + ray.direction * ray.maxDistance), cb);
+  if (!cb.body) return false;
+  if (hit) {
+    hit->distance = cb.best;
+    hit->point = ray.origin + ray.direction * cb.best;
+    hit->normal = cb.normal;
+    hit->collider = cb.body->owner;
+  }
+  return true;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Contacts between two bodies: signed distance and the closest points.
+
+namespace {
+
+struct ConvexDistance {
+  float distance = BT_LARGE_FLOAT;
+  btVector3 normalOnB{0, 1, 0};
+  btVector3 pointOnB{0, 0, 0};
+};
+
+void Gjk(const btConvexShape* a, const btTransform& ta, const btConvexShape* b, const btTransform& tb,
+         ConvexDistance& out) {
+  btVoronoiSimplexSolver simplex;
+  btGjkEpaPenetrationDepthSolver epa;
+  btGjkPairDetector gjk(a, b, &simplex, &epa);
+  btDiscreteCollisionDetectorInterface::ClosestPointInput input;
+  input.m_transformA = ta;
+  input.m_transformB = tb;
+  btPointCollector result;
+  gjk.getClosestPoints(input, result, nullptr);
+  if (result.m_hasResult && result.m_distance < out.distance) {
+    out.distance = result.m_distance;
+    out.normalOnB = result.m_normalOnBInWorld;
+    out.pointOnB = result.m_pointInWorld;
+  }
+}
+
+// The convex shape against each triangle of the mesh near it.
+struct MeshDistance final : btTriangleCallback {
+  const btConvexShape* convex;
+  btTransform convexInMesh;  // the convex shape's transform in the mesh's frame
+  ConvexDistance out;
+  void processTriangle(btVector3* tri, int, int) override {
+    btTriangleShape triangle(tri[0], tri[1], tri[2]);
+    triangle.setMargin(0.0f);
+    // Measured as (convex, triangle): the normal points from the triangle towards the convex.
+    Gjk(convex, convexInMesh, &triangle, btTransform::getIdentity(), out);
+  }
+};
+
+}  // namespace
+
+bool PhysicsWorld::Distance(const PhysicsBody& a, const PhysicsBody& b, ContactPoint& contact) const {
+  const bool meshA = a.kind == PhysicsBody::Kind::Mesh, meshB = b.kind == PhysicsBody::Kind::Mesh;
+  if (meshA && meshB) return false;  // static meshes never meet
+  ConvexDistance d;
+  if (meshA || meshB) {
+    const PhysicsBody& mesh = meshA ? a : b;
+    const PhysicsBody& convex = meshA ? b : a;
+    auto* concave = dynamic_cast<const btConcaveShape*>(mesh.getCollisionShape());
+    if (!concave) return false;
+    MeshDistance md;
+    md.convex = static_cast<const btConvexShape*>(convex.getCollisionShape());
+    md.convexInMesh = mesh.getWorldTransform().inverse() * convex.getWorldTransform();
+    btVector3 lo, hi;
+    md.convex->getAabb(md.convexInMesh, lo, hi);
+    const btVector3 pad(convex.contactOffset, convex.contactOffset, convex.contactOffset);
+    concave->processAllTriangles(&md, lo - pad, hi + pad);
+    d = md.out;
+    if (d.distance == BT_LARGE_FLOAT) return false;
+    // Back to world space; the normal points from the mesh towards the convex body.
+    d.normalOnB = mesh.getWorldTransform().getBasis() * d.normalOnB;
+    d.pointOnB = mesh.getWorldTransform() * d.pointOnB;
+    if (meshA) d.normalOnB = -d.normalOnB;  // make it point from b towards a
+  } else {
+    Gjk(static_cast<const btConvexShape*>(a.getCollisionShape()), a.getWorldTransform(),
+        static_cast<const btConvexShape*>(b.getCollisionShape()), b.getWorldTransform(), d);
+    if (d.distance == BT_LARGE_FLOAT) return false;
+  }
+  contact.separation = d.distance;
+  contact.normal = Glm(d.normalOnB);
+  contact.point = Glm(d.pointOnB);
+  return true;
+}
+
+// ---------------------------------------------------------------------------------------------
+// The physics step.
+
+void PhysicsWorld::Step() {
+  SyncAll();
+  if (movingDirty_) RefreshMoving();
+  for (auto& [key, pair] : pairs_) pair.seen = false;
+  for (PhysicsBody* b : moving_) FindContacts(*b);
+  Deliver();
+}
+
+void PhysicsWorld::FindContacts(PhysicsBody& self) {
+  struct Callback final : btBroadphaseAabbCallback {
+    PhysicsWorld* world;
+    PhysicsBody* self;
+    bool process(const btBroadphaseProxy* proxy) override {
+      auto* other = static_cast<PhysicsBody*>(proxy->m_clientObject);
+      if (other == self || (other->moving && other->serial < self->serial) || SameThing(*self, *other)) return true;
+      ContactPoint contact;
+      if (!world->Distance(*self, *other, contact)) return true;
+      if (contact.separation > std::max(self->contactOffset, other->contactOffset)) return true;
+      PhysicsBody* a = self->serial < other->serial ? self : other;
+      PhysicsBody* b = a == self ? other : self;
+      Pair& pair = world->pairs_[Key(*a, *b)];
+      pair.a = a;
+      pair.b = b;
+      pair.trigger = a->trigger || b->trigger;
+      pair.seen = true;
+      if (a != self) contact.normal = -contact.normal;
+      pair.contact = contact;
+      return true;
+    }
+  } cb;
+  cb.world = this;
+  cb.self = &self;
+  btVector3 lo, hi;
+  self.getCollisionShape()->getAabb(self.getWorldTransform(), lo, hi);
+  const btVector3 pad(self.contactOffset, self.contactOffset, self.contactOffset);
+  broadphase_.aabbTest(lo - pad, hi + pad, cb);
+}
+
+void PhysicsWorld::NotePassedTrigger(PhysicsBody& controller, PhysicsBody& trigger) {
+  if (&controller == &trigger || SameThing(controller, trigger)) return;
+  PhysicsBody* a = controller.serial < trigger.serial ? &controller : &trigger;
+  PhysicsBody* b = a == &controller ? &trigger : &controller;
+  Pair& pair = pairs_[Key(*a, *b)];
+  pair.a = a;
+  pair.b = b;
+  pair.trigger = true;
+  pair.passed = true;
+}
+
+namespace {
+
+enum class EventKind { TriggerEnter, TriggerStay, TriggerExit, CollisionEnter };
+
+struct PhysicsEvent {
+  EventKind kind;
+  Ref<Collider> a, b;
+  uint32_t serialA, serialB;
+  ContactPoint contact;  // normal from b towards a
+};
+
+// Still enabled as the same body that took part in the step.
+Collider* Live(const Ref<Collider>& ref, uint32_t serial) {
+  Collider* c = ref.get();
+  return c && c->isActiveAndEnabled() && PhysicsWorld::Get().BodySerial(*c) == serial ? c : nullptr;
+}
+
+void Notify(Collider& receiver, Collider& other, EventKind kind, const ContactPoint& contact) {
+  Collision collision;
+  if (kind == EventKind::CollisionEnter) {
+    collision.collider = &other;
+    collision.gameObject = &other.gameObject();
+    collision.transform = &other.transform();
+    collision.rigidbody = other.attachedRigidbody();
+    collision.contact = contact;
+  }
+  GameObject* targets[2] = {&receiver.gameObject(), nullptr};
+  if (Rigidbody* rb = receiver.attachedRigidbody(); rb && &rb->gameObject() != targets[0])
+    targets[1] = &rb->gameObject();
+  for (GameObject* go : targets) {
+    if (!go) continue;
+    // By index: a handler may add components.
+    for (size_t i = 0; i < go->components().size(); ++i) {
+      Component* c = go->components()[i].get();
+      if (!c || !c->isActiveAndEnabled()) continue;
+      Guarded(*c, [&] {
+        switch (kind) {
+          case EventKind::TriggerEnter: c->OnTriggerEnter(other); break;
+          case EventKind::TriggerStay: c->OnTriggerStay(other); break;
+          case EventKind::TriggerExit: c->OnTriggerExit(other); break;
+          case EventKind::CollisionEnter: c->OnCollisionEnter(collision); break;
+        }
+      });
+    }
+  }
+}
+
+}  // namespace
+
+uint32_t PhysicsWorld::BodySerial(const Collider& collider) const {
+  return collider.body_ ? collider.body_->serial : 0;
+}
+
+void PhysicsWorld::Deliver() {
+  static std::vector<PhysicsEvent> events;  // kept to spare an allocation per step
+  events.clear();
+  auto add = [](EventKind kind, const Pair& p) {
+    events.push_back({kind, p.a->owner, p.b->owner, p.a->serial, p.b->serial, p.contact});
+  };
+  for (auto it = pairs_.begin(); it != pairs_.end();) {
+    Pair& p = it->second;
+    const bool was = p.touching;
+    if (p.seen) {
+      if (p.trigger) add(was ? EventKind::TriggerStay : EventKind::TriggerEnter, p);
+      else if (!was) add(EventKind::CollisionEnter, p);
+      p.touching = true;
+      p.passed = false;
+      ++it;
+      continue;
+    }
+    // Not touching now: a controller may have crossed the trigger since the last step.
+    if (p.trigger && p.passed && !was) add(EventKind::TriggerEnter, p);
+    if (p.trigger && (was || p.passed)) add(EventKind::TriggerExit, p);
+    it = pairs_.erase(it);
+  }
+  for (size_t i = 0; i < events.size(); ++i) {
+    const PhysicsEvent& e = events[i];
+    Collider* a = Live(e.a, e.serialA);
+    Collider* b = Live(e.b, e.serialB);
+    if (!a || !b) continue;
+    ContactPoint flipped = e.contact;
+    flipped.normal = -flipped.normal;
+    Notify(*a, *b, e.kind, e.contact);
+    if ((b = Live(e.b, e.serialB)) && (a = Live(e.a, e.serialA))) Notify(*b, *a, e.kind, flipped);
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Character controller support.
+
+namespace {
+
+struct SweepFilter : btCollisionWorld::ClosestConvexResultCallback {
+  PhysicsBody* self;
+  SweepFilter(PhysicsBody* s, const btVector3& from, const btVector3& to)
+      : ClosestConvexResultCallback(from, to), self(s) {}
+  bool needsCollision(btBroadphaseProxy* proxy) const override {
+    auto* other = static_cast<PhysicsBody*>(static_cast<btCollisionObject*>(proxy->m_clientObject));
+    return other != self && !other->trigger && !InTreeOf(*self, *other);
+  }
+};
+
+struct TriggerSweep final : btCollisionWorld::ConvexResultCallback {
+  PhysicsBody* self;
+  PhysicsWorld* world;
+  bool needsCollision(btBroadphaseProxy* proxy) const override {
+    auto* other = static_cast<PhysicsBody*>(static_cast<btCollisionObject*>(proxy->m_clientObject));
+    return other->trigger && other != self;
+  }
+  btScalar addSingleResult(btCollisionWorld::LocalConvexResult& r, bool) override {
+    auto* other = static_cast<PhysicsBody*>(const_cast<btCollisionObject*>(r.m_hitCollisionObject));
+    world->NotePassedTrigger(*self, *other);
+    return m_closestHitFraction;  // keep going: every trigger on the way counts
+  }
+};
+
+}  // namespace
+
+bool PhysicsWorld::SweepController(PhysicsBody& self, glm::vec3 from, glm::vec3 to, SweepHit& hit) {
+  auto* capsule = static_cast<const btConvexShape*>(self.getCollisionShape());
+  const btTransform tf(btQuaternion::getIdentity(), Bt(from)), tt(btQuaternion::getIdentity(), Bt(to));
+  SweepFilter cb(&self, tf.getOrigin(), tt.getOrigin());
+  world_.convexSweepTest(capsule, tf, tt, cb);
+  if (!cb.hasHit()) return false;
+  hit.distance = cb.m_closestHitFraction * glm::length(to - from);
+  hit.point = Glm(cb.m_hitPointWorld);
+  hit.normal = Glm(cb.m_hitNormalWorld);
+  const float len = glm::length(hit.normal);
+  hit.normal = len > 1e-6f ? hit.normal / len : glm::normalize(from - to);
+  return true;
+}
+
+void PhysicsWorld::NoteCrossedTriggers(PhysicsBody& self, glm::vec3 from, glm::vec3 to) {
+  if (from == to) return;
+  auto* capsule = static_cast<const btConvexShape*>(self.getCollisionShape());
+  TriggerSweep cb;
+  cb.self = &self;
+  cb.world = this;
+  world_.convexSweepTest(capsule, btTransform(btQuaternion::getIdentity(), Bt(from)),
+                         btTransform(btQuaternion::getIdentity(), Bt(to)), cb);
+}
+
+glm::vec3 PhysicsWorld::Depenetrate(PhysicsBody& self, glm::vec3 position) {
+  const glm::vec3 start = position;
+  for (int iteration = 0; iteration < 4; ++iteration) {
+    self.setWorldTransform(btTransform(btQuaternion::getIdentity(), Bt(position)));
+    struct Callback final : btBroadphaseAabbCallback {
+      PhysicsWorld* world;
+      PhysicsBody* self;
+      float deepest = 0.0f;
+      glm::vec3 push{0.0f};
+      bool process(const btBroadphaseProxy* proxy) override {
+        auto* other = static_cast<PhysicsBody*>(proxy->m_clientObject);
+        if (other == self || other->trigger || InTreeOf(*self, *other)) return true;
+        ContactPoint c;
+        if (world->Distance(*self, *other, c) && c.separation < deepest) {
+          deepest = c.separation;
+          push = c.normal * -c.separation;
+        }
+        return true;
+      }
+    } cb;
+    cb.world = this;
+    cb.self = &self;
+    btVector3 lo, hi;
+    self.getCollisionShape()->getAabb(self.getWorldTransform(), lo, hi);
+    broadphase_.aabbTest(lo, hi, cb);
+    if (cb.deepest > -1e-4f) break;
+    position += cb.push;
+  }
+  return position - start;
+}
+
+}  // namespace engine
