@@ -14,6 +14,7 @@
 #include "engine/mathf.h"
 #include "engine/prefs.h"
 #include "engine/world.h"
+#include "platform/device.h"
 
 namespace hushwing::testing {
 
@@ -29,9 +30,12 @@ class WorldTest : public ::testing::Test {
     engine::Application::set_persistentDataPath(dataDir);
     engine::PlayerPrefs::Open(dataDir + "/prefs.json");
     engine::Random::InitState(1);
+    // The simulated SDKs run on the world's virtual real time, so latencies cost no wall time.
+    platform::Device::Install(platform::DeviceProfile{}, [] { return engine::Time::realtimeSinceStartupAsDouble(); });
   }
 
   void TearDown() override {
+    platform::Device::Reset();
     engine::World::Reset();
     engine::PlayerPrefs::Unload();
     engine::Debug::ClearSinks();
