@@ -214,6 +214,7 @@ class AssetReader {
   }
 
   std::string Key(const std::string& where, const char* key) const { return where.empty() ? key : where + "." + key; }
+  std::string At(const std::string& where) const { return source_ + ": " + where; }  // for the shared parsers
 
   std::string String(const json& o, const char* key, const std::string& where, bool required) const {
     if (!o.contains(key)) {
@@ -241,7 +242,7 @@ class AssetReader {
   }
 
   void NoInteractions(const std::string& text, const std::string& where) const {
-    for (const Call& c : ParseCalls(text, where))
+    for (const Call& c : ParseCalls(text, At(where)))
       Fail(where, "interaction \"" + c.name + "\" is not supported; leave \"interactions\" empty");
   }
 
@@ -276,7 +277,7 @@ class AssetReader {
     action->id_ = String(j, "id", where, false);
     action->expectedControlType_ = String(j, "expectedControlType", where, false);
     action->processors_ = String(j, "processors", where, false);
-    action->parsedProcessors_ = ParseProcessors(action->processors_, Key(where, "processors"));
+    action->parsedProcessors_ = ParseProcessors(action->processors_, At(Key(where, "processors")));
     action->interactions_ = String(j, "interactions", where, false);
     NoInteractions(action->interactions_, Key(where, "interactions"));
     map.actions_.push_back(std::move(action));
@@ -295,12 +296,12 @@ class AssetReader {
     b.isComposite = Bool(j, "isComposite", where);
     b.isPartOfComposite = Bool(j, "isPartOfComposite", where);
     if (b.isComposite && b.isPartOfComposite) Fail(where, "a binding cannot be a composite and a part of one");
-    ParseProcessors(b.processors, Key(where, "processors"));
+    ParseProcessors(b.processors, At(Key(where, "processors")));
     NoInteractions(b.interactions, Key(where, "interactions"));
     if (!b.action.empty() && !map.FindAction(b.action))
       Fail(Key(where, "action"), "no action \"" + b.action + "\" in map \"" + map.name_ + "\"");
     if (b.isComposite) {
-      CompositeNormalizes(b.path, Key(where, "path"));  // checks the composite's name and mode
+      CompositeNormalizes(b.path, At(Key(where, "path")));  // checks the composite's name and mode
     } else if (b.isPartOfComposite) {
       if (map.bindings_.empty() || !(map.bindings_.back().isComposite || map.bindings_.back().isPartOfComposite))
         Fail(where, "a composite part must follow its composite binding");
