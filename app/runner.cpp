@@ -47,6 +47,7 @@ std::string Usage() {
          "  --profile FILE        device profile for the simulated SDKs\n"
          "  --events-out FILE     write every analytics event as a JSON line\n"
          "  --script FILE         replay a timeline of stick values and button presses\n"
+         "  --screenshot FILE     in a window: save the last frame as a PNG when the run ends\n"
          "  --check [DIR]         validate every scene and prefab and exit\n"
          "  --help                this text\n";
 }
@@ -122,6 +123,8 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
       if (!value(o.eventsOut)) return std::nullopt;
     } else if (a == "--script") {
       if (!value(o.script)) return std::nullopt;
+    } else if (a == "--screenshot") {
+      if (!value(o.screenshot)) return std::nullopt;
     } else {
       error = "unknown argument '" + a + "'";
       return std::nullopt;

@@ -19,6 +19,7 @@ struct Options {
   std::string profile;
   std::string eventsOut;
   std::string script;
+  std::string screenshot;
   unsigned seed = 1;
   int scene = 0;
   double fps = 60.0;

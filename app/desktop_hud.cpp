@@ -1,0 +1,269 @@
+#include "app/desktop_hud.h"
+
+#include <algorithm>
+#include <exception>
+#include <optional>
+#include <string>
+#include <typeindex>
+
+#include <imgui.h>
+
+#include "app/desktop_widgets.h"
+#include "engine/physics.h"
+#include "engine/registry.h"
+#include "engine/world.h"
+
+namespace hushwing::desktop {
+
+void LogRing::Write(const engine::LogEntry& entry) {
+  std::lock_guard lock(mutex_);
+  entries_.push_back(entry);
+  if (entries_.size() > capacity_) entries_.pop_front();
+  ++total_;
+}
+
+std::vector<engine::LogEntry> LogRing::Snapshot() const {
+  std::lock_guard lock(mutex_);
+  return {entries_.begin(), entries_.end()};
+}
+
+size_t LogRing::total() const {
+  std::lock_guard lock(mutex_);
+  return total_;
+}
+
+namespace {
+
+constexpr ImGuiWindowFlags kOverlayFlags = ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_AlwaysAutoResize |
+                                           ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoFocusOnAppearing |
+                                           ImGuiWindowFlags_NoNav | ImGuiWindowFlags_NoMove;
+
+uint64_t Key(engine::ObjectId id) { return (uint64_t(id.generation) << 32) | id.index; }
+
+// Dark texts would vanish on the overlay's dark windows; they are shown light instead.
+ImVec4 Readable(glm::vec4 c) {
+  const float luminance = 0.2126f * c.x + 0.7152f * c.y + 0.0722f * c.z;
+  if (luminance < 0.35f) return ImGui::GetStyleColorVec4(ImGuiCol_Text);
+  return ImVec4(c.x, c.y, c.z, std::max(c.w, 0.6f));
+}
+
+void DrawButton(HudState& state, const Widget& w) {
+  if (!w.pressable) ImGui::BeginDisabled();
+  const std::string label = (w.label.empty() ? std::string("(button)") : w.label) + "##" + std::to_string(Key(w.id));
+  if (ImGui::Button(label.c_str(), ImVec2(std::max(140.0f, ImGui::CalcTextSize(w.label.c_str()).x + 24.0f), 0))) {
+    // Pressed at the start of the next frame, if it still takes clicks then.
+    state.pending.push_back([ref = engine::Ref<engine::Button>(dynamic_cast<engine::Button*>(engine::Object::Find(w.id)))] {
+      if (ref && Pressable(*ref)) ref->Click();
+    });
+  }
+  if (!w.pressable) ImGui::EndDisabled();
+  if (!w.pressable && ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenDisabled))
+    ImGui::SetTooltip("not clickable: not interactable, or no enabled input receiver above it");
+}
+
+void DrawBar(const Widget& w, const char* overlay) {
+  ImGui::PushStyleColor(ImGuiCol_PlotHistogram, ImVec4(w.color.x, w.color.y, w.color.z, 1.0f));
+  ImGui::ProgressBar(w.value, ImVec2(260, 0), overlay);
+  ImGui::PopStyleColor();
+}
+
+void DrawWidget(HudState& state, const Widget& w) {
+  ImGui::SetCursorPosX(ImGui::GetCursorPosX() + 12.0f * float(w.depth));
+  switch (w.kind) {
+    case Widget::Kind::Text:
+      ImGui::PushStyleColor(ImGuiCol_Text, Readable(w.color));
+      ImGui::TextUnformatted(w.label.c_str());
+      ImGui::PopStyleColor();
+      break;
+    case Widget::Kind::Button: DrawButton(state, w); break;
+    case Widget::Kind::Image: DrawBar(w, w.label.c_str()); break;
+    case Widget::Kind::Slider: DrawBar(w, w.label.c_str()); break;
+  }
+}
+
+// Full images are backgrounds and pictures, left out; an image once seen partly filled is a bar.
+bool Shown(HudState& state, const Widget& w) {
+  if (w.kind == Widget::Kind::Text) return !w.label.empty();
+  if (w.kind != Widget::Kind::Image) return true;
+  if (w.value < 1.0f) state.bars.insert(Key(w.id));
+  return state.bars.contains(Key(w.id));
+}
+
+void DrawCanvas(HudState& state, const engine::Canvas& canvas, int slot) {
+  std::vector<Widget> widgets = CollectWidgets(canvas);
+  std::erase_if(widgets, [&](const Widget& w) { return !Shown(state, w); });
+  if (widgets.empty()) return;
+  const ImVec2 size = ImGui::GetIO().DisplaySize;
+  ImGui::SetNextWindowPos(ImVec2(size.x * 0.5f, size.y * 0.22f + 36.0f * float(slot)), ImGuiCond_FirstUseEver,
+                          ImVec2(0.5f, 0.0f));
+  ImGui::SetNextWindowBgAlpha(0.8f);
+  const std::string title = canvas.gameObject().name() + "##canvas" + std::to_string(Key(canvas.id()));
+  if (ImGui::Begin(title.c_str(), nullptr,
+                   ImGuiWindowFlags_AlwaysAutoResize | ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoCollapse)) {
+    for (const Widget& w : widgets) DrawWidget(state, w);
+  }
+  ImGui::End();
+}
+
+// Texts placed in the scene, drawn where they stand, behind every overlay window.
+void DrawWorldTexts(const Camera& camera) {
+  const ImVec2 size = ImGui::GetIO().DisplaySize;
+  const glm::vec2 viewport(size.x, size.y);
+  const glm::mat4 viewProjection = camera.projection(size.y > 0 ? size.x / size.y : 1.0f) * camera.view();
+  ImDrawList* draw = ImGui::GetBackgroundDrawList();
+  for (const engine::TextMesh* t : engine::World::Get().FindObjectsOfType<engine::TextMesh>()) {
+    if (!t->isActiveAndEnabled() || t->text.empty()) continue;
+    const std::optional<glm::vec2> at = WorldToScreen(t->transform().position(), viewProjection, viewport);
+    if (!at) continue;
+    const std::string text = engine::StripMarkup(t->text);
+    const ImVec2 extent = ImGui::CalcTextSize(text.c_str());
+    const glm::vec4 c = t->color;
+    draw->AddText(ImVec2(at->x - extent.x * 0.5f, at->y - extent.y * 0.5f),
+                  ImGui::ColorConvertFloat4ToU32(ImVec4(c.x, c.y, c.z, c.w)), text.c_str());
+  }
+}
+
+void DrawStatus(const HudState& state) {
+  using engine::Time;
+  ImGui::SetNextWindowPos(ImVec2(10, 10));
+  ImGui::SetNextWindowBgAlpha(0.55f);
+  if (ImGui::Begin("##status", nullptr, kOverlayFlags)) {
+    const engine::Scene scene = engine::SceneManager::GetActiveScene();
+    ImGui::Text("Scene  %s  (#%d)", scene.IsValid() ? scene.name.c_str() : "none", scene.buildIndex);
+    ImGui::Text("Time   %.1f s   frame %d   %.0f FPS", double(Time::time()), Time::frameCount(),
+                double(ImGui::GetIO().Framerate));
+    if (Time::timeScale() == 0.0f) ImGui::TextColored(ImVec4(1, 0.8f, 0.3f, 1), "paused (time scale 0)");
+    else if (Time::timeScale() != 1.0f) ImGui::Text("time scale %.2f", double(Time::timeScale()));
+    if (glm::length(state.stick) > 0.0f) ImGui::Text("stick  %+.2f %+.2f", double(state.stick.x), double(state.stick.y));
+  }
+  ImGui::End();
+  const ImVec2 size = ImGui::GetIO().DisplaySize;
+  ImGui::SetNextWindowPos(ImVec2(10, size.y - 10), ImGuiCond_Always, ImVec2(0, 1));
+  ImGui::SetNextWindowBgAlpha(0.35f);
+  if (ImGui::Begin("##hint", nullptr, kOverlayFlags))
+    ImGui::TextDisabled("WASD / arrows / drag / controller: move    wheel: zoom    F1: debug    F12: screenshot");
+  ImGui::End();
+}
+
+ImVec4 LogColor(engine::LogType type) {
+  switch (type) {
+    case engine::LogType::Warning: return ImVec4(1.0f, 0.85f, 0.35f, 1.0f);
+    case engine::LogType::Error:
+    case engine::LogType::Exception: return ImVec4(1.0f, 0.45f, 0.4f, 1.0f);
+    case engine::LogType::Log: break;
+  }
+  return ImVec4(0.85f, 0.87f, 0.9f, 1.0f);
+}
+
+void DrawLog(HudState& state, const LogRing& log) {
+  const size_t total = log.total();
+  ImGui::BeginChild("##log", ImVec2(0, 0), false, ImGuiWindowFlags_HorizontalScrollbar);
+  for (const engine::LogEntry& e : log.Snapshot()) {
+    std::string line = engine::StripMarkup(e.message);
+    if (!e.context.empty()) line += "   [" + e.context + "]";
+    ImGui::PushStyleColor(ImGuiCol_Text, LogColor(e.type));
+    ImGui::TextUnformatted(line.c_str());
+    ImGui::PopStyleColor();
+  }
+  // Follow new lines unless the reader has scrolled up.
+  if (total != state.logSeen && ImGui::GetScrollY() >= ImGui::GetScrollMaxY() - 4.0f) ImGui::SetScrollHereY(1.0f);
+  state.logSeen = total;
+  ImGui::EndChild();
+}
+
+void DrawTree(HudState& state, engine::GameObject& object) {
+  const auto& children = object.transform().children();
+  ImGuiTreeNodeFlags flags = ImGuiTreeNodeFlags_OpenOnArrow | ImGuiTreeNodeFlags_SpanAvailWidth;
+  if (children.empty()) flags |= ImGuiTreeNodeFlags_Leaf;
+  if (object.id() == state.selected) flags |= ImGuiTreeNodeFlags_Selected;
+  if (!object.activeInHierarchy()) ImGui::PushStyleColor(ImGuiCol_Text, ImGui::GetStyleColorVec4(ImGuiCol_TextDisabled));
+  const bool open = ImGui::TreeNodeEx(reinterpret_cast<void*>(uintptr_t(object.id().index)), flags, "%s",
+                                      object.name().c_str());
+  if (!object.activeInHierarchy()) ImGui::PopStyleColor();
+  if (ImGui::IsItemClicked()) state.selected = object.id();
+  if (!open) return;
+  for (engine::Transform* child : children) DrawTree(state, child->gameObject());
+  ImGui::TreePop();
+}
+
+void DrawFields(const engine::Component& component) {
+  const engine::ComponentType* type = engine::Registry::Get().Find(std::type_index(typeid(component)));
+  if (!type) return;
+  for (const engine::FieldInfo* field : type->AllFields()) {
+    std::string value;
+    try {
+      value = field->write(component).dump();
+    } catch (const std::exception& e) {
+      value = std::string("(unreadable: ") + e.what() + ")";
+    }
+    if (value.size() > 120) value = value.substr(0, 117) + "...";
+    ImGui::BulletText("%s: %s", field->name.c_str(), value.c_str());
+  }
+}
+
+void DrawInspector(HudState& state) {
+  auto* object = dynamic_cast<engine::GameObject*>(engine::Object::Find(state.selected));
+  if (!object) {
+    ImGui::TextDisabled("Select an object above.");
+    return;
+  }
+  engine::Transform& t = object->transform();
+  const glm::vec3 p = t.position(), r = t.eulerAngles(), s = t.lossyScale();
+  ImGui::Text("%s", object->name().c_str());
+  ImGui::Text("tag %s   layer %d %s   %s", object->tag().c_str(), object->layer(),
+              engine::LayerMask::LayerToName(object->layer()).c_str(), object->activeInHierarchy() ? "active" : "inactive");
+  ImGui::Text("position %.2f %.2f %.2f", double(p.x), double(p.y), double(p.z));
+  ImGui::Text("rotation %.1f %.1f %.1f   scale %.2f %.2f %.2f", double(r.x), double(r.y), double(r.z), double(s.x),
+              double(s.y), double(s.z));
+  for (const auto& component : object->components()) {
+    const std::string title = std::string(component->typeName()) + (component->enabled() ? "" : " (disabled)");
+    ImGui::PushID(component.get());
+    if (ImGui::CollapsingHeader(title.c_str(), ImGuiTreeNodeFlags_DefaultOpen)) DrawFields(*component);
+    ImGui::PopID();
+  }
+}
+
+void DrawObjects(HudState& state) {
+  ImGui::BeginChild("##tree", ImVec2(0, ImGui::GetContentRegionAvail().y * 0.5f), true);
+  for (engine::GameObject* object : engine::World::Get().objects())
+    if (object && !object->transform().parent() && !object->isAsset()) DrawTree(state, *object);
+  ImGui::EndChild();
+  ImGui::BeginChild("##inspector", ImVec2(0, 0), true);
+  DrawInspector(state);
+  ImGui::EndChild();
+}
+
+void DrawDebugPanel(HudState& state, const LogRing& log) {
+  const ImVec2 size = ImGui::GetIO().DisplaySize;
+  ImGui::SetNextWindowPos(ImVec2(size.x - 10, 10), ImGuiCond_FirstUseEver, ImVec2(1, 0));
+  ImGui::SetNextWindowSize(ImVec2(420, size.y - 20), ImGuiCond_FirstUseEver);
+  ImGui::SetNextWindowBgAlpha(0.85f);
+  if (!ImGui::Begin("Debug (F1)", &state.debugPanel, ImGuiWindowFlags_NoSavedSettings)) {
+    ImGui::End();
+    return;
+  }
+  if (ImGui::BeginTabBar("##tabs")) {
+    if (ImGui::BeginTabItem("Objects")) {
+      DrawObjects(state);
+      ImGui::EndTabItem();
+    }
+    if (ImGui::BeginTabItem("Log")) {
+      DrawLog(state, log);
+      ImGui::EndTabItem();
+    }
+    ImGui::EndTabBar();
+  }
+  ImGui::End();
+}
+
+}  // namespace
+
+void DrawHud(HudState& state, const LogRing& log, const Camera& camera) {
+  DrawWorldTexts(camera);
+  int slot = 0;
+  for (const engine::Canvas* canvas : VisibleCanvases()) DrawCanvas(state, *canvas, slot++);
+  DrawStatus(state);
+  if (state.debugPanel) DrawDebugPanel(state, log);
+}
+
+}  // namespace hushwing::desktop

@@ -1,0 +1,434 @@
+// The desktop player: an SDL2 window with an OpenGL 2.1 context and Dear ImGui, running the world
+// on the wall clock and drawing it from the render step of every frame.
+#include <cstdio>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <SDL2/SDL.h>
+#include <SDL2/SDL_opengl.h>
+#include <imgui.h>
+#include <backends/imgui_impl_opengl2.h>
+#include <backends/imgui_impl_sdl.h>
+#include <stb_image_write.h>
+
+#include "app/desktop_draw.h"
+#include "app/desktop_hud.h"
+#include "app/desktop_view.h"
+#include "app/runner.h"
+#include "engine/input.h"
+#include "engine/log.h"
+#include "engine/world.h"
+
+namespace hushwing::app {
+
+namespace {
+
+using namespace hushwing::desktop;
+
+// The pixels of the frame just drawn (the back buffer, before the swap), written as a PNG.
+bool WriteScreenshot(const std::string& path, glm::ivec2 size, std::string& error) {
+  if (size.x <= 0 || size.y <= 0) {
+    error = "the window has no area to capture";
+    return false;
+  }
+  const size_t row = size_t(size.x) * 3;
+  std::vector<unsigned char> pixels(row * size_t(size.y)), flipped(pixels.size());
+  glPixelStorei(GL_PACK_ALIGNMENT, 1);
+  glReadBuffer(GL_BACK);
+  glReadPixels(0, 0, size.x, size.y, GL_RGB, GL_UNSIGNED_BYTE, pixels.data());
+  for (int y = 0; y < size.y; ++y)
+    std::copy_n(pixels.begin() + std::ptrdiff_t(row * size_t(y)), row,
+                flipped.begin() + std::ptrdiff_t(row * size_t(size.y - 1 - y)));
+  if (!stbi_write_png(path.c_str(), size.x, size.y, 3, flipped.data(), int(row))) {
+    error = "cannot write screenshot '" + path + "'";
+    return false;
+  }
+  return true;
+}
+
+// The centre of every active object, for scenes without a player to follow.
+std::optional<glm::vec3> SceneCentre(float& radius) {
+  glm::vec3 lo(1e30f), hi(-1e30f);
+  bool any = false;
+  for (engine::GameObject* o : engine::World::Get().objects()) {
+    if (!o || !o->activeInHierarchy() || o->isAsset()) continue;
+    const glm::vec3 p = o->transform().position();
+    lo = glm::min(lo, p);
+    hi = glm::max(hi, p);
+    any = true;
+  }
+  if (!any) return std::nullopt;
+  radius = 0.5f * glm::length(hi - lo);
+  return 0.5f * (lo + hi);
+}
+
+class DesktopPlayer {
+ public:
+  ~DesktopPlayer() { Close(); }
+
+  bool Open(std::string& error);
+  int Run(const Options& options);
+
+ private:
+  void Close();
+  void PollEvents();
+  void HandleWindowEvent(const SDL_WindowEvent& e);
+  void HandleKey(const SDL_KeyboardEvent& e);
+  void ReleaseInput();
+  void HandleMouse(const SDL_Event& e);
+  void OpenController(int deviceIndex);
+  glm::vec2 ControllerAxes() const;
+  void AttachInput();
+  void DetachInput();
+  void Render();
+  void UpdateCamera(float deltaSeconds);
+  bool Limited(const Options& options, long frame) const;
+  glm::ivec2 DrawableSize() const;
+  void Pace(uint64_t frameStart) const;
+
+  SDL_Window* window_ = nullptr;
+  SDL_GLContext gl_ = nullptr;
+  SDL_GameController* controller_ = nullptr;
+  bool sdlStarted_ = false;
+  bool imguiStarted_ = false;
+  bool quit_ = false;
+  bool minimized_ = false;
+  bool captureRequested_ = false;
+  std::optional<glm::vec2> dragPress_;  // window pixels, y down
+  glm::vec2 dragNow_{0.0f};
+  // What feeds the gamepad's left stick; the gamepad takes the strongest each frame.
+  std::shared_ptr<engine::KeyboardStick> keysStick_ = std::make_shared<engine::KeyboardStick>();
+  std::shared_ptr<engine::OnScreenStick> touchStick_ = std::make_shared<engine::OnScreenStick>();
+  std::shared_ptr<engine::ControllerStick> padStick_;
+  float zoom_ = 1.0f;
+  Camera camera_;
+  bool cameraPlaced_ = false;
+  std::shared_ptr<HudState> hud_ = std::make_shared<HudState>();
+  std::shared_ptr<LogRing> log_ = std::make_shared<LogRing>();
+};
+
+constexpr float kStickRadius = 70.0f;
+
+bool DesktopPlayer::Open(std::string& error) {
+  if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_GAMECONTROLLER | SDL_INIT_EVENTS) != 0) {
+    error = std::string("cannot start SDL (") + SDL_GetError() + "); is there a display? --headless runs without one";
+    return false;
+  }
+  sdlStarted_ = true;
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 2);
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 1);
+  SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+  SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
+  const Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+  window_ = SDL_CreateWindow("Hushwing", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 1280, 720, flags);
+  if (!window_) {
+    error = std::string("cannot open a window (") + SDL_GetError() + "); --headless runs without one";
+    return false;
+  }
+  gl_ = SDL_GL_CreateContext(window_);
+  if (!gl_) {
+    error = std::string("cannot create an OpenGL 2.1 context (") + SDL_GetError() + ")";
+    return false;
+  }
+  SDL_GL_MakeCurrent(window_, gl_);
+  SDL_GL_SetSwapInterval(1);
+  IMGUI_CHECKVERSION();
+  ImGui::CreateContext();
+  ImGui::GetIO().IniFilename = nullptr;  // no imgui.ini left in the working directory
+  ImGui::StyleColorsDark();
+  ImGui_ImplSDL2_InitForOpenGL(window_, gl_);
+  ImGui_ImplOpenGL2_Init();
+  imguiStarted_ = true;
+  engine::Debug::AddSink(log_);
+  return true;
+}
+
+void DesktopPlayer::Close() {
+  engine::Debug::RemoveSink(log_);
+  if (imguiStarted_) {
+    ImGui_ImplOpenGL2_Shutdown();
+    ImGui_ImplSDL2_Shutdown();
+    ImGui::DestroyContext();
+    imguiStarted_ = false;
+  }
+  if (controller_) SDL_GameControllerClose(controller_);
+  controller_ = nullptr;
+  if (gl_) SDL_GL_DeleteContext(gl_);
+  gl_ = nullptr;
+  if (window_) SDL_DestroyWindow(window_);
+  window_ = nullptr;
+  if (sdlStarted_) SDL_Quit();
+  sdlStarted_ = false;
+}
+
+glm::ivec2 DesktopPlayer::DrawableSize() const {
+  int w = 0, h = 0;
+  SDL_GL_GetDrawableSize(window_, &w, &h);
+  return {w, h};
+}
+
+void DesktopPlayer::HandleWindowEvent(const SDL_WindowEvent& e) {
+  engine::World& world = engine::World::Get();
+  switch (e.event) {
+    case SDL_WINDOWEVENT_FOCUS_GAINED: world.RaiseFocus(true); break;
+    case SDL_WINDOWEVENT_FOCUS_LOST:
+      ReleaseInput();  // keys let go while another window has focus never report their release
+      world.RaiseFocus(false);
+      break;
+    case SDL_WINDOWEVENT_MINIMIZED:
+      if (!minimized_) world.RaisePause(true);
+      minimized_ = true;
+      break;
+    case SDL_WINDOWEVENT_RESTORED:
+    case SDL_WINDOWEVENT_MAXIMIZED:
+    case SDL_WINDOWEVENT_SHOWN:
+      if (minimized_) world.RaisePause(false);
+      minimized_ = false;
+      break;
+    case SDL_WINDOWEVENT_CLOSE: quit_ = true; break;
+    default: break;
+  }
+}
+
+std::optional<engine::Key> KeyFor(SDL_Scancode code) {
+  using engine::Key;
+  switch (code) {
+    case SDL_SCANCODE_W: return Key::W;
+    case SDL_SCANCODE_A: return Key::A;
+    case SDL_SCANCODE_S: return Key::S;
+    case SDL_SCANCODE_D: return Key::D;
+    case SDL_SCANCODE_UP: return Key::UpArrow;
+    case SDL_SCANCODE_DOWN: return Key::DownArrow;
+    case SDL_SCANCODE_LEFT: return Key::LeftArrow;
+    case SDL_SCANCODE_RIGHT: return Key::RightArrow;
+    case SDL_SCANCODE_SPACE: return Key::Space;
+    case SDL_SCANCODE_RETURN: return Key::Enter;
+    case SDL_SCANCODE_ESCAPE: return Key::Escape;
+    default: return std::nullopt;
+  }
+}
+
+void DesktopPlayer::HandleKey(const SDL_KeyboardEvent& e) {
+  const bool down = e.type == SDL_KEYDOWN;
+  if (down && !e.repeat && e.keysym.sym == SDLK_F1) hud_->debugPanel = !hud_->debugPanel;
+  if (down && !e.repeat && e.keysym.sym == SDLK_F12) captureRequested_ = true;
+  if (down && ImGui::GetIO().WantTextInput) return;  // typing into the overlay is not play
+  if (auto key = KeyFor(e.keysym.scancode)) engine::Keyboard::current().SetKey(*key, down);
+}
+
+void DesktopPlayer::ReleaseInput() {
+  engine::Keyboard::current().ReleaseAll();
+  touchStick_->EndDrag();
+  dragPress_.reset();
+}
+
+// The on-screen stick wants y up; the window's pixels run down.
+glm::vec2 StickPoint(SDL_Window* window, glm::vec2 pixels) {
+  int w = 0, h = 0;
+  SDL_GetWindowSize(window, &w, &h);
+  return {pixels.x, float(h) - pixels.y};
+}
+
+void DesktopPlayer::HandleMouse(const SDL_Event& e) {
+  const bool overlay = ImGui::GetIO().WantCaptureMouse;
+  if (e.type == SDL_MOUSEBUTTONDOWN && e.button.button == SDL_BUTTON_LEFT && !overlay) {
+    dragPress_ = glm::vec2(float(e.button.x), float(e.button.y));
+    dragNow_ = *dragPress_;
+    touchStick_->BeginDrag(StickPoint(window_, dragNow_));
+  } else if (e.type == SDL_MOUSEBUTTONUP && e.button.button == SDL_BUTTON_LEFT) {
+    dragPress_.reset();
+    touchStick_->EndDrag();
+  } else if (e.type == SDL_MOUSEMOTION) {
+    dragNow_ = glm::vec2(float(e.motion.x), float(e.motion.y));
+    touchStick_->Drag(StickPoint(window_, dragNow_));
+  } else if (e.type == SDL_MOUSEWHEEL && !overlay) {
+    zoom_ = glm::clamp(zoom_ * (e.wheel.y > 0 ? 0.9f : 1.1f), 0.3f, 4.0f);
+  }
+}
+
+void DesktopPlayer::OpenController(int deviceIndex) {
+  if (controller_ || !SDL_IsGameController(deviceIndex)) return;
+  controller_ = SDL_GameControllerOpen(deviceIndex);
+  if (controller_) engine::Debug::Log(std::string("controller connected: ") + SDL_GameControllerName(controller_));
+}
+
+// The left stick in [-1, 1] with y up; the controller source applies the dead zone.
+glm::vec2 DesktopPlayer::ControllerAxes() const {
+  if (!controller_) return glm::vec2(0.0f);
+  const float x = float(SDL_GameControllerGetAxis(controller_, SDL_CONTROLLER_AXIS_LEFTX)) / 32767.0f;
+  const float y = float(SDL_GameControllerGetAxis(controller_, SDL_CONTROLLER_AXIS_LEFTY)) / 32767.0f;
+  return glm::clamp(glm::vec2(x, -y), glm::vec2(-1.0f), glm::vec2(1.0f));
+}
+
+void DesktopPlayer::AttachInput() {
+  touchStick_->radius = kStickRadius;
+  padStick_ = std::make_shared<engine::ControllerStick>([this] { return ControllerAxes(); });
+  engine::Gamepad& pad = engine::Gamepad::current();
+  pad.AddSource(keysStick_);
+  pad.AddSource(touchStick_);
+  pad.AddSource(padStick_);
+}
+
+void DesktopPlayer::DetachInput() {
+  engine::Gamepad& pad = engine::Gamepad::current();
+  pad.RemoveSource(keysStick_);
+  pad.RemoveSource(touchStick_);
+  pad.RemoveSource(padStick_);
+  engine::Keyboard::current().ReleaseAll();
+}
+
+void DesktopPlayer::PollEvents() {
+  SDL_Event e;
+  while (SDL_PollEvent(&e)) {
+    ImGui_ImplSDL2_ProcessEvent(&e);
+    switch (e.type) {
+      case SDL_QUIT: quit_ = true; break;
+      case SDL_WINDOWEVENT:
+        if (e.window.windowID == SDL_GetWindowID(window_)) HandleWindowEvent(e.window);
+        break;
+      case SDL_KEYDOWN:
+      case SDL_KEYUP: HandleKey(e.key); break;
+      case SDL_MOUSEBUTTONDOWN:
+      case SDL_MOUSEBUTTONUP:
+      case SDL_MOUSEMOTION:
+      case SDL_MOUSEWHEEL: HandleMouse(e); break;
+      case SDL_CONTROLLERDEVICEADDED: OpenController(e.cdevice.which); break;
+      case SDL_CONTROLLERDEVICEREMOVED:
+        if (controller_ && e.cdevice.which == SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(controller_))) {
+          SDL_GameControllerClose(controller_);
+          controller_ = nullptr;
+          engine::Debug::Log("controller disconnected");
+        }
+        break;
+      default: break;
+    }
+  }
+}
+
+void DesktopPlayer::UpdateCamera(float deltaSeconds) {
+  glm::vec3 goal = camera_.target;
+  float distance = 16.0f;
+  if (engine::GameObject* player = engine::World::Get().FindWithTag("Player")) {
+    goal = player->transform().position();
+  } else {
+    float radius = 0.0f;
+    if (auto centre = SceneCentre(radius)) goal = *centre;
+    distance = DistanceToFit(radius, camera_.fovDegrees);
+  }
+  camera_.distance = distance * zoom_;
+  camera_.target = cameraPlaced_ ? Follow(camera_.target, goal, deltaSeconds) : goal;
+  cameraPlaced_ = true;
+}
+
+// The on-screen stick while the mouse drags it: a ring where the press began and a knob.
+void DrawDragStick(std::optional<glm::vec2> press, glm::vec2 stick) {
+  if (!press) return;
+  ImDrawList* draw = ImGui::GetForegroundDrawList();
+  const ImVec2 centre(press->x, press->y), knob(press->x + stick.x * kStickRadius, press->y - stick.y * kStickRadius);
+  draw->AddCircleFilled(centre, kStickRadius, IM_COL32(255, 255, 255, 30), 40);
+  draw->AddCircle(centre, kStickRadius, IM_COL32(255, 255, 255, 110), 40, 2.0f);
+  draw->AddCircleFilled(knob, kStickRadius * 0.38f, IM_COL32(255, 255, 255, 150), 24);
+}
+
+void DesktopPlayer::Render() {
+  if (minimized_) return;
+  UpdateCamera(engine::Time::unscaledDeltaTime());
+  const glm::ivec2 size = DrawableSize();
+  engine::Screen::width = size.x;
+  engine::Screen::height = size.y;
+  ImGui_ImplOpenGL2_NewFrame();
+  ImGui_ImplSDL2_NewFrame();
+  ImGui::NewFrame();
+  DrawWorld(camera_, size);
+  hud_->stick = engine::Gamepad::current().leftStick();
+  DrawHud(*hud_, *log_, camera_);
+  DrawDragStick(dragPress_, touchStick_->Read());
+  ImGui::Render();
+  ImGui_ImplOpenGL2_RenderDrawData(ImGui::GetDrawData());
+}
+
+bool DesktopPlayer::Limited(const Options& o, long frame) const {
+  if (o.frames && frame >= *o.frames) return true;
+  return o.seconds && engine::Time::unscaledTime() + 1e-9 >= *o.seconds;
+}
+
+// Holds the frame rate to the game's target (60 when it sets none) where vsync does not.
+void DesktopPlayer::Pace(uint64_t frameStart) const {
+  const int fps = engine::Application::targetFrameRate > 0 ? engine::Application::targetFrameRate : 60;
+  const double budget = 1.0 / fps;
+  const double spent = double(SDL_GetPerformanceCounter() - frameStart) / double(SDL_GetPerformanceFrequency());
+  if (spent < budget) SDL_Delay(Uint32((budget - spent) * 1000.0));
+}
+
+int DesktopPlayer::Run(const Options& o) {
+  using namespace engine;
+  World& world = World::Get();
+  world.render = [this] { Render(); };
+  // The hook outlives this player in the world's list, so it holds the overlay state weakly.
+  world.beforeFrame.push_back([weak = std::weak_ptr<HudState>(hud_)] {
+    auto hud = weak.lock();
+    if (!hud) return;
+    std::vector<std::function<void()>> actions;
+    actions.swap(hud->pending);
+    for (auto& action : actions) action();
+  });
+  AttachInput();
+  long frame = 0;
+  int status = 0;
+  while (!quit_ && !world.quitRequested() && !(o.frames && frame >= *o.frames)) {
+    const uint64_t start = SDL_GetPerformanceCounter();
+    PollEvents();
+    if (quit_) break;
+    if (minimized_) {
+      SDL_Delay(50);  // the game stands still while the window is minimised, as on a phone
+      continue;
+    }
+    world.Frame();
+    ++frame;
+    const bool last = Limited(o, frame);
+    if ((captureRequested_ || last) && !o.screenshot.empty()) {
+      std::string error;
+      if (WriteScreenshot(o.screenshot, DrawableSize(), error)) {
+        Debug::Log("screenshot saved to " + o.screenshot);
+      } else {
+        std::fprintf(stderr, "hushwing: %s\n", error.c_str());
+        status = 1;
+      }
+    } else if (captureRequested_) {
+      Debug::LogWarning("F12: no --screenshot FILE given, so there is nowhere to save the frame");
+    }
+    captureRequested_ = false;
+    SDL_GL_SwapWindow(window_);
+    if (last) break;
+    Pace(start);
+  }
+  world.render = nullptr;
+  DetachInput();
+  return status;
+}
+
+}  // namespace
+
+int RunDesktop(const Options& options) {
+  using namespace engine;
+  DesktopPlayer player;
+  std::string error;
+  if (!player.Open(error)) {
+    std::fprintf(stderr, "hushwing: %s\n", error.c_str());
+    return 1;
+  }
+  World::Reset(std::make_unique<WallClock>());
+  if (!Boot(options, error)) {
+    std::fprintf(stderr, "hushwing: %s\n", error.c_str());
+    return 1;
+  }
+  const int status = player.Run(options);
+  Debug::Log(Format("desktop run ended after {0} s in scene '{1}'", Time::unscaledTime(),
+                    SceneManager::GetActiveScene().name));
+  Shutdown();
+  return status;
+}
+
+}  // namespace hushwing::app
