@@ -18,7 +18,8 @@ Device::Device(DeviceProfile profile, Clock clock)
       remoteConfig_(profile_.remoteConfig, clock_, network_),
       engineAnalytics_(events_),
       attribution_(events_),
-      localUser_(profile_.socialGaming, clock_, network_) {
+      localUser_(profile_.socialGaming, clock_, network_),
+      adNetwork_(profile_.ads, clock_, network_, events_, profile_.seed) {
   ApplyEnvironment(deployment_, ProcessEnvironment());
 }
 

@@ -5,6 +5,7 @@
 
 #include <memory>
 
+#include "platform/ad_network.h"
 #include "platform/attribution.h"
 #include "platform/backend.h"
 #include "platform/clock.h"
@@ -46,6 +47,7 @@ class Device {
   EngineAnalytics& engineAnalytics() { return engineAnalytics_; }
   Attribution& attribution() { return attribution_; }
   LocalUser& localUser() { return localUser_; }
+  AdNetwork& adNetwork() { return adNetwork_; }
 
  private:
   DeviceProfile profile_;
@@ -59,6 +61,7 @@ class Device {
   EngineAnalytics engineAnalytics_;
   Attribution attribution_;
   LocalUser localUser_;
+  AdNetwork adNetwork_;
 };
 
 }  // namespace platform

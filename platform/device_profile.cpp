@@ -48,6 +48,15 @@ void ReadAdFormat(JsonFields& f, AdFormatProfile& out) {
   f.Read("loadSeconds", out.loadSeconds, 0.0, kMaxSeconds);
   f.Read("failFirstLoads", out.failFirstLoads, 0, 1000000);
   f.Read("failShows", out.failShows, 0, 1000000);
+  f.Read("failureCode", out.failureCode, 0, 3);
+  f.Read("showSeconds", out.showSeconds, 0.0, kMaxSeconds);
+}
+
+void ReadRewarded(JsonFields& f, RewardedAdProfile& out) {
+  ReadAdFormat(f, out);
+  f.Read("rewardType", out.rewardType);
+  f.Read("rewardAmount", out.rewardAmount, 0.0, 1e9);
+  f.Read("withholdRewards", out.withholdRewards, 0, 1000000);
 }
 
 void ReadAds(JsonFields& f, AdsProfile& out) {
@@ -61,7 +70,7 @@ void ReadAds(JsonFields& f, AdsProfile& out) {
     out.adapters.push_back(std::move(adapter));
   });
   f.ReadObject("interstitial", [&](JsonFields& g) { ReadAdFormat(g, out.interstitial); });
-  f.ReadObject("rewarded", [&](JsonFields& g) { ReadAdFormat(g, out.rewarded); });
+  f.ReadObject("rewarded", [&](JsonFields& g) { ReadRewarded(g, out.rewarded); });
   f.ReadObject("banner", [&](JsonFields& g) { ReadAdFormat(g, out.banner); });
 }
 

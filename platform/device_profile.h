@@ -65,6 +65,14 @@ struct AdFormatProfile {
   double loadSeconds = 0.5;
   int failFirstLoads = 0;  // this many loads fail before fill applies
   int failShows = 0;       // this many shows fail
+  int failureCode = 3;     // error code of failed loads: 0 internal, 1 invalid request, 2 network, 3 no fill
+  double showSeconds = 5;  // how long a shown ad stays open before it closes by itself
+};
+
+struct RewardedAdProfile : AdFormatProfile {
+  std::string rewardType = "Reward";
+  double rewardAmount = 1;
+  int withholdRewards = 0;  // this many watched videos close without the reward notification
 };
 
 struct AdAdapterProfile {
@@ -77,7 +85,7 @@ struct AdsProfile {
   std::vector<AdAdapterProfile> adapters = {
       {"AppLovin", AdapterState::Ready}, {"AdColony", AdapterState::Ready}, {"ThirdNetwork", AdapterState::Ready}};
   AdFormatProfile interstitial;
-  AdFormatProfile rewarded;
+  RewardedAdProfile rewarded;
   AdFormatProfile banner;
 };
 
