@@ -1,0 +1,25 @@
+#include "services/game_controller.h"
+
+#include "engine/log.h"
+#include "services/world_reset.h"
+
+namespace Vantor {
+
+engine::Ref<VantorGameController>& VantorGameController::BaseInstanceRef() {
+  static engine::Ref<VantorGameController> instance;
+  static const bool hooked = (ClearOnWorldReset([] { instance = nullptr; }), true);
+  (void)hooked;
+  return instance;
+}
+
+void VantorGameController::Awake() {
+  if (BaseInstanceRef()) {
+    engine::Debug::LogError("You are trying to create more than one instance of GameController");
+    engine::Destroy(gameObject());
+  } else {
+    BaseInstanceRef() = this;
+  }
+  engine::DontDestroyOnLoad(gameObject());
+}
+
+}  // namespace Vantor

@@ -1,0 +1,61 @@
+// The loading screen of the start-up scene: one progress value made of the services' start-up,
+// the background load of the saved level and a final unlock; and the bar that shows it.
+#pragma once
+
+#include <memory>
+#include <optional>
+
+#include "engine/registry.h"
+#include "engine/ui.h"
+#include "engine/world.h"
+#include "services/event.h"
+
+namespace Vantor {
+
+class Preloader final : public engine::MonoBehaviour {
+ public:
+  float Progress() const { return _progress; }
+  void AddServicesLoadingProgress(float value);
+  void UnblockSceneActivation();
+  // Starts the background load of the saved level; it appears once unlocked.
+  void LoadMainScene();
+  void Hide();
+  void Show();
+  // The build index a stored "NewLevelId" names: ids above 100 count again from 1 (101 is 1, 200 is
+  // 100); logged when reduced.
+  static int ReduceLevelId(int storedId);
+
+  // Notified with every new progress value.
+  Event<Preloader, float> ProgressChanged;
+
+  static void Register(engine::TypeBuilder<Preloader>& type);
+
+ private:
+  void UpdateProgress();
+  engine::Routine LoadSceneRoutine();
+  static int MainSceneIndex();
+
+  float _progress = 0.0f;
+  float _servicesLoadingProgress = 0.0f;
+  std::shared_ptr<engine::AsyncOperation> _asyncOperation;
+  bool _sceneActivationUnlocked = false;
+};
+
+// Shows the preloader's progress on the slider of its own object.
+class PreloaderSlider final : public engine::MonoBehaviour {
+ public:
+  static void Register(engine::TypeBuilder<PreloaderSlider>& type);
+
+ protected:
+  void Awake() override;
+  void OnDestroy() override;
+
+ private:
+  void UpdateSlider(float progress);
+
+  engine::Ref<engine::Slider> _slider;
+  engine::Ref<Preloader> _preloader;
+  std::optional<engine::ListenerId> _listener;
+};
+
+}  // namespace Vantor
