@@ -1,0 +1,65 @@
+// The vision cone a guard shows: a flat fan of horizontal rays from the object's origin, cut off
+// by obstacles, rebuilt as a mesh every frame; and every 0.2 s the list of targets in plain view.
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include <glm/glm.hpp>
+
+#include "engine/animator.h"
+#include "engine/behaviour.h"
+#include "engine/mesh.h"
+#include "engine/physics.h"
+#include "engine/routine.h"
+
+namespace hushwing::gameplay {
+
+class FieldOfView : public engine::Behaviour {
+ public:
+  struct ViewCastInfo {
+    bool hit = false;
+    glm::vec3 point{0.0f};
+    float dst = 0.0f;
+    float angle = 0.0f;  // the ray's yaw, degrees
+  };
+  // An obstacle edge between two rays; the zero vector stands for "no point".
+  struct EdgeInfo {
+    glm::vec3 pointA{0.0f};
+    glm::vec3 pointB{0.0f};
+  };
+
+  float viewRadius = 0.0f;
+  float viewAngle = 0.0f;  // full opening, degrees
+  engine::LayerMask targetMask;
+  engine::LayerMask obstacleMask;
+  std::vector<engine::Ref<engine::GameObject>> visibleTargets;  // from the last search
+  float meshResolution = 0.0f;  // rays per degree
+  int edgeResolveIterations = 0;
+  float edgeDstThreshold = 0.0f;
+  engine::Ref<engine::MeshFilter> viewMeshFilter;
+  std::shared_ptr<engine::Mesh> viewMesh;  // "View Mesh", made at start
+  engine::Ref<engine::Animator> attack;
+
+  void Start() override;
+  void LateUpdate() override { DrawFieldOfView(); }
+
+  engine::Routine FindTargetsWithDelay(float delay);
+  void FindVisibleTargets();
+  void DrawFieldOfView();
+  ViewCastInfo ViewCast(float globalAngle) const;
+  EdgeInfo FindEdge(ViewCastInfo minViewCast, ViewCastInfo maxViewCast) const;
+  // (sin a, 0, cos a); a local angle gets the object's yaw added first.
+  glm::vec3 DirFromAngle(float angleInDegrees, bool angleIsGlobal) const;
+  // For animation or interface events in content.
+  void StartAttackingPlayer();
+
+ private:
+  // Kept across frames so that a steady-state rebuild allocates nothing.
+  std::vector<glm::vec3> viewPoints_;
+  std::vector<glm::vec3> vertices_;
+  std::vector<int> triangles_;
+  std::vector<engine::Ref<engine::Collider>> overlaps_;
+};
+
+}  // namespace hushwing::gameplay
