@@ -166,7 +166,7 @@ glm::vec2 OnScreenStick::Read() {
   return glm::length(v) < deadZone ? glm::vec2(0.0f) : v;
 }
 
-ScriptedStick::ScriptedStick(std::vector<Key> keys) : keys_(std::move(keys)), start_(Time::timeAsDouble()) {
+ScriptedStick::ScriptedStick(std::vector<Key> keys) : keys_(std::move(keys)) {
   std::stable_sort(keys_.begin(), keys_.end(), [](const Key& a, const Key& b) { return a.time < b.time; });
   for (Key& k : keys_) k.value = ClampToUnit(k.value);
 }
@@ -196,12 +196,18 @@ std::shared_ptr<ScriptedStick> ScriptedStick::FromJson(std::string_view text) {
   return std::make_shared<ScriptedStick>(std::move(keys));
 }
 
-void ScriptedStick::Restart() { start_ = Time::timeAsDouble(); }
+void ScriptedStick::Restart() { started_ = false; }
 
-bool ScriptedStick::finished() const { return keys_.empty() || Time::timeAsDouble() - start_ > keys_.back().time; }
+double ScriptedStick::Elapsed() const { return started_ ? Time::timeAsDouble() - start_ : 0.0; }
+
+bool ScriptedStick::finished() const { return keys_.empty() || Elapsed() > keys_.back().time; }
 
 glm::vec2 ScriptedStick::Read() {
-  const double t = Time::timeAsDouble() - start_;
+  if (!started_) {
+    start_ = Time::timeAsDouble();
+    started_ = true;
+  }
+  const double t = Elapsed();
   // The last key at or before t; keys are few, and a replay reads one per frame.
   auto after = std::upper_bound(keys_.begin(), keys_.end(), t, [](double time, const Key& k) { return time < k.time; });
   return after == keys_.begin() ? glm::vec2(0.0f) : std::prev(after)->value;

@@ -101,7 +101,8 @@ class OnScreenStick final : public StickSource {
 };
 
 // A timeline of stick positions: each key holds from its time until the next key's; before the
-// first key the stick rests. Time is game time since the timeline was made or Restart()ed.
+// first key the stick rests. Time is game time since the first read (the first frame it feeds)
+// after it was made or Restart()ed.
 class ScriptedStick final : public StickSource {
  public:
   struct Key {
@@ -117,8 +118,10 @@ class ScriptedStick final : public StickSource {
   glm::vec2 Read() override;
 
  private:
+  double Elapsed() const;
   std::vector<Key> keys_;
   double start_ = 0.0;
+  bool started_ = false;
 };
 
 // A real game controller's stick, read through a function the desktop build supplies. Inside the

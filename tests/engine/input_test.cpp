@@ -204,7 +204,7 @@ TEST_F(InputTest, TimelinesReadFromJsonAndRejectBadKeys) {
   Gamepad::current().AddSource(stick);
   world().RunFrames(1);
   EXPECT_EQ(Gamepad::current().leftStick(), glm::vec2(1, 0));
-  world().RunSeconds(0.5);
+  world().RunSeconds(0.55);
   EXPECT_EQ(Gamepad::current().leftStick(), glm::vec2(0, 1));
   for (const char* bad : {"{}", R"([{"time": -1, "value": [0, 0]}])", R"([{"time": 0, "value": [0]}])", "[{"})
     EXPECT_THROW(ScriptedStick::FromJson(bad), InputFormatError) << bad;
