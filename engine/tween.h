@@ -5,8 +5,8 @@
 //
 // Tweens run on game time (a time scale of 0 holds them still), all from one tick per frame after
 // Update. The start value is read when the tween begins (after its delay). A tween dies with its
-// object, without calling OnComplete. In the frame a tween is made it shows its start value; each
-// later frame advances it by that frame's delta time. The tick allocates nothing.
+// object, without calling OnComplete. The first tick after a tween is made shows its start value;
+// each later one advances it by that frame's delta time. The tick allocates nothing.
 #pragma once
 
 #include <cstdint>

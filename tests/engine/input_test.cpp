@@ -209,3 +209,22 @@ TEST_F(InputTest, TimelinesReadFromJsonAndRejectBadKeys) {
   for (const char* bad : {"{}", R"([{"time": -1, "value": [0, 0]}])", R"([{"time": 0, "value": [0]}])", "[{"})
     EXPECT_THROW(ScriptedStick::FromJson(bad), InputFormatError) << bad;
 }
+
+TEST_F(InputTest, AListenerMayDisposeOfTheAssetItListensTo) {
+  auto asset = PlayerAsset();
+  auto other = PlayerAsset();
+  int calls = 0;
+  // The first listener frees both assets, the one being notified and one not yet updated.
+  asset->FindAction("Move")->started += [&](const CallbackContext&) {
+    ++calls;
+    asset.reset();
+    other.reset();
+  };
+  other->FindAction("Move")->started += [&](const CallbackContext&) { ++calls; };
+  asset->Enable();
+  other->Enable();
+  Gamepad::current().AddSource(std::make_shared<ScriptedStick>(std::vector<ScriptedStick::Key>{{0.0, {1.0f, 0.0f}}}));
+  world().RunFrames(3);
+  EXPECT_EQ(calls, 1);
+  EXPECT_EQ(asset, nullptr);
+}
