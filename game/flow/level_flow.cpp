@@ -1,0 +1,280 @@
+#include "game/flow/level_flow.h"
+
+#include "engine/log.h"
+#include "engine/prefs.h"
+#include "engine/registry.h"
+#include "game/flow/coins.h"
+#include "game/flow/counters.h"
+#include "game/flow/milestones.h"
+#include "game/flow/rate_us.h"
+#include "game/flow/services_access.h"
+#include "game/flow/shared_values.h"
+
+namespace hushwing::flow {
+
+using engine::PlayerPrefs;
+using engine::SceneManager;
+
+namespace {
+const bool kReset = ResetWithWorld([] {
+  Sw_Next::levelNumber = 0;
+  Sw_Next::randomFinCoin = 0;
+  Sw_nextBonus::randomFinCoin = 0;
+  BonusLvl_Exit::levelNumber = 0;
+});
+
+void Fire(const engine::Ref<engine::Animator>& animator, std::string_view trigger) { animator->SetTrigger(trigger); }
+
+void SaveActiveScene() { PlayerPrefs::SetInt("SavedScene", ActiveBuildIndex()); }
+
+}  // namespace
+
+void CountLevelForMilestones() {
+  const int level = SaturatingAdd(PlayerPrefs::GetInt("UA_level", 1), 1);
+  PlayerPrefs::SetInt("UA_level", level);
+  engine::Debug::Log(engine::Format("<color=yellow> eventsCounter {0} </color>", level));
+  if (auto* milestones = engine::FindObjectOfType<LevelNameController>()) milestones->TrySendEvents(level);
+}
+
+int ActiveBuildIndex() { return SceneManager::GetActiveScene().buildIndex; }
+
+void LoadSavedOrFirst(int buildIndex) { SceneManager::LoadScene(buildIndex == 0 ? 1 : buildIndex); }
+
+// ---- Level start
+
+void LevelLoad::Awake() {
+  SendPair("level_started");
+  SendLevelEvent("level_started", onlevel);
+}
+
+void LevelLoad::StartLvl() {
+  Fire(inGamePanel, "Hide");
+  deadZone->SetActive(false);
+  SaveActiveScene();
+}
+
+void GameManager::Start() {
+  if (startLevel) startLevel->onClick.AddListener([this] { startLvl(); });
+}
+
+void GameManager::startLvl() {
+  Fire(inGamePanel, "Hide");
+  SaveActiveScene();
+}
+
+// ---- Exits
+
+void ExitBase::OnTriggerEnter(engine::Collider& other) {
+  if (reached_ || !other.CompareTag("Player")) return;
+  reached_ = true;
+  Reached();
+}
+
+void ExitBase::HeroAtExit() {
+  Fire(playerAnim, "endPoint");
+  Fire(plantPlayerAnim, "endPoint");
+}
+
+void ExitBase::SparkleAndRemove() {
+  if (sparkleObj) engine::Instantiate(*sparkleObj, transform().position(), transform().rotation());
+  engine::Destroy(gameObject());
+}
+
+void Sw_Next::Awake() {
+  randomFinCoin = PlayerPrefs::GetInt("LevelCoin", 0);
+  levelNumber = PlayerPrefs::GetInt("NumberOfLevel", 0);
+}
+
+void Sw_Next::Update() {
+  if (levleText) levleText->text = "LEVEL " + engine::ToString(levelNumber);
+  if (finCoin) finCoin->text = engine::ToString(randomFinCoin);
+}
+
+void Sw_Next::Reached() {
+  if (sound) sound->Play();
+  if (auto* rateUs = engine::FindObjectOfType<RateUsInvoker>()) rateUs->TryToShow(levelNumber);
+  levelNumber = SaturatingAdd(levelNumber, 1);
+  PlayerPrefs::SetInt("NumberOfLevel", levelNumber);
+  Fire(nextUi, "nextUi");
+  if (plantBtnUi) plantBtnUi->SetActive(false);
+  HeroAtExit();
+  SparkleAndRemove();
+  CountLevelForMilestones();
+}
+
+void Sw_nextBonus::Awake() { randomFinCoin = PlayerPrefs::GetInt("LevelCoin", 0); }
+
+void Sw_nextBonus::Update() {
+  if (finCoin) finCoin->text = engine::ToString(randomFinCoin);
+}
+
+void Sw_nextBonus::Reached() {
+  Fire(nextUi, "nextUi");
+  if (plantBtnUi) plantBtnUi->SetActive(false);
+  HeroAtExit();
+  SparkleAndRemove();
+}
+
+void BonusLvl_Exit::Awake() { levelNumber = PlayerPrefs::GetInt("NumberOfLevel", 0); }
+
+void BonusLvl_Exit::Update() {
+  if (levleText) levleText->text = "LEVEL " + engine::ToString(levelNumber);
+}
+
+void BonusLvl_Exit::Reached() {
+  CoinBonusManager::numberOfBonusCoins = SaturatingMul(CoinBonusManager::numberOfBonusCoins, 2);
+  levelNumber = SaturatingAdd(levelNumber, 1);
+  PlayerPrefs::SetInt("NumberOfLevel", levelNumber);
+  Fire(nextUi, "BonusUi");
+  Fire(plantBtnUi, "DisPlantBtn");
+  HeroAtExit();
+  SparkleAndRemove();
+}
+
+void Singlelevelnumber::OnTriggerEnter(engine::Collider& other) {
+  if (counted_ || !other.CompareTag("Player")) return;
+  counted_ = true;
+  Sw_Next::levelNumber = SaturatingAdd(Sw_Next::levelNumber, 1);
+  PlayerPrefs::SetInt("NumberOfLevel", Sw_Next::levelNumber);
+  engine::Destroy(gameObject());
+}
+
+// ---- Continue, retry
+
+void Next_scene::Next() {
+  ShowInter();
+  AddToWallet(Sw_Next::randomFinCoin);
+  SceneManager::LoadScene(iLeveltoLoad);
+  SaveActiveScene();
+  SendPair("level_victory");
+  engine::Debug::Log(engine::Format("<color=red> victoryLevel {0} </color>", victoryLevel));
+  SendLevelEvent("level_victory", victoryLevel);
+  if (!flag) {
+    flag = true;
+    SetStoredInt("NewLevelId", SaturatingAdd(GetStoredInt("NewLevelId", 1), 1));
+  }
+}
+
+void Retry::restartCurrentScene() {
+  SceneManager::LoadScene(ActiveBuildIndex());
+  inters();
+}
+
+void Retry::inters() { ShowInter(); }
+
+void RetryKey::retryKey() {
+  SceneManager::LoadScene(ActiveBuildIndex());
+  CoinManager::numberOfMKeys = SaturatingSub(CoinManager::numberOfMKeys, 1);
+  PlayerPrefs::SetInt("NumberOfMysKeys", CoinManager::numberOfMKeys);
+  inters();
+}
+
+void RetryKey::inters() {
+  ShowInter();
+  SendPair("interstitial_shown");
+}
+
+// ---- Saving and returning
+
+void SaveScene::Save() { SaveActiveScene(); }
+
+void ToContinue::Start() {
+  sceneToContinue = PlayerPrefs::GetInt("SavedScene", 0);
+  LoadSavedOrFirst(sceneToContinue);
+}
+
+void NextScene::Start() {
+  Invoke("Continue", 1.0f, [this] { LoadSavedOrFirst(sceneToContinue); });
+}
+
+void Backto::BackToGame() {
+  backtoscene = PlayerPrefs::GetInt("SavedScene", 0);
+  LoadSavedOrFirst(backtoscene);
+}
+
+void ChesttoBack::BackToGame() {
+  backtoscene = PlayerPrefs::GetInt("SavedScene", 0);
+  LoadSavedOrFirst(backtoscene);
+}
+
+void chestback::Update() {
+  timeElasped += engine::Time::deltaTime();
+  if (timeElasped > delayBefore) {
+    sceneToContinue = PlayerPrefs::GetInt("SavedScene", 0);
+    LoadSavedOrFirst(sceneToContinue);
+  }
+}
+
+void Sw_Inter::Update() {
+  timeElasped += engine::Time::deltaTime();
+  if (timeElasped > delayBefore) {
+    ShowInter();
+    SendPair("interstitial_shown");
+  }
+}
+
+}  // namespace hushwing::flow
+
+using namespace hushwing::flow;
+
+HUSHWING_COMPONENT(LevelLoad) {
+  type.Field("inGamePanel", &LevelLoad::inGamePanel)
+      .Field("deadZone", &LevelLoad::deadZone)
+      .Field("onlevel", &LevelLoad::onlevel)
+      .Method("StartLvl", &LevelLoad::StartLvl);
+}
+HUSHWING_COMPONENT(GameManager) {
+  type.Field("levelLoad", &GameManager::levelLoad)
+      .Field("startLevel", &GameManager::startLevel)
+      .Field("inGamePanel", &GameManager::inGamePanel)
+      .Method("startLvl", &GameManager::startLvl);
+}
+HUSHWING_COMPONENT(Sw_Next) {
+  type.Field("nextUi", &Sw_Next::nextUi)
+      .Field("levleText", &Sw_Next::levleText)
+      .Field("sparkleObj", &Sw_Next::sparkleObj)
+      .Field("plantBtnUi", &Sw_Next::plantBtnUi)
+      .Field("playerAnim", &Sw_Next::playerAnim)
+      .Field("plantPlayerAnim", &Sw_Next::plantPlayerAnim)
+      .Field("finCoin", &Sw_Next::finCoin)
+      .Field("sound", &Sw_Next::sound);
+}
+HUSHWING_COMPONENT(Sw_nextBonus) {
+  type.Field("nextUi", &Sw_nextBonus::nextUi)
+      .Field("sparkleObj", &Sw_nextBonus::sparkleObj)
+      .Field("plantBtnUi", &Sw_nextBonus::plantBtnUi)
+      .Field("playerAnim", &Sw_nextBonus::playerAnim)
+      .Field("plantPlayerAnim", &Sw_nextBonus::plantPlayerAnim)
+      .Field("finCoin", &Sw_nextBonus::finCoin);
+}
+HUSHWING_COMPONENT(BonusLvl_Exit) {
+  type.Field("nextUi", &BonusLvl_Exit::nextUi)
+      .Field("levleText", &BonusLvl_Exit::levleText)
+      .Field("plantBtnUi", &BonusLvl_Exit::plantBtnUi)
+      .Field("sparkleObj", &BonusLvl_Exit::sparkleObj)
+      .Field("playerAnim", &BonusLvl_Exit::playerAnim)
+      .Field("plantPlayerAnim", &BonusLvl_Exit::plantPlayerAnim);
+}
+HUSHWING_COMPONENT(Singlelevelnumber) {}
+HUSHWING_COMPONENT(Next_scene) {
+  type.Field("iLeveltoLoad", &Next_scene::iLeveltoLoad)
+      .Field("victoryLevel", &Next_scene::victoryLevel)
+      .Field("flag", &Next_scene::flag)
+      .Method("Next", &Next_scene::Next);
+}
+HUSHWING_COMPONENT(Retry) { type.Method("restartCurrentScene", &Retry::restartCurrentScene).Method("inters", &Retry::inters); }
+HUSHWING_COMPONENT(RetryKey) { type.Method("retryKey", &RetryKey::retryKey).Method("inters", &RetryKey::inters); }
+HUSHWING_COMPONENT(SaveScene) { type.Field("iLeveltoLoad", &SaveScene::iLeveltoLoad).Method("Save", &SaveScene::Save); }
+HUSHWING_COMPONENT(ToContinue) { type.Field("sceneToContinue", &ToContinue::sceneToContinue); }
+HUSHWING_COMPONENT(NextScene) { type.Field("sceneToContinue", &NextScene::sceneToContinue); }
+HUSHWING_COMPONENT(Backto) { type.Field("backtoscene", &Backto::backtoscene).Method("BackToGame", &Backto::BackToGame); }
+HUSHWING_COMPONENT(ChesttoBack) {
+  type.Field("backtoscene", &ChesttoBack::backtoscene).Method("BackToGame", &ChesttoBack::BackToGame);
+}
+HUSHWING_COMPONENT(chestback) {
+  type.Field("delayBefore", &chestback::delayBefore)
+      .Field("timeElasped", &chestback::timeElasped)
+      .Field("sceneToContinue", &chestback::sceneToContinue)
+      .Field("backtoscene", &chestback::backtoscene);
+}
+HUSHWING_COMPONENT(Sw_Inter) { type.Field("delayBefore", &Sw_Inter::delayBefore).Field("timeElasped", &Sw_Inter::timeElasped); }

@@ -1,0 +1,241 @@
+#include "game/flow/reward_videos.h"
+
+#include "engine/haptics.h"
+#include "engine/log.h"
+#include "engine/prefs.h"
+#include "engine/registry.h"
+#include "game/flow/coins.h"
+#include "game/flow/counters.h"
+#include "game/flow/level_flow.h"
+#include "game/flow/services_access.h"
+
+namespace hushwing::flow {
+
+using engine::Haptics;
+using engine::PlayerPrefs;
+using engine::SceneManager;
+
+namespace {
+const char* PressTrigger(int k) {
+  switch (k) {
+    case 2: return "pressTwo";
+    case 3: return "pressThree";
+    case 4: return "pressFour";
+    default: return "pressFive";
+  }
+}
+
+void NoReward() { SendPair("rewarded_closed_no_reward"); }
+
+// The multiplier paths end like the continue button, minus its interstitial and "NewLevelId".
+void LeaveAfterMultiplier(int iLeveltoLoad, int victoryLevel) {
+  SceneManager::LoadScene(iLeveltoLoad);
+  PlayerPrefs::SetInt("SavedScene", ActiveBuildIndex());
+  SendPair("level_victory");
+  SendLevelEvent("level_victory", victoryLevel);
+}
+
+std::optional<int> MoreCoinsAmount(const engine::Object* context) { return GetIntParameter("more_coins_rv_reward", context); }
+}  // namespace
+
+// ---- adCoinGain
+
+void adCoinGain::Offer(int k) {
+  ShowRV("rv", ForComponent(this, [k](adCoinGain& self, bool watched) { self.Completed(k, watched); }));
+  SendPair("rv_button_click");
+  Haptics::SoftImpact();
+}
+
+void adCoinGain::Completed(int k, bool watched) {
+  if (!watched) return NoReward();
+  Sw_Next::randomFinCoin = SaturatingMul(Sw_Next::randomFinCoin, k);
+  if (k != 5) adBtn->SetTrigger(PressTrigger(k));
+  SendPair("Desc_RV");
+  AddToWallet(Sw_Next::randomFinCoin);
+  LeaveAfterMultiplier(iLeveltoLoad, victoryLevel);
+  if (k == 5) adBtn->SetTrigger(PressTrigger(k));
+}
+
+// ---- BonusAds
+
+void BonusAds::Offer(int k) {
+  ShowRV("Desc_RV", ForComponent(this, [k](BonusAds& self, bool watched) { self.Completed(k, watched); }));
+  SendPair("rv_button_click");
+  if (k == 5 && sound) sound->Play();
+}
+
+void BonusAds::Completed(int k, bool watched) {
+  if (!watched) return NoReward();
+  CoinBonusManager::numberOfBonusCoins = SaturatingMul(CoinBonusManager::numberOfBonusCoins, k);
+  adBtn->SetTrigger(PressTrigger(k));
+  AddToWallet(CoinBonusManager::numberOfBonusCoins);
+  SendPair("Desc_RV");
+  LeaveAfterMultiplier(iLeveltoLoad, victoryLevel);
+}
+
+// ---- Retry_Revive
+
+void Retry_Revive::restartCurrentScene() {
+  ShowRV("rv", ForComponent(this, [](Retry_Revive& self, bool watched) { self.Skip(watched); }));
+  SendPair("rv_button_click");
+  Haptics::SoftImpact();
+}
+
+void Retry_Revive::Skip(bool watched) {
+  if (!watched) return;
+  SceneManager::LoadScene(iLeveltoLoad);
+  Sw_Next::levelNumber = SaturatingAdd(Sw_Next::levelNumber, 1);
+  PlayerPrefs::SetInt("NumberOfLevel", Sw_Next::levelNumber);
+  SendPair("Skip level RV");
+  CountLevelForMilestones();
+}
+
+// ---- RVs
+
+void RVs::Awake() {
+  if (!text) return;
+  if (std::optional<int> amount = MoreCoinsAmount(this)) text->text = engine::ToString(*amount);
+}
+
+void RVs::ReviveRv() {
+  ShowRV("Revive_RV", ForComponent(this, [](RVs& self, bool watched) { self.RerviveRestart(watched); }));
+  Haptics::SoftImpact();
+}
+
+void RVs::RerviveRestart(bool watched) {
+  if (!watched) return NoReward();
+  SceneManager::LoadScene(ActiveBuildIndex());
+  SendPair("Revive RV");
+}
+
+void RVs::ShopAd() {
+  ShowRV("rv", ForComponent(this, [](RVs& self, bool watched) { self.shopGain(watched); }));
+  Haptics::SoftImpact();
+}
+
+void RVs::shopGain(bool watched) {
+  if (!watched) return NoReward();
+  std::optional<int> amount = MoreCoinsAmount(this);
+  if (!amount) return;
+  AddToWallet(*amount);
+  SendPair("GetMoreCoins_shopRV");
+  if (userCoins) userCoins->text = engine::ToString(CoinManager::numberOfCoins);
+  if (btn) btn->interactable = false;  // once per scene visit
+}
+
+void RVs::ChestKeysRv() {
+  ShowRV("Chest_rv_clicked", ForComponent(this, [](RVs& self, bool watched) { self.KeysRv(watched); }));
+  SendPair("Chest_rv_clicked");
+  Haptics::SoftImpact();
+}
+
+void RVs::KeysRv(bool watched) { watched ? SendPair("Chest_room_rv_shown") : NoReward(); }
+
+// ---- rvadcoin
+
+void rvadcoin::Awake() {
+  if (std::optional<int> amount = MoreCoinsAmount(this)) engine::Debug::Log(engine::ToString(*amount));
+}
+
+void rvadcoin::RewardCoins() {
+  if (std::optional<int> amount = MoreCoinsAmount(this)) AddToWallet(*amount);
+}
+
+// ---- Disguise offers
+
+void Ui_PlantAd::Awake() {
+  if (PlantButton) PlantButton->interactable = NetworkReachable();
+}
+
+void Ui_PlantAd::PlantBtn() {
+  ShowRV("Invisible_RV", ForComponent(this, [](Ui_PlantAd& self, bool watched) { self.PlantAd(watched); }));
+  Haptics::SoftImpact();
+}
+
+void Ui_PlantAd::PlantAd(bool watched) {
+  if (!watched) return NoReward();
+  plantActive->SetTrigger("plantEnable");
+  if (plantBtnUi) plantBtnUi->SetActive(false);
+  if (sparkle) sparkle->SetActive(true);
+  SendPair("Invisible_RV");
+}
+
+void Ui_PlantAdKey::Awake() {
+  if (PlantButton) PlantButton->interactable = NetworkReachable();
+}
+
+void Ui_PlantAdKey::plantBtn() {
+  ShowRV("Invisible_RV", ForComponent(this, [](Ui_PlantAdKey& self, bool watched) { self.PlantAd(watched); }));
+  Haptics::SoftImpact();
+  if (sound) sound->Play();
+}
+
+void Ui_PlantAdKey::PlantAd(bool watched) {
+  if (!watched) return NoReward();
+  plantActive->SetTrigger("plantEnable");
+  plantKey->SetTrigger("plantkey");
+  if (TriggerPlant) TriggerPlant->SetActive(true);
+  if (sparkle) sparkle->SetActive(true);
+  if (plantBtnUi) plantBtnUi->SetActive(false);
+  Haptics::SoftImpact();
+  if (sound) sound->Play();
+  SendPair("Invisible_RV");
+}
+
+}  // namespace hushwing::flow
+
+using namespace hushwing::flow;
+
+HUSHWING_COMPONENT(adCoinGain) {
+  type.Field("adBtn", &adCoinGain::adBtn)
+      .Field("adSetBtn", &adCoinGain::adSetBtn)
+      .Field("disBtn", &adCoinGain::disBtn)
+      .Field("iLeveltoLoad", &adCoinGain::iLeveltoLoad)
+      .Field("victoryLevel", &adCoinGain::victoryLevel)
+      .Method("Coin_x2", &adCoinGain::Coin_x2)
+      .Method("Coin_x3", &adCoinGain::Coin_x3)
+      .Method("Coin_x4", &adCoinGain::Coin_x4)
+      .Method("Coin_x5", &adCoinGain::Coin_x5);
+}
+HUSHWING_COMPONENT(BonusAds) {
+  type.Field("adBtn", &BonusAds::adBtn)
+      .Field("sound", &BonusAds::sound)
+      .Field("iLeveltoLoad", &BonusAds::iLeveltoLoad)
+      .Field("victoryLevel", &BonusAds::victoryLevel)
+      .Method("Coin_x2", &BonusAds::Coin_x2)
+      .Method("Coin_x3", &BonusAds::Coin_x3)
+      .Method("Coin_x4", &BonusAds::Coin_x4)
+      .Method("Coin_x5", &BonusAds::Coin_x5);
+}
+HUSHWING_COMPONENT(Retry_Revive) {
+  type.Field("iLeveltoLoad", &Retry_Revive::iLeveltoLoad)
+      .Field("skipBtn", &Retry_Revive::skipBtn)
+      .Method("restartCurrentScene", &Retry_Revive::restartCurrentScene);
+}
+HUSHWING_COMPONENT(RVs) {
+  type.Field("btn", &RVs::btn)
+      .Field("text", &RVs::text)
+      .Field("userCoins", &RVs::userCoins)
+      .Method("ReviveRv", &RVs::ReviveRv)
+      .Method("ShopAd", &RVs::ShopAd)
+      .Method("ChestKeysRv", &RVs::ChestKeysRv);
+}
+HUSHWING_COMPONENT(rvadcoin) { type.Method("RewardCoins", &rvadcoin::RewardCoins); }
+HUSHWING_COMPONENT(Ui_PlantAd) {
+  type.Field("plantActive", &Ui_PlantAd::plantActive)
+      .Field("plantBtnUi", &Ui_PlantAd::plantBtnUi)
+      .Field("PlantButton", &Ui_PlantAd::PlantButton)
+      .Field("sparkle", &Ui_PlantAd::sparkle)
+      .Field("sound", &Ui_PlantAd::sound)
+      .Method("PlantBtn", &Ui_PlantAd::PlantBtn);
+}
+HUSHWING_COMPONENT(Ui_PlantAdKey) {
+  type.Field("plantActive", &Ui_PlantAdKey::plantActive)
+      .Field("plantBtnUi", &Ui_PlantAdKey::plantBtnUi)
+      .Field("PlantButton", &Ui_PlantAdKey::PlantButton)
+      .Field("sparkle", &Ui_PlantAdKey::sparkle)
+      .Field("sound", &Ui_PlantAdKey::sound)
+      .Field("plantKey", &Ui_PlantAdKey::plantKey)
+      .Field("TriggerPlant", &Ui_PlantAdKey::TriggerPlant)
+      .Method("plantBtn", &Ui_PlantAdKey::plantBtn);
+}

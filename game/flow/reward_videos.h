@@ -1,0 +1,127 @@
+// The rewarded-video offers: victory and bonus multipliers, skip, revive, more coins, the
+// chest-key report and the disguise power-up. Each press hands the facade a one-shot completion;
+// what the completion grants depends on whether the video was watched.
+#pragma once
+
+#include "engine/animator.h"
+#include "engine/audio.h"
+#include "engine/ui.h"
+#include "engine/world.h"
+
+namespace hushwing::flow {
+
+// Victory panel multipliers: the level reward times k, without an interstitial.
+class adCoinGain : public engine::Behaviour {
+ public:
+  engine::Ref<engine::Animator> adBtn;
+  engine::Ref<engine::GameObject> adSetBtn, disBtn;  // not read
+  int iLeveltoLoad = 0;
+  int victoryLevel = 0;
+
+  void Coin_x2() { Offer(2); }
+  void Coin_x3() { Offer(3); }
+  void Coin_x4() { Offer(4); }
+  void Coin_x5() { Offer(5); }
+  void Adx2(bool watched) { Completed(2, watched); }
+  void Adx3(bool watched) { Completed(3, watched); }
+  void Adx4(bool watched) { Completed(4, watched); }
+  void Adx5(bool watched) { Completed(5, watched); }
+
+ private:
+  void Offer(int k);
+  void Completed(int k, bool watched);
+};
+
+// Bonus victory panel multipliers: the bonus pot times k.
+class BonusAds : public engine::Behaviour {
+ public:
+  engine::Ref<engine::Animator> adBtn;
+  engine::Ref<engine::AudioSource> sound;
+  int iLeveltoLoad = 0;
+  int victoryLevel = 0;
+
+  void Coin_x2() { Offer(2); }
+  void Coin_x3() { Offer(3); }
+  void Coin_x4() { Offer(4); }
+  void Coin_x5() { Offer(5); }
+  void Adx2(bool watched) { Completed(2, watched); }
+  void Adx3(bool watched) { Completed(3, watched); }
+  void Adx4(bool watched) { Completed(4, watched); }
+  void Adx5(bool watched) { Completed(5, watched); }
+
+ private:
+  void Offer(int k);
+  void Completed(int k, bool watched);
+};
+
+// The defeat panel's skip offer.
+class Retry_Revive : public engine::Behaviour {
+ public:
+  int iLeveltoLoad = 0;
+  engine::Ref<engine::Button> skipBtn;  // not read
+
+  void restartCurrentScene();
+  void Skip(bool watched);
+};
+
+// Revive, more coins and the chest-key report.
+class RVs : public engine::Behaviour {
+ public:
+  engine::Ref<engine::Button> btn;
+  engine::Ref<engine::Text> text;  // optional
+  engine::Ref<engine::Text> userCoins;
+
+  void Awake() override;
+  void ReviveRv();
+  void RerviveRestart(bool watched);
+  void ShopAd();
+  void shopGain(bool watched);
+  void ChestKeysRv();
+  void KeysRv(bool watched);
+};
+
+// Credits the more-coins amount without a video.
+class rvadcoin : public engine::Behaviour {
+ public:
+  void Awake() override;
+  void RewardCoins();
+};
+
+class Ui_PlantAd : public engine::Behaviour {
+ public:
+  engine::Ref<engine::Animator> plantActive;
+  engine::Ref<engine::GameObject> plantBtnUi;
+  engine::Ref<engine::Button> PlantButton;
+  engine::Ref<engine::GameObject> sparkle;
+  engine::Ref<engine::AudioSource> sound;  // not played by this variant
+
+  void Awake() override;
+  void PlantBtn();
+  void PlantAd(bool watched);
+};
+
+class Ui_PlantAdKey : public engine::Behaviour {
+ public:
+  engine::Ref<engine::Animator> plantActive;
+  engine::Ref<engine::GameObject> plantBtnUi;
+  engine::Ref<engine::Button> PlantButton;
+  engine::Ref<engine::GameObject> sparkle;
+  engine::Ref<engine::AudioSource> sound;
+  engine::Ref<engine::Animator> plantKey;
+  engine::Ref<engine::GameObject> TriggerPlant;
+
+  void Awake() override;
+  void plantBtn();
+  void PlantAd(bool watched);
+};
+
+// Runs `completion` on the component when the facade reports, unless the component is gone by
+// then (its scene was left while the video played).
+template <typename T, typename Fn>
+auto ForComponent(T* component, Fn completion) {
+  return [self = engine::Ref<T>(component), completion](bool watched) {
+    if (T* live = self.get()) completion(*live, watched);
+  };
+}
+
+}  // namespace hushwing::flow
