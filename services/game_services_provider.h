@@ -53,7 +53,7 @@ class GameServicesSettings {
   bool _enableCloudSave = false;
 };
 
-class GameServicesProvider final : public BaseGameServicesProvider {
+class GameServicesProvider : public BaseGameServicesProvider {
  public:
   void Init() override;
   void ReportScore(int64_t score, std::optional<std::string> leaderboardID) override;

@@ -1,0 +1,231 @@
+// The session clock and consecutive days, and the time zones they rely on.
+#include "services/date_time_module.h"
+#include "services/storage_module.h"
+#include "services_fixture.h"
+
+using namespace services_test;
+using Vantor::DateTime;
+using Vantor::DateTimeKind;
+using Vantor::SessionContainer;
+using Vantor::StorageModule;
+using Vantor::TicksPerMinute;
+using Vantor::TicksPerSecond;
+using Vantor::TimeZone;
+
+namespace {
+
+constexpr int64_t kMinute = TicksPerMinute;
+constexpr int64_t kDay = Vantor::TicksPerDay;
+
+bool HasZone(const char* id) {
+  try {
+    TimeZone::Find(id);
+    return true;
+  } catch (const Vantor::TimeZoneNotFoundError&) {
+    return false;
+  }
+}
+
+class SessionTest : public ServicesTest {
+ protected:
+  void Start(const std::string& zone = "UTC") {
+    SetZone(zone);
+    Launch(ImmediateStartupScene());
+    ASSERT_GT(RunUntilLevel(), 0);
+    world().Frame();
+    module = ServiceProvider::DateTimeModule();
+    module->ConsecutiveDayStarted.Add([this](int n) { raised.push_back(n); });
+  }
+  void PauseAt(int64_t ticks) {
+    utcNow = ticks;
+    world().RaisePause(true);
+  }
+  void ResumeAt(int64_t ticks) {
+    utcNow = ticks;
+    world().RaisePause(false);
+  }
+  std::string SessionEvent() { return FindCall(device().backendAnalytics().calls(), "LogEvent(session_finished"); }
+  std::string DaysEvent() { return FindCall(device().backendAnalytics().calls(), "LogEvent(consecutive_days"); }
+  static DateTime LocalDay(int y, int m, int d) { return {Ticks(y, m, d), DateTimeKind::Local}; }
+
+  using ServiceProvider = Vantor::ServiceProvider;
+  Vantor::DateTimeModule* module = nullptr;
+  std::vector<int> raised;
+};
+
+TEST_F(SessionTest, ASessionEndsOnlyAfterMoreThanThirtyMinutesAway) {
+  const int64_t start = utcNow;
+  Start();
+  PauseAt(start + 10 * kMinute);
+  ResumeAt(start + 40 * kMinute);  // away exactly 30 minutes: the session goes on
+  EXPECT_EQ(SessionEvent(), "");
+  EXPECT_EQ(StorageModule::GetValue<SessionContainer>("LastSession").LastActivityTimeUTC.ticks, start + 40 * kMinute);
+
+  PauseAt(start + 50 * kMinute);
+  ResumeAt(start + 80 * kMinute + TicksPerSecond);
+  EXPECT_EQ(SessionEvent(),
+            "LogEvent(session_finished, {\"session_start_local_time\":\"17\",\"session_duration_minutes\":\"50\","
+            "\"start_time_utc\":\"2024-03-09T17:05:00\",\"last_activity_time_utc\":\"2024-03-09T17:55:00\"})");
+  const auto next = StorageModule::GetValue<SessionContainer>("LastSession");
+  EXPECT_EQ(next.StartTimeUTC.ticks, start + 80 * kMinute + TicksPerSecond);
+  EXPECT_EQ(next.StartTimeUTC, next.LastActivityTimeUTC);
+}
+
+TEST_F(SessionTest, ASessionAcrossMidnightReportsItsLocalStartHour) {
+  if (!HasZone("Europe/Berlin")) GTEST_SKIP() << "no zone database on this machine";
+  utcNow = Ticks(2024, 1, 10, 22, 50);  // 23:50 in Berlin
+  Start("Europe/Berlin");
+  PauseAt(Ticks(2024, 1, 10, 23, 20));
+  ResumeAt(Ticks(2024, 1, 11, 1, 0));
+  EXPECT_NE(SessionEvent().find("\"session_start_local_time\":\"23\",\"session_duration_minutes\":\"30\""), std::string::npos)
+      << SessionEvent();
+}
+
+TEST_F(SessionTest, TheFirstResumeWithNothingStoredDoesNothing) {
+  Start();
+  ResumeAt(utcNow + 120 * kMinute);
+  EXPECT_EQ(SessionEvent(), "");
+  EXPECT_FALSE(StorageModule::HasKey("LastSession"));
+  EXPECT_TRUE(StorageModule::HasKey("LastConsecutiveDay"));
+}
+
+TEST_F(SessionTest, AnUnknownStoredZoneIsLoggedAndTheRestStillHappens) {
+  Start();
+  SessionContainer stored{DateTime{utcNow - 120 * kMinute, DateTimeKind::Utc}};
+  stored.TimeZoneID = "Mars/Olympus_Mons";
+  StorageModule::SetValue("LastSession", stored);
+  StorageModule::SetValue("LastConsecutiveDay", LocalDay(2024, 3, 8));
+  ResumeAt(utcNow);
+  EXPECT_TRUE(log->Contains("DateTimeModule.HandlePreviousSession: The time zone ID 'Mars/Olympus_Mons' was not found on the "
+                            "local computer."));
+  EXPECT_EQ(SessionEvent(), "");
+  EXPECT_EQ(raised, std::vector<int>{1});
+  EXPECT_EQ(StorageModule::GetValue<SessionContainer>("LastSession").TimeZoneID, "UTC");
+}
+
+TEST_F(SessionTest, ConsecutiveDaysGrowResetOrStay) {
+  struct Case {
+    const char* what;
+    DateTime lastDay;
+    int before, after;
+    bool event;
+  };
+  const Case cases[] = {
+      {"yesterday", LocalDay(2024, 3, 8), 4, 5, true},
+      {"three days ago", LocalDay(2024, 3, 6), 4, 0, false},
+      {"today", LocalDay(2024, 3, 9), 4, 4, false},
+      {"clock set back", LocalDay(2024, 3, 12), 4, 4, false},
+  };
+  Start();
+  for (const Case& c : cases) {
+    raised.clear();
+    StorageModule::SetValue("LastConsecutiveDay", c.lastDay);
+    StorageModule::SetValue<int>("ConscutiveDays", c.before);
+    const size_t eventsBefore = BackendEvents().size();
+    PauseAt(utcNow);
+    ResumeAt(utcNow + 31 * kMinute);
+    EXPECT_EQ(module->ConsecutiveDays(), c.after) << c.what;
+    EXPECT_EQ(raised.size(), c.event ? 1u : 0u) << c.what;
+    const auto events = BackendEvents();
+    EXPECT_EQ(std::count(events.begin() + long(eventsBefore), events.end(), "consecutive_days"), c.event ? 1 : 0) << c.what;
+    const bool changed = c.before != c.after || c.event;
+    EXPECT_EQ(StorageModule::GetValue<DateTime>("LastConsecutiveDay"), changed ? LocalDay(2024, 3, 9) : c.lastDay) << c.what;
+    utcNow = Ticks(2024, 3, 9, 17, 5);
+  }
+  EXPECT_NE(DaysEvent().find("{\"days\":\"5\"}"), std::string::npos);
+}
+
+TEST_F(SessionTest, ConsecutiveDaysAcrossDaylightSavingChanges) {
+  if (!HasZone("Europe/Berlin")) GTEST_SKIP() << "no zone database on this machine";
+  struct Case {
+    DateTime lastDay;
+    int64_t closeUtc;
+  };
+  // Midnight to midnight is 23 wall-clock-hours long in spring and 25 in autumn.
+  const Case cases[] = {
+      {LocalDay(2024, 3, 31), Ticks(2024, 4, 1, 6, 0)},
+      {LocalDay(2024, 3, 30), Ticks(2024, 3, 31, 21, 30)},  // 23:30 local on the day of the change
+      {LocalDay(2024, 10, 27), Ticks(2024, 10, 28, 7, 0)},
+  };
+  utcNow = cases[0].closeUtc - 60 * kMinute;
+  Start("Europe/Berlin");
+  for (const Case& c : cases) {
+    StorageModule::SetValue("LastConsecutiveDay", c.lastDay);
+    StorageModule::SetValue<int>("ConscutiveDays", 2);
+    PauseAt(c.closeUtc - 60 * kMinute);
+    ResumeAt(c.closeUtc);
+    EXPECT_EQ(module->ConsecutiveDays(), 3) << Vantor::SortableText(c.closeUtc);
+    EXPECT_EQ(StorageModule::GetValue<DateTime>("LastConsecutiveDay").ticks, c.lastDay.ticks + kDay);
+  }
+}
+
+// Time zones.
+
+// A TZif file with no transitions, only the rule for all times (how slim zone files end).
+std::string RuleOnlyZoneFile(const std::string& rule) {
+  auto header = [](std::string& out) {
+    out += "TZif2";
+    out.append(15, '\0');
+    const uint32_t counts[] = {0, 0, 0, 0, 1, 4};  // isut, isstd, leap, time, type, chars
+    for (uint32_t c : counts)
+      for (int shift = 24; shift >= 0; shift -= 8) out += char((c >> shift) & 0xff);
+  };
+  auto block = [](std::string& out) {
+    out += std::string("\x00\x00\x0e\x10", 4) + '\0' + '\0';  // one type: +3600, standard
+    out += std::string("CET", 3) + '\0';
+  };
+  std::string out;
+  header(out);
+  block(out);
+  header(out);
+  block(out);
+  return out + "\n" + rule + "\n";
+}
+
+int64_t Unix(int y, int mo, int d, int h, int mi, int s = 0) {
+  return (Ticks(y, mo, d, h, mi, s) - Vantor::UnixEpochTicks) / TicksPerSecond;
+}
+
+TEST(TimeZoneTest, RulesGiveTheOffsetOnEitherSideOfEachChange) {
+  const auto berlin = TimeZone::Parse("Test/Berlin", RuleOnlyZoneFile("CET-1CEST,M3.5.0,M10.5.0/3"));
+  const auto sydney = TimeZone::Parse("Test/Sydney", RuleOnlyZoneFile("AEST-10AEDT,M10.1.0,M4.1.0/3"));
+  const auto fixed = TimeZone::Parse("Test/Fixed", RuleOnlyZoneFile("<+0530>-5:30"));
+  struct Case {
+    std::shared_ptr<const TimeZone> zone;
+    int64_t at;
+    int64_t offset;
+  };
+  const Case cases[] = {
+      {berlin, Unix(2024, 3, 31, 0, 59, 59), 3600}, {berlin, Unix(2024, 3, 31, 1, 0), 7200},
+      {berlin, Unix(2024, 10, 27, 0, 59, 59), 7200}, {berlin, Unix(2024, 10, 27, 1, 0), 3600},
+      {berlin, Unix(2100, 7, 1, 12, 0), 7200},       {sydney, Unix(2024, 1, 15, 0, 0), 39600},
+      {sydney, Unix(2024, 7, 15, 0, 0), 36000},      {fixed, Unix(2024, 7, 15, 0, 0), 19800},
+  };
+  for (const Case& c : cases) EXPECT_EQ(c.zone->OffsetSeconds(c.at), c.offset) << c.zone->id() << " " << c.at;
+}
+
+TEST(TimeZoneTest, DamagedFilesAndIdentifiersOutsideTheDatabaseAreNotZones) {
+  EXPECT_THROW(TimeZone::Parse("x", "TZif2 short"), Vantor::TimeZoneNotFoundError);
+  EXPECT_THROW(TimeZone::Parse("x", RuleOnlyZoneFile("CET-1CEST,M13.5.0,M10.5.0")), Vantor::TimeZoneNotFoundError);
+  for (const char* id : {"../../etc/passwd", "/etc/localtime", "", "Europe/../Europe/Berlin", "Europe//Berlin"})
+    EXPECT_THROW(TimeZone::Find(id), Vantor::TimeZoneNotFoundError) << id;
+  EXPECT_EQ(TimeZone::Find("UTC")->OffsetSeconds(0), 0);
+}
+
+TEST(TimeZoneTest, TheSystemDatabaseAnswersForRealZones) {
+  if (!HasZone("America/New_York")) GTEST_SKIP() << "no zone database on this machine";
+  const auto york = TimeZone::Find("America/New_York");
+  EXPECT_EQ(york->OffsetSeconds(Unix(2024, 3, 10, 6, 59, 59)), -18000);
+  EXPECT_EQ(york->OffsetSeconds(Unix(2024, 3, 10, 7, 0)), -14400);
+  EXPECT_EQ(york->OffsetSeconds(Unix(1990, 7, 1, 0, 0)), -14400);
+  EXPECT_EQ(york->OffsetSeconds(Unix(2090, 12, 1, 0, 0)), -18000);
+}
+
+TEST(TimeZoneTest, CalendarTextUsesTheSortablePattern) {
+  EXPECT_EQ(Vantor::SortableText(Ticks(2024, 3, 9, 17, 5, 0)), "2024-03-09T17:05:00");
+  EXPECT_EQ(Vantor::SortableText(0), "0001-01-01T00:00:00");
+  EXPECT_EQ(Vantor::SortableText(Vantor::MaxTicks), "9999-12-31T23:59:59");
+  EXPECT_EQ(Ticks(1970, 1, 1), Vantor::UnixEpochTicks);
+}
+
+}  // namespace
