@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <span>
 
 #include "engine/log.h"
 #include "engine/physics_world.h"
@@ -75,13 +76,23 @@ glm::vec3 CharacterController::Slide(PhysicsWorld& world, glm::vec3 from, glm::v
   const float gap = skin();
   const float halfSegment = glm::length(self.segB - self.segA) * 0.5f;
   glm::vec3 pos = from, remaining = motion;
+  std::array<const PhysicsBody*, kMaxSlides> grazed{};
+  size_t grazedCount = 0;
   for (int i = 0; i < kMaxSlides; ++i) {
     const float len = glm::length(remaining);
     if (len < 1e-6f) break;
     const glm::vec3 dir = remaining / len;
     PhysicsWorld::SweepHit hit;
     // Swept a skin further than asked, so that a surface within the skin counts as touched.
-    if (!world.SweepController(self, pos, pos + dir * (len + gap), hit)) {
+    const bool hitSomething =
+        world.SweepController(self, pos, pos + dir * (len + gap), hit, std::span(grazed.data(), grazedCount));
+    if (hitSomething && glm::dot(dir, hit.normal) > -1e-3f) {
+      // A graze: the surface runs along the motion or falls behind it, yet the cast reports it
+      // (within its tolerance). Sweep again past it; anything truly in the way is still found.
+      grazed[grazedCount++] = hit.body;
+      continue;
+    }
+    if (!hitSomething) {
       pos += remaining;
       path.Add(pos);
       break;
@@ -97,7 +108,10 @@ glm::vec3 CharacterController::Slide(PhysicsWorld& world, glm::vec3 from, glm::v
 
     remaining = dir * (len - travel);
     glm::vec3 n = hit.normal;
-    const bool walkable = Walkable(n);
+    // Coming down onto an edge, the contact normal leans over; the surface past the edge decides.
+    const glm::vec3 outward(hit.point.x - pos.x, 0.0f, hit.point.z - pos.z);
+    const bool walkable = Walkable(n) || (!horizontal && n.y > 0.0f && glm::length(outward) > 1e-4f &&
+                                          WalkableBeyond(world, hit.point, outward));
     if (!walkable) blocked = true;
     if (horizontal && !walkable && n.y > 0.0f) {
       // Too steep to climb: it stops a walk like an upright wall would.
@@ -110,6 +124,18 @@ glm::vec3 CharacterController::Slide(PhysicsWorld& world, glm::vec3 from, glm::v
     if (glm::dot(remaining, motion) <= 0.0f) break;  // never slide back against the wanted motion
   }
   return pos;
+}
+
+bool CharacterController::WalkableBeyond(PhysicsWorld& world, glm::vec3 point, glm::vec3 motion) const {
+  // Resting on an edge the contact normal leans; what counts is the surface just past the edge.
+  RayQuery q;
+  q.origin = point + glm::normalize(motion) * 0.02f + kUp * skin();
+  q.direction = -kUp;
+  q.maxDistance = 2.0f * skin();
+  q.layerMask = kAllLayers;
+  q.hitTriggers = false;
+  RaycastHit ground;
+  return world.Raycast(q, &ground) && Walkable(ground.normal);
 }
 
 glm::vec3 CharacterController::MoveHorizontal(PhysicsWorld& world, glm::vec3 from, glm::vec3 motion,
@@ -138,7 +164,9 @@ glm::vec3 CharacterController::MoveHorizontal(PhysicsWorld& world, glm::vec3 fro
   bool blockedAgain = false;
   const glm::vec3 across = Slide(world, raised, motion, true, stepFlags, blockedAgain, stepPath);
   const float drop = rise + gap;
-  if (world.SweepController(self, across, across - kUp * (drop + gap), hit) && Walkable(hit.normal)) {
+  const float feet = from.y - 0.5f * glm::length(self.segB - self.segA) - self.radius;
+  if (world.SweepController(self, across, across - kUp * (drop + gap), hit) && hit.point.y <= feet + stepOffset &&
+      (Walkable(hit.normal) || WalkableBeyond(world, hit.point, motion))) {
     const glm::vec3 landed = across - kUp * std::clamp(hit.distance - gap, 0.0f, drop);
     if (HorizontalDistance(from, landed) > HorizontalDistance(from, plain) + 1e-4f) {
       stepPath.Add(landed);

@@ -54,6 +54,7 @@ class CharacterController final : public Collider {
                   bool& blocked, Path& path) const;
   glm::vec3 MoveHorizontal(PhysicsWorld& world, glm::vec3 from, glm::vec3 motion, CollisionFlags& flags,
                            Path& path) const;
+  bool WalkableBeyond(PhysicsWorld& world, glm::vec3 point, glm::vec3 motion) const;
   float skin() const;
   bool Walkable(glm::vec3 normal) const;
 

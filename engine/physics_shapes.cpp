@@ -51,14 +51,21 @@ bool RaySphere(glm::vec3 c, float r, glm::vec3 o, glm::vec3 d, float maxT, float
   return true;
 }
 
-namespace {
-
 glm::vec3 ClosestOnSegment(glm::vec3 a, glm::vec3 b, glm::vec3 p) {
   const glm::vec3 ab = b - a;
   const float len2 = glm::dot(ab, ab);
   if (len2 <= 0.0f) return a;
   return a + ab * std::clamp(glm::dot(p - a, ab) / len2, 0.0f, 1.0f);
 }
+
+glm::vec3 ClosestOnBox(const PhysicsBody& b, glm::vec3 p) {
+  const glm::vec3 rel = p - b.center;
+  glm::vec3 out = b.center;
+  for (int i = 0; i < 3; ++i) out += b.axes[i] * std::clamp(glm::dot(b.axes[i], rel), -b.half[i], b.half[i]);
+  return out;
+}
+
+namespace {
 
 float Distance2(glm::vec3 a, glm::vec3 b) {
   const glm::vec3 d = a - b;

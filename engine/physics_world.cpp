@@ -54,7 +54,10 @@ void Guarded(Component& c, Fn&& fn) {
 // ---------------------------------------------------------------------------------------------
 // The world's life: one per engine world, rebuilt on World::Reset.
 
-PhysicsWorld::PhysicsWorld() { world_.setForceUpdateAllAabbs(false); }
+PhysicsWorld::PhysicsWorld() {
+  world_.setForceUpdateAllAabbs(false);
+  rayStack_.reserve(128);
+}
 
 namespace {
 // Never destroyed: colliders of a world that is being torn down still remove their bodies.
@@ -247,63 +250,99 @@ void PhysicsWorld::Rebuild(PhysicsBody& body) {
 }
 
 // ---------------------------------------------------------------------------------------------
-// Ray casts: Bullet's broadphase finds the candidates, the exact tests above decide.
+// Ray casts: a walk of Bullet's broadphase tree, nearest box first, dropping every branch that
+// starts beyond the nearest hit so far; the exact tests above decide at the leaves.
+
+namespace {
+
+constexpr float kMiss = INFINITY;
+
+struct RaySlab {
+  glm::vec3 o, inv;
+  // Where the ray enters the box, or kMiss when it does not within [0, maxT].
+  [[gnu::always_inline]] float Enter(const btDbvtVolume& v, float maxT) const {
+    const btVector3& lo = v.Mins();
+    const btVector3& hi = v.Maxs();
+    float x1 = (lo.x() - o.x) * inv.x, x2 = (hi.x() - o.x) * inv.x;
+    float y1 = (lo.y() - o.y) * inv.y, y2 = (hi.y() - o.y) * inv.y;
+    float z1 = (lo.z() - o.z) * inv.z, z2 = (hi.z() - o.z) * inv.z;
+    if (x1 > x2) std::swap(x1, x2);
+    if (y1 > y2) std::swap(y1, y2);
+    if (z1 > z2) std::swap(z1, z2);
+    const float tmin = std::max(std::max(x1, y1), std::max(z1, 0.0f));
+    const float tmax = std::min(std::min(x2, y2), std::min(z2, maxT));
+    return tmin <= tmax ? tmin : kMiss;
+  }
+};
+
+bool RayMesh(const PhysicsBody& b, const RayQuery& q, float maxT, float& t, glm::vec3& n) {
+  const btVector3 from = Bt(q.origin), end = Bt(q.origin + q.direction * maxT);
+  btCollisionWorld::ClosestRayResultCallback cb(from, end);
+  cb.m_flags = btTriangleRaycastCallback::kF_FilterBackfaces;
+  btCollisionWorld::rayTestSingle(btTransform(btQuaternion::getIdentity(), from),
+                                  btTransform(btQuaternion::getIdentity(), end),
+                                  const_cast<PhysicsBody*>(&b),  // Bullet's signature; it only reads
+                                  b.getCollisionShape(), b.getWorldTransform(), cb);
+  if (!cb.hasHit()) return false;
+  t = cb.m_closestHitFraction * maxT;
+  n = glm::normalize(Glm(cb.m_hitNormalWorld));
+  return true;
+}
+
+bool RayBody(const PhysicsBody& b, const RayQuery& q, float maxT, float& t, glm::vec3& n) {
+  switch (b.kind) {
+    case PhysicsBody::Kind::Box: return RayBox(b, q.origin, q.direction, maxT, t, n);
+    case PhysicsBody::Kind::Sphere: return RaySphere(b.center, b.radius, q.origin, q.direction, maxT, t, n);
+    case PhysicsBody::Kind::Capsule: return RayCapsule(b.segA, b.segB, b.radius, q.origin, q.direction, maxT, t, n);
+    case PhysicsBody::Kind::Mesh: return RayMesh(b, q, maxT, t, n);
+  }
+  return false;
+}
+
+}  // namespace
 
 bool PhysicsWorld::Raycast(const RayQuery& ray, RaycastHit* hit) {
-  struct Callback final : btBroadphaseRayCallback {
-    const RayQuery* q;
-    btVector3 from;
-    float best;
-    glm::vec3 normal{0.0f};
-    PhysicsBody* body = nullptr;
+  RaySlab slab{ray.origin, {}};
+  // Axes the ray barely moves along count as parallel: no infinities, so no 0 * inf below.
+  for (int i = 0; i < 3; ++i)
+    slab.inv[i] = std::abs(ray.direction[i]) < 1e-20f ? BT_LARGE_FLOAT : 1.0f / ray.direction[i];
+  float best = ray.maxDistance;
+  glm::vec3 normal{0.0f};
+  const PhysicsBody* found = nullptr;
 
-    bool process(const btBroadphaseProxy* proxy) override {
-      auto* b = static_cast<PhysicsBody*>(proxy->m_clientObject);
-      if (!(b->layerBit & q->layerMask) || (b->trigger && !q->hitTriggers)) return true;
-      float t;
-      glm::vec3 n;
-      bool hit = false;
-      switch (b->kind) {
-        case PhysicsBody::Kind::Box: hit = RayBox(*b, q->origin, q->direction, best, t, n); break;
-        case PhysicsBody::Kind::Sphere: hit = RaySphere(b->center, b->radius, q->origin, q->direction, best, t, n); break;
-        case PhysicsBody::Kind::Capsule:
-          hit = RayCapsule(b->segA, b->segB, b->radius, q->origin, q->direction, best, t, n);
-          break;
-        case PhysicsBody::Kind::Mesh: hit = RayMesh(*b, t, n); break;
+  for (const btDbvt& tree : broadphase_.m_sets) {
+    if (!tree.m_root) continue;
+    const float t0 = slab.Enter(tree.m_root->volume, best);
+    if (t0 == kMiss) continue;
+    rayStack_.clear();
+    rayStack_.push_back({tree.m_root, t0});
+    while (!rayStack_.empty()) {
+      const RayNode e = rayStack_.back();
+      rayStack_.pop_back();
+      if (e.t > best) continue;
+      if (e.node->isleaf()) {
+        const auto* proxy = static_cast<const btBroadphaseProxy*>(e.node->data);
+        const auto* b = static_cast<const PhysicsBody*>(proxy->m_clientObject);
+        if (!(b->layerBit & ray.layerMask) || (b->trigger && !ray.hitTriggers)) continue;
+        float t;
+        glm::vec3 n;
+        if (RayBody(*b, ray, best, t, n)) best = t, normal = n, found = b;
+        continue;
       }
-      if (hit) best = t, normal = n, body = b;
-      return true;
+      const btDbvtNode* near = e.node->childs[0];
+      const btDbvtNode* far = e.node->childs[1];
+      float tn = slab.Enter(near->volume, best), tf = slab.Enter(far->volume, best);
+      if (tf < tn) std::swap(near, far), std::swap(tn, tf);
+      if (tf != kMiss) rayStack_.push_back({far, tf});
+      if (tn != kMiss) rayStack_.push_back({near, tn});
     }
-
-    bool RayMesh(PhysicsBody& b, float& t, glm::vec3& n) const {
-      const btVector3 end = from + Bt(q->direction) * best;
-      btCollisionWorld::ClosestRayResultCallback cb(from, end);
-      cb.m_flags = btTriangleRaycastCallback::kF_FilterBackfaces;
-      btCollisionWorld::rayTestSingle(btTransform(btQuaternion::getIdentity(), from),
-                                      btTransform(btQuaternion::getIdentity(), end), &b, b.getCollisionShape(),
-                                      b.getWorldTransform(), cb);
-      if (!cb.hasHit()) return false;
-      t = cb.m_closestHitFraction * best;
-      n = glm::normalize(Glm(cb.m_hitNormalWorld));
-      return true;
-    }
-  } cb;
-
-  cb.q = &ray;
-  cb.from = Bt(ray.origin);
-  cb.best = ray.maxDistance;
-  for (int i = 0; i < 3; ++i) {
-    cb.m_rayDirectionInverse[i] = ray.direction[i] == 0.0f ? btScalar(BT_LARGE_FLOAT) : 1.0f / ray.direction[i];
-    cb.m_signs[i] = cb.m_rayDirectionInverse[i] < 0.0f;
   }
-  cb.m_lambda_max = ray.maxDistance;
-  broadphase_.rayTest(cb.from, Bt(ray.origin + ray.direction * ray.maxDistance), cb);
-  if (!cb.body) return false;
+  if (!found) return false;
   if (hit) {
-    hit->distance = cb.best;
-    hit->point = ray.origin + ray.direction * cb.best;
-    hit->normal = cb.normal;
-    hit->collider = cb.body->owner;
+    hit->distance = best;
+    hit->point = ray.origin + ray.direction * best;
+    hit->normal = normal;
+    hit->collider = found->owner;
   }
   return true;
 }
@@ -530,11 +569,13 @@ namespace {
 
 struct SweepFilter : btCollisionWorld::ClosestConvexResultCallback {
   PhysicsBody* self;
-  SweepFilter(PhysicsBody* s, const btVector3& from, const btVector3& to)
-      : ClosestConvexResultCallback(from, to), self(s) {}
+  std::span<const PhysicsBody* const> ignore;
+  SweepFilter(PhysicsBody* s, std::span<const PhysicsBody* const> skip, const btVector3& from, const btVector3& to)
+      : ClosestConvexResultCallback(from, to), self(s), ignore(skip) {}
   bool needsCollision(btBroadphaseProxy* proxy) const override {
     auto* other = static_cast<PhysicsBody*>(static_cast<btCollisionObject*>(proxy->m_clientObject));
-    return other != self && !other->trigger && !InTreeOf(*self, *other);
+    return other != self && !other->trigger && !InTreeOf(*self, *other) &&
+           std::find(ignore.begin(), ignore.end(), other) == ignore.end();
   }
 };
 
@@ -554,18 +595,73 @@ struct TriggerSweep final : btCollisionWorld::ConvexResultCallback {
 
 }  // namespace
 
-bool PhysicsWorld::SweepController(PhysicsBody& self, glm::vec3 from, glm::vec3 to, SweepHit& hit) {
+namespace {
+
+// Bullet's convex cast loses precision over long casts (a wall 0.02 thick is missed over 1e6
+// units), so long sweeps go in legs of bounded length. `leg(a, b)` returns true to stop.
+template <typename Fn>
+void SweepInLegs(glm::vec3 from, glm::vec3 to, Fn&& leg) {
+  constexpr float kLeg = 50.0f;
+  const int legs = std::max(1, int(std::ceil(glm::length(to - from) / kLeg)));
+  for (int i = 0; i < legs; ++i) {
+    const glm::vec3 a = glm::mix(from, to, float(i) / float(legs));
+    const glm::vec3 b = i + 1 == legs ? to : glm::mix(from, to, float(i + 1) / float(legs));
+    if (leg(a, b)) return;
+  }
+}
+
+btTransform At(glm::vec3 p) { return btTransform(btQuaternion::getIdentity(), Bt(p)); }
+
+}  // namespace
+
+namespace {
+
+// Bullet's cast reports the contact to within its tolerance, and a normal a little off turns a
+// head-on push into a long slide sideways. The simple shapes give the exact contact instead: the
+// point of the target nearest the capsule's core segment, and the direction between the two.
+void RefineContact(const PhysicsBody& self, glm::vec3 center, const PhysicsBody& target, PhysicsWorld::SweepHit& hit) {
+  const glm::vec3 half = 0.5f * (self.segB - self.segA);
+  const glm::vec3 q = ClosestOnSegment(center - half, center + half, hit.point);
+  glm::vec3 p;
+  switch (target.kind) {
+    case PhysicsBody::Kind::Box: p = ClosestOnBox(target, q); break;
+    case PhysicsBody::Kind::Sphere:
+      p = target.center + glm::normalize(q - target.center) * target.radius;
+      break;
+    case PhysicsBody::Kind::Capsule: {
+      const glm::vec3 s = ClosestOnSegment(target.segA, target.segB, q);
+      p = s + glm::normalize(q - s) * target.radius;
+      break;
+    }
+    case PhysicsBody::Kind::Mesh: return;
+  }
+  const glm::vec3 n = q - p;
+  const float len = glm::length(n);
+  if (!(len > 1e-5f) || !std::isfinite(len)) return;  // the core is inside: keep Bullet's answer
+  hit.point = p;
+  hit.normal = n / len;
+}
+
+}  // namespace
+
+bool PhysicsWorld::SweepController(PhysicsBody& self, glm::vec3 from, glm::vec3 to, SweepHit& hit,
+                                   std::span<const PhysicsBody* const> ignore) {
   auto* capsule = static_cast<const btConvexShape*>(self.getCollisionShape());
-  const btTransform tf(btQuaternion::getIdentity(), Bt(from)), tt(btQuaternion::getIdentity(), Bt(to));
-  SweepFilter cb(&self, tf.getOrigin(), tt.getOrigin());
-  world_.convexSweepTest(capsule, tf, tt, cb);
-  if (!cb.hasHit()) return false;
-  hit.distance = cb.m_closestHitFraction * glm::length(to - from);
-  hit.point = Glm(cb.m_hitPointWorld);
-  hit.normal = Glm(cb.m_hitNormalWorld);
-  const float len = glm::length(hit.normal);
-  hit.normal = len > 1e-6f ? hit.normal / len : glm::normalize(from - to);
-  return true;
+  bool found = false;
+  SweepInLegs(from, to, [&](glm::vec3 a, glm::vec3 b) {
+    SweepFilter cb(&self, ignore, Bt(a), Bt(b));
+    world_.convexSweepTest(capsule, At(a), At(b), cb);
+    if (!cb.hasHit()) return false;
+    hit.distance = glm::length(a - from) + cb.m_closestHitFraction * glm::length(b - a);
+    hit.point = Glm(cb.m_hitPointWorld);
+    const float len = cb.m_hitNormalWorld.length();
+    hit.normal = len > 1e-6f ? Glm(cb.m_hitNormalWorld) / len : glm::normalize(from - to);
+    const glm::vec3 center = from + glm::normalize(to - from) * hit.distance;
+    hit.body = static_cast<const PhysicsBody*>(cb.m_hitCollisionObject);
+    RefineContact(self, center, *hit.body, hit);
+    return found = true;
+  });
+  return found;
 }
 
 void PhysicsWorld::NoteCrossedTriggers(PhysicsBody& self, glm::vec3 from, glm::vec3 to) {
@@ -574,14 +670,16 @@ void PhysicsWorld::NoteCrossedTriggers(PhysicsBody& self, glm::vec3 from, glm::v
   TriggerSweep cb;
   cb.self = &self;
   cb.world = this;
-  world_.convexSweepTest(capsule, btTransform(btQuaternion::getIdentity(), Bt(from)),
-                         btTransform(btQuaternion::getIdentity(), Bt(to)), cb);
+  SweepInLegs(from, to, [&](glm::vec3 a, glm::vec3 b) {
+    world_.convexSweepTest(capsule, At(a), At(b), cb);
+    return false;
+  });
 }
 
 glm::vec3 PhysicsWorld::Depenetrate(PhysicsBody& self, glm::vec3 position) {
   const glm::vec3 start = position;
   for (int iteration = 0; iteration < 4; ++iteration) {
-    self.setWorldTransform(btTransform(btQuaternion::getIdentity(), Bt(position)));
+    self.setWorldTransform(At(position));
     struct Callback final : btBroadphaseAabbCallback {
       PhysicsWorld* world;
       PhysicsBody* self;

@@ -69,6 +69,9 @@ bool RayBox(const PhysicsBody& b, glm::vec3 o, glm::vec3 d, float maxT, float& t
 bool RaySphere(glm::vec3 c, float r, glm::vec3 o, glm::vec3 d, float maxT, float& t, glm::vec3& normal);
 bool RayCapsule(glm::vec3 a, glm::vec3 b, float r, glm::vec3 o, glm::vec3 d, float maxT, float& t,
                 glm::vec3& normal);
+glm::vec3 ClosestOnSegment(glm::vec3 a, glm::vec3 b, glm::vec3 p);
+// The point of a box body nearest to p (p itself when inside).
+glm::vec3 ClosestOnBox(const PhysicsBody& b, glm::vec3 p);
 // Whether the body's shape touches or lies inside the sphere.
 bool SphereTouches(const PhysicsBody& b, glm::vec3 c, float r);
 
@@ -102,10 +105,13 @@ class PhysicsWorld {
   // of its object tree are ignored; triggers crossed before the hit are noted for the next step.
   struct SweepHit {
     float distance = 0.0f;
-    glm::vec3 point{0.0f};
-    glm::vec3 normal{0.0f};
+    glm::vec3 point{0.0f};   // on the surface hit
+    glm::vec3 normal{0.0f};  // of that surface, towards the capsule
+    const PhysicsBody* body = nullptr;
   };
-  bool SweepController(PhysicsBody& self, glm::vec3 from, glm::vec3 to, SweepHit& hit);
+  // `ignore` lists bodies to pass through (ones the capsule only grazes).
+  bool SweepController(PhysicsBody& self, glm::vec3 from, glm::vec3 to, SweepHit& hit,
+                       std::span<const PhysicsBody* const> ignore = {});
   // Notes every trigger the controller's capsule crosses between the two centres.
   void NoteCrossedTriggers(PhysicsBody& self, glm::vec3 from, glm::vec3 to);
   void NotePassedTrigger(PhysicsBody& controller, PhysicsBody& trigger);
@@ -143,6 +149,11 @@ class PhysicsWorld {
   btDbvtBroadphase broadphase_;
   btCollisionWorld world_{&dispatcher_, &broadphase_, &config_};
 
+  struct RayNode {
+    const btDbvtNode* node;
+    float t;  // where the ray enters the node's box
+  };
+  std::vector<RayNode> rayStack_;     // kept between casts: casting allocates nothing
   std::vector<PhysicsBody*> bodies_;  // in order of enabling
   std::vector<PhysicsBody*> moving_;
   std::map<uint64_t, Pair> pairs_;

@@ -1,0 +1,422 @@
+// The guards' vision-cone workload, twice over the same world: straight on Bullet's collision
+// world (btCollisionWorld::rayTest, the reference figure) and through our physics facade.
+//
+// The world and schedule are fixed: a 40 x 40 floor split into 20 x 20 cells of 2 x 2, shuffled
+// by a fixed LCG; the first cell holds the hero (sphere 0.4), the next G the guards, the next N
+// the obstacles (turned boxes). Each frame every guard casts R rays over a 90-degree fan, 8 long,
+// against the obstacles; every 12th frame, staggered by guard, an overlap sphere of radius 8 and a
+// line of sight to the hero. Run both in one process to compare them; the facade benchmark then
+// reports its speed-up over the reference. BM_VisionAgreement runs F frames on each and counts
+// the queries on which each departs from the exact answer (double precision, every box tested).
+#include <benchmark/benchmark.h>
+#include <btBulletCollisionCommon.h>
+#include <BulletCollision/NarrowPhaseCollision/btRaycastCallback.h>
+
+#include <array>
+#include <chrono>
+#include <cmath>
+#include <map>
+#include <memory>
+#include <numbers>
+#include <vector>
+
+#include "bench/alloc_counter.h"
+#include "engine/physics.h"
+#include "engine/world.h"
+
+namespace {
+
+using namespace engine;
+
+constexpr int kCells = 20;
+constexpr double kCell = 2.0, kHalf = 20.0, kEyeY = 1.0;
+constexpr double kPi = std::numbers::pi;
+constexpr double kFan = kPi / 2.0, kRayLen = 8.0, kSphereR = 8.0, kHeroR = 0.4;
+constexpr double kTurn = 0.5;  // rad/s
+constexpr int kHz = 60, kSlowEvery = 12, kWarmup = 10;
+// Layers 0, 1 and 2: the masks are the reference's filter groups 1, 2 and 4.
+constexpr int kFloorLayer = 0, kObstacleLayer = 1, kHeroLayer = 2;
+constexpr int kObstacleMask = 1 << kObstacleLayer, kSightMask = kObstacleMask | (1 << kHeroLayer);
+
+struct Rng {
+  uint64_t s = 12345;
+  uint64_t next() { return s = (s * 1103515245ull + 12345ull) & 0x7FFFFFFFull; }
+  double u() { return double(next()) / 2147483648.0; }
+};
+
+struct Obstacle {
+  glm::vec3 center;
+  glm::vec3 half;
+  double yaw;
+};
+
+struct Layout {
+  glm::vec3 hero;
+  std::vector<glm::vec3> guards;
+  std::vector<double> yaw0, turn;
+  std::vector<Obstacle> obstacles;
+};
+
+glm::vec3 CellCenter(int idx) {
+  return {float(-kHalf + kCell * (idx % kCells + 0.5)), float(kEyeY), float(-kHalf + kCell * (idx / kCells + 0.5))};
+}
+
+Layout MakeLayout(int guards, int obstacles) {
+  Layout l;
+  Rng rng;
+  std::vector<int> order(kCells * kCells);
+  for (int i = 0; i < kCells * kCells; ++i) order[size_t(i)] = i;
+  for (int k = kCells * kCells - 1; k > 0; --k) std::swap(order[size_t(k)], order[size_t(rng.next() % uint64_t(k + 1))]);
+  l.hero = CellCenter(order[0]);
+  for (int g = 0; g < guards; ++g) {
+    l.guards.push_back(CellCenter(order[size_t(1 + g)]));
+    l.yaw0.push_back(rng.u() * 2.0 * kPi);
+    l.turn.push_back(g % 2 == 0 ? 1.0 : -1.0);
+  }
+  for (int n = 0; n < obstacles; ++n) {
+    const glm::vec3 c = CellCenter(order[size_t(1 + guards + n)]);
+    const double hx = 0.25 + 0.4 * rng.u(), hz = 0.25 + 0.4 * rng.u();
+    const double yaw = rng.u() * kPi;
+    const double m = 0.95 - std::sqrt(hx * hx + hz * hz);
+    const double ox = (2.0 * rng.u() - 1.0) * m, oz = (2.0 * rng.u() - 1.0) * m;
+    l.obstacles.push_back({{float(c.x + ox), 1.0f, float(c.z + oz)}, {float(hx), 1.0f, float(hz)}, yaw});
+  }
+  return l;
+}
+
+struct Checksums {
+  long hits = 0, overlaps = 0, seen = 0, rays = 0;
+  double fracSum = 0.0;
+};
+
+// One frame of the workload over any ray / overlap / sight implementation.
+template <typename Queries>
+void RunFrame(Queries& w, const Layout& l, int rays, int frame, Checksums& sum) {
+  const double t = double(frame) / kHz;
+  const double step = rays > 1 ? kFan / (rays - 1) : 0.0;
+  for (size_t g = 0; g < l.guards.size(); ++g) {
+    const glm::vec3 o = l.guards[g];
+    const double yaw = l.yaw0[g] + l.turn[g] * kTurn * t;
+    const double a0 = rays > 1 ? yaw - kFan * 0.5 : yaw;
+    for (int i = 0; i < rays; ++i) {
+      const double a = a0 + step * i;
+      float dist;
+      if (w.Ray(o, glm::vec3(float(std::cos(a)), 0.0f, float(std::sin(a))), dist)) {
+        ++sum.hits;
+        sum.fracSum += dist / kRayLen;
+      }
+    }
+    sum.rays += rays;
+    if ((frame + int(g)) % kSlowEvery == 0) {
+      sum.overlaps += w.Overlap(o);
+      sum.seen += w.SeesHero(o) ? 1 : 0;
+      ++sum.rays;
+    }
+  }
+}
+
+// The reference: Bullet's collision world, no engine on top.
+struct BulletWorld {
+  btDefaultCollisionConfiguration config;
+  btCollisionDispatcher dispatcher{&config};
+  btDbvtBroadphase broadphase;
+  btCollisionWorld world{&dispatcher, &broadphase, &config};
+  std::vector<std::unique_ptr<btCollisionShape>> shapes;
+  std::vector<std::unique_ptr<btCollisionObject>> objects;
+  const btCollisionObject* hero = nullptr;
+  btVector3 heroPos;
+  btSphereShape querySphere{btScalar(kSphereR)};
+  btCollisionObject query;
+  unsigned rayFlags = 0;  // btTriangleRaycastCallback::kF_UseGjkConvexCastRaytest for the GJK cast
+
+  static btVector3 Bt(glm::vec3 v) { return {v.x, v.y, v.z}; }
+
+  explicit BulletWorld(const Layout& l, unsigned flags = 0) : rayFlags(flags) {
+    world.setForceUpdateAllAabbs(false);
+    Add({0, -0.5f, 0}, 0.0, new btBoxShape(btVector3(btScalar(kHalf), 0.5, btScalar(kHalf))), 1);
+    heroPos = Bt(l.hero);
+    hero = Add(l.hero, 0.0, new btSphereShape(btScalar(kHeroR)), 4);
+    for (const Obstacle& o : l.obstacles) Add(o.center, o.yaw, new btBoxShape(Bt(o.half)), 2);
+    query.setCollisionShape(&querySphere);
+  }
+  ~BulletWorld() {
+    for (auto& o : objects) world.removeCollisionObject(o.get());
+  }
+  const btCollisionObject* Add(glm::vec3 pos, double yaw, btCollisionShape* shape, int group) {
+    shapes.emplace_back(shape);
+    auto obj = std::make_unique<btCollisionObject>();
+    obj->setCollisionShape(shape);
+    obj->setCollisionFlags(obj->getCollisionFlags() | btCollisionObject::CF_STATIC_OBJECT);
+    obj->setActivationState(ISLAND_SLEEPING);
+    obj->setWorldTransform(btTransform(btQuaternion(btVector3(0, 1, 0), btScalar(yaw)), Bt(pos)));
+    world.addCollisionObject(obj.get(), group, btBroadphaseProxy::AllFilter);
+    objects.push_back(std::move(obj));
+    return objects.back().get();
+  }
+  void Settle() {
+    for (int i = 0; i < kWarmup; ++i) world.performDiscreteCollisionDetection();
+    broadphase.optimize();
+  }
+
+  bool Ray(glm::vec3 o, glm::vec3 d, float& dist) {
+    const btVector3 from = Bt(o), to = Bt(o + d * float(kRayLen));
+    btCollisionWorld::ClosestRayResultCallback cb(from, to);
+    cb.m_collisionFilterGroup = btBroadphaseProxy::AllFilter;
+    cb.m_collisionFilterMask = kObstacleMask;
+    cb.m_flags = rayFlags;
+    world.rayTest(from, to, cb);
+    if (!cb.hasHit()) return false;
+    dist = from.distance(cb.m_hitPointWorld);
+    return true;
+  }
+  int Overlap(glm::vec3 o) {
+    struct Count : btCollisionWorld::ContactResultCallback {
+      int count = 0;
+      btScalar addSingleResult(btManifoldPoint& cp, const btCollisionObjectWrapper*, int, int,
+                               const btCollisionObjectWrapper*, int, int) override {
+        if (cp.getDistance() <= 0) ++count;
+        return 0;
+      }
+    } cc;
+    cc.m_collisionFilterGroup = btBroadphaseProxy::AllFilter;
+    cc.m_collisionFilterMask = kSightMask;
+    query.setWorldTransform(btTransform(btQuaternion::getIdentity(), Bt(o)));
+    world.contactTest(&query, cc);
+    return cc.count;
+  }
+  bool SeesHero(glm::vec3 o) {
+    const btVector3 from = Bt(o);
+    btCollisionWorld::ClosestRayResultCallback cb(from, heroPos);
+    cb.m_collisionFilterGroup = btBroadphaseProxy::AllFilter;
+    cb.m_collisionFilterMask = kSightMask;
+    cb.m_flags = rayFlags;
+    world.rayTest(from, heroPos, cb);
+    return cb.hasHit() && cb.m_collisionObject == hero;
+  }
+};
+
+// The same world as engine objects with colliders, queried through Physics.
+struct FacadeWorld {
+  Ref<Collider> hero;
+  glm::vec3 heroPos;
+  std::array<Ref<Collider>, 128> found;
+
+  explicit FacadeWorld(const Layout& l) {
+    World::Reset();
+    auto add = [](glm::vec3 pos, double yaw, int layer) -> GameObject& {
+      GameObject& go = GameObject::Create("body");
+      go.set_layer(layer);
+      go.transform().SetPositionAndRotation(pos, glm::angleAxis(float(yaw), glm::vec3(0, 1, 0)));
+      return go;
+    };
+    add({0, -0.5f, 0}, 0.0, kFloorLayer).AddComponent<BoxCollider>().size = {float(2 * kHalf), 1, float(2 * kHalf)};
+    heroPos = l.hero;
+    auto& sphere = add(l.hero, 0.0, kHeroLayer).AddComponent<SphereCollider>();
+    sphere.radius = float(kHeroR);
+    hero = &sphere;
+    for (const Obstacle& o : l.obstacles) add(o.center, o.yaw, kObstacleLayer).AddComponent<BoxCollider>().size = o.half * 2.0f;
+    Physics::SyncTransforms();
+  }
+  ~FacadeWorld() { World::Reset(); }
+
+  bool Ray(glm::vec3 o, glm::vec3 d, float& dist) {
+    RaycastHit hit;
+    if (!Physics::Raycast(o, d, hit, float(kRayLen), kObstacleMask)) return false;
+    dist = hit.distance;
+    return true;
+  }
+  int Overlap(glm::vec3 o) { return Physics::OverlapSphereNonAlloc(o, float(kSphereR), found, kSightMask); }
+  bool SeesHero(glm::vec3 o) {
+    RaycastHit hit;
+    return Physics::Linecast(o, heroPos, hit, kSightMask) && hit.collider == hero;
+  }
+};
+
+// The reference's time per ray by guard count, for the facade run that follows it.
+std::map<int64_t, double>& ReferenceNsPerRay() {
+  static std::map<int64_t, double> ns;
+  return ns;
+}
+
+template <typename W>
+double RunWorkload(benchmark::State& state, W& w, const Layout& l) {
+  const int rays = int(state.range(1));
+  Checksums sum;
+  int frame = 0;
+  for (; frame < kWarmup; ++frame) RunFrame(w, l, rays, frame, sum);
+  sum = {};
+  const long allocsBefore = hushwing::bench::Allocations();
+  const auto t0 = std::chrono::steady_clock::now();
+  for (auto _ : state) RunFrame(w, l, rays, frame++, sum);
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+  const double frames = double(state.iterations());
+  const double nsPerRay = seconds * 1e9 / double(sum.rays);
+  state.counters["allocs_per_frame"] = double(hushwing::bench::Allocations() - allocsBefore) / frames;
+  state.counters["rays_per_frame"] = double(sum.rays) / frames;
+  state.counters["ns_per_ray"] = nsPerRay;
+  state.counters["hit_rate"] = double(sum.hits) / double(sum.rays);
+  return nsPerRay;
+}
+
+// Args: guards, rays per fan, obstacles.
+void BM_VisionBulletRayTest(benchmark::State& state) {
+  const Layout l = MakeLayout(int(state.range(0)), int(state.range(2)));
+  BulletWorld w(l);
+  w.Settle();
+  ReferenceNsPerRay()[state.range(0)] = RunWorkload(state, w, l);
+}
+
+void BM_VisionFacade(benchmark::State& state) {
+  const Layout l = MakeLayout(int(state.range(0)), int(state.range(2)));
+  FacadeWorld w(l);
+  const double ns = RunWorkload(state, w, l);
+  if (auto it = ReferenceNsPerRay().find(state.range(0)); it != ReferenceNsPerRay().end())
+    state.counters["speedup_vs_bullet"] = it->second / ns;
+}
+
+// The exact answer, for checking: every obstacle tested in double precision, no broadphase.
+struct ExactWorld {
+  struct Box {
+    glm::dvec3 c, ax, az, h;
+  };
+  std::vector<Box> boxes;
+  glm::dvec3 hero;
+
+  explicit ExactWorld(const Layout& l) : hero(l.hero) {
+    for (const Obstacle& o : l.obstacles) {
+      // Yaw about +y: local x goes to (cos, 0, -sin), local z to (sin, 0, cos).
+      const double c = std::cos(o.yaw), s = std::sin(o.yaw);
+      boxes.push_back({glm::dvec3(o.center), {c, 0, -s}, {s, 0, c}, glm::dvec3(o.half)});
+    }
+  }
+  // Entry distance of the ray into the box, or a negative number.
+  static double Enter(const Box& b, glm::dvec3 o, glm::dvec3 d, double maxT) {
+    const glm::dvec3 rel = o - b.c;
+    double lo = 0.0, hi = maxT;
+    const glm::dvec3 axes[3] = {b.ax, {0, 1, 0}, b.az};
+    for (int i = 0; i < 3; ++i) {
+      const double oi = glm::dot(axes[i], rel), di = glm::dot(axes[i], d);
+      if (std::abs(di) < 1e-15) {
+        if (std::abs(oi) > b.h[i]) return -1.0;
+        continue;
+      }
+      double t1 = (-b.h[i] - oi) / di, t2 = (b.h[i] - oi) / di;
+      if (t1 > t2) std::swap(t1, t2);
+      lo = std::max(lo, t1);
+      hi = std::min(hi, t2);
+      if (lo > hi) return -1.0;
+    }
+    return lo;
+  }
+  bool RayTo(glm::dvec3 o, glm::dvec3 d, double maxT, double& dist) const {
+    dist = maxT;
+    bool hit = false;
+    for (const Box& b : boxes)
+      if (const double t = Enter(b, o, d, dist); t >= 0.0) dist = t, hit = true;
+    return hit;
+  }
+  bool Ray(glm::vec3 o, glm::vec3 d, float& dist) {
+    double t;
+    if (!RayTo(o, d, kRayLen, t)) return false;
+    dist = float(t);
+    return true;
+  }
+  int Overlap(glm::vec3 o) {
+    int n = glm::distance(glm::dvec3(o), hero) <= kSphereR + kHeroR ? 1 : 0;
+    for (const Box& b : boxes) {
+      const glm::dvec3 rel = glm::dvec3(o) - b.c;
+      const glm::dvec3 local(glm::dot(b.ax, rel), rel.y, glm::dot(b.az, rel));
+      const glm::dvec3 out = glm::max(glm::abs(local) - b.h, 0.0);
+      n += glm::dot(out, out) <= kSphereR * kSphereR ? 1 : 0;
+    }
+    return n;
+  }
+  bool SeesHero(glm::vec3 o) {
+    const glm::dvec3 to = hero - glm::dvec3(o);
+    const double len = glm::length(to), heroAt = len - kHeroR;  // the eye looks at the hero's centre
+    double wall;
+    return !RayTo(o, to / len, heroAt, wall);
+  }
+};
+
+// Compares one implementation with the exact answer, query by query.
+template <typename W>
+struct Judged {
+  W& w;
+  ExactWorld& exact;
+  long mismatches = 0;
+  double maxGap = 0.0;
+  bool Ray(glm::vec3 o, glm::vec3 d, float& dist) {
+    float de = 0.0f;
+    const bool he = exact.Ray(o, d, de), hw = w.Ray(o, d, dist);
+    if (he != hw) ++mismatches;
+    else if (he) maxGap = std::max(maxGap, double(std::abs(de - dist)));
+    return hw;
+  }
+  int Overlap(glm::vec3 o) {
+    const int e = exact.Overlap(o), n = w.Overlap(o);
+    mismatches += e != n;
+    return n;
+  }
+  bool SeesHero(glm::vec3 o) {
+    const bool e = exact.SeesHero(o), s = w.SeesHero(o);
+    mismatches += e != s;
+    return s;
+  }
+};
+
+// F frames on every implementation: the checksums of each (comparable with the reference's own
+// printout), and the queries on which each departs from the exact answer.
+void BM_VisionAgreement(benchmark::State& state) {
+  const int rays = int(state.range(1)), frames = int(state.range(3));
+  const Layout l = MakeLayout(int(state.range(0)), int(state.range(2)));
+  ExactWorld exact(l);
+  BulletWorld bullet(l), bulletGjk(l, btTriangleRaycastCallback::kF_UseGjkConvexCastRaytest);
+  bullet.Settle();
+  bulletGjk.Settle();
+  FacadeWorld ours(l);
+  for (auto _ : state) {
+    Judged<BulletWorld> jb{bullet, exact}, jg{bulletGjk, exact};
+    Judged<FacadeWorld> jf{ours, exact};
+    Checksums cb, cg, cf, ce;
+    for (int f = kWarmup; f < kWarmup + frames; ++f) {
+      RunFrame(jb, l, rays, f, cb);
+      RunFrame(jg, l, rays, f, cg);
+      RunFrame(jf, l, rays, f, cf);
+      RunFrame(exact, l, rays, f, ce);
+    }
+    state.counters["exact_hits"] = double(ce.hits);
+    state.counters["hits"] = double(cf.hits);
+    state.counters["bullet_hits"] = double(cb.hits);
+    state.counters["bullet_gjk_hits"] = double(cg.hits);
+    state.counters["overlaps"] = double(cf.overlaps);
+    state.counters["seen"] = double(cf.seen);
+    state.counters["mismatches"] = double(jf.mismatches);
+    state.counters["max_hit_gap"] = jf.maxGap;
+    state.counters["bullet_mismatches"] = double(jb.mismatches);
+    state.counters["bullet_max_hit_gap"] = jb.maxGap;
+    state.counters["bullet_gjk_mismatches"] = double(jg.mismatches);
+  }
+}
+
+// The buffer form of the overlap query, alone: it must not allocate.
+void BM_OverlapSphereNonAlloc(benchmark::State& state) {
+  const Layout l = MakeLayout(10, 200);
+  FacadeWorld w(l);
+  size_t g = 0;
+  long found = 0;
+  const long before = hushwing::bench::Allocations();
+  for (auto _ : state) {
+    found += w.Overlap(l.guards[g]);
+    g = (g + 1) % l.guards.size();
+  }
+  state.counters["allocs_per_query"] = double(hushwing::bench::Allocations() - before) / double(state.iterations());
+  state.counters["found_per_query"] = double(found) / double(state.iterations());
+}
+
+}  // namespace
+
+BENCHMARK(BM_VisionBulletRayTest)->Args({10, 91, 200})->Args({50, 91, 200})->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_VisionFacade)->Args({10, 91, 200})->Args({50, 91, 200})->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_VisionAgreement)->Args({10, 91, 200, 400})->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OverlapSphereNonAlloc);
