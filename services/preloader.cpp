@@ -50,7 +50,9 @@ int Preloader::MainSceneIndex() {
 }
 
 void Preloader::LoadMainScene() {
-  _asyncOperation = engine::SceneManager::LoadSceneAsync(MainSceneIndex(), engine::LoadSceneMode::Single);
+  const int index = MainSceneIndex();
+  engine::Debug::Log(engine::Format("Preloader: loading the level at build index {0}", index));
+  _asyncOperation = engine::SceneManager::LoadSceneAsync(index, engine::LoadSceneMode::Single);
   _asyncOperation->allowSceneActivation = false;
   StartCoroutine(LoadSceneRoutine());
 }

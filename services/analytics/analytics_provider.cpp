@@ -22,7 +22,11 @@ std::string WithoutBlanks(std::string_view name) {
 }
 }  // namespace
 
-void AnalyticsProvider::Awake() { _settings.SetTenjinApiKey(platform::Device::Current().deployment().attributionApiKey); }
+void AnalyticsProvider::Awake() {
+  _settings.SetTenjinApiKey(platform::Device::Current().deployment().attributionApiKey);
+  _payloadDictionary.reserve(2);
+  _stringBuilder.reserve(100);
+}
 
 void AnalyticsProvider::Init() {
   engine::Ref<AnalyticsProvider> self(this);
