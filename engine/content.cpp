@@ -6,8 +6,10 @@
 #include <map>
 #include <set>
 
+#include "engine/input_actions.h"
 #include "engine/log.h"
 #include "engine/mathf.h"
+#include "engine/physics.h"
 #include "engine/registry.h"
 #include "engine/world.h"
 
@@ -344,8 +346,16 @@ std::vector<std::string> Content::ReadBuildList() {
   return scenes;
 }
 
+void Content::ReadLayerNames() {
+  const nlohmann::json& doc = ReadDocument("build.json");
+  if (!doc.is_object() || !doc.contains("layers")) return;
+  if (std::string problem = LayerMask::SetLayerNames(doc["layers"]); !problem.empty())
+    throw ContentError("build.json: layers: " + problem);
+}
+
 void Content::InstallSceneLoader() {
   World& world = World::Get();
+  ReadLayerNames();
   world.SetBuildList(ReadBuildList());
   world.SetSceneLoader([](const std::string& path, int handle) { LoadScene(path, handle); });
 }
@@ -390,6 +400,7 @@ void Content::Validate(const std::string& relativePath) {
 std::string Content::CheckAll() {
   namespace fs = std::filesystem;
   try {
+    ReadLayerNames();  // masks in scenes may name layers
     for (const std::string& scene : ReadBuildList()) {
       if (!fs::exists(PathOf(scene))) throw ContentError("build.json: scene '" + scene + "' does not exist");
     }
@@ -403,6 +414,10 @@ std::string Content::CheckAll() {
     }
     std::sort(files.begin(), files.end());
     for (const std::string& f : files) Validate(f);
+    std::error_code ec;
+    if (fs::exists(PathOf("input"), ec))
+      for (auto& entry : fs::directory_iterator(PathOf("input")))
+        if (entry.path().extension() == ".json") InputActionAsset::Load(fs::relative(entry.path(), Root()).generic_string());
   } catch (const std::exception& e) {
     return e.what();
   }
