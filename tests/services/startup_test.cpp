@@ -11,9 +11,22 @@ namespace {
 class StartupTest : public ServicesTest {};
 
 TEST_F(StartupTest, FirstAndSecondLaunchReportTheExpectedEvents) {
+  const std::string eventsOut = dataDir + "/events.jsonl";
+  ASSERT_TRUE(device().events().Open(eventsOut));
   LaunchStartup();
   ASSERT_GT(RunUntilLevel(), 0);
   world().RunFrames(2);
+  // What a user sees with --events-out: one object a line, per service that took the event.
+  std::ifstream lines(eventsOut);
+  std::vector<std::string> written;
+  for (std::string line; std::getline(lines, line);) {
+    json event = json::parse(line);
+    EXPECT_TRUE(event.contains("params") && event.contains("time")) << line;
+    written.push_back(event["service"].get<std::string>() + ":" + event["name"].get<std::string>());
+  }
+  EXPECT_EQ(written.front(), "engine_analytics:loading_started");
+  EXPECT_EQ(written.back(), "engine_analytics:loading_finished");
+  EXPECT_EQ(std::count(written.begin(), written.end(), "backend_analytics:first_open_for_ab"), 1);
   EXPECT_EQ(BackendEvents(), (std::vector<std::string>{"loading_started", "remote_config_fetch_complete",
                                                         "remote_config_successful_fetch", "first_open_for_ab",
                                                         "loading_finished"}));
@@ -23,7 +36,7 @@ TEST_F(StartupTest, FirstAndSecondLaunchReportTheExpectedEvents) {
   EXPECT_EQ(firstOpen, (utcNow - Vantor::UnixEpochTicks) / Vantor::TicksPerSecond);
   EXPECT_TRUE(device().backendAnalytics().calls().Contains("SetUserProperty(custom_first_open_time, " +
                                                            std::to_string(firstOpen) + ")"));
-  EXPECT_TRUE(log->Contains("AdsProvider mediation init"));
+  EXPECT_TRUE(log->Contains("AdsProviderAdmob mediation init"));
   EXPECT_EQ(engine::Screen::sleepTimeout, engine::Screen::NeverSleep);
 
   utcNow += 60 * Vantor::TicksPerSecond;
