@@ -14,6 +14,7 @@
 #include "engine/mesh.h"
 #include "engine/physics.h"
 #include "engine/render.h"
+#include "engine/ui.h"
 #include "engine/world.h"
 
 namespace hushwing::desktop {
@@ -253,6 +254,7 @@ bool DrawMesh(const engine::GameObject& object, bool translucentPass) {
 void DrawObjects(bool translucentPass) {
   for (engine::GameObject* object : engine::World::Get().objects()) {
     if (!object || !object->activeInHierarchy() || object->isAsset()) continue;
+    if (object->GetComponentInParent<engine::Canvas>()) continue;  // UI, drawn by the overlay
     const bool meshed = DrawMesh(*object, translucentPass);
     const bool shaped = DrawColliders(*object, translucentPass);
     if (!shaped && !meshed && !translucentPass) DrawMarker(object->transform().position(), BaseColor(*object, false));

@@ -1,6 +1,7 @@
 #include "app/desktop_hud.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <exception>
 #include <optional>
 #include <string>
@@ -61,10 +62,12 @@ void DrawButton(HudState& state, const Widget& w) {
     ImGui::SetTooltip("not clickable: not interactable, or no enabled input receiver above it");
 }
 
-void DrawBar(const Widget& w, const char* overlay) {
-  ImGui::PushStyleColor(ImGuiCol_PlotHistogram, ImVec4(w.color.x, w.color.y, w.color.z, 1.0f));
-  ImGui::ProgressBar(w.value, ImVec2(260, 0), overlay);
-  ImGui::PopStyleColor();
+// An image's fill in its own colour; a slider's position in the overlay's accent colour.
+void DrawBar(const Widget& w) {
+  const bool tinted = w.kind == Widget::Kind::Image;
+  if (tinted) ImGui::PushStyleColor(ImGuiCol_PlotHistogram, ImVec4(w.color.x, w.color.y, w.color.z, 1.0f));
+  ImGui::ProgressBar(w.value, ImVec2(260, 0), w.label.c_str());
+  if (tinted) ImGui::PopStyleColor();
 }
 
 void DrawWidget(HudState& state, const Widget& w) {
@@ -76,8 +79,8 @@ void DrawWidget(HudState& state, const Widget& w) {
       ImGui::PopStyleColor();
       break;
     case Widget::Kind::Button: DrawButton(state, w); break;
-    case Widget::Kind::Image: DrawBar(w, w.label.c_str()); break;
-    case Widget::Kind::Slider: DrawBar(w, w.label.c_str()); break;
+    case Widget::Kind::Image:
+    case Widget::Kind::Slider: DrawBar(w); break;
   }
 }
 
@@ -94,8 +97,8 @@ void DrawCanvas(HudState& state, const engine::Canvas& canvas, int slot) {
   std::erase_if(widgets, [&](const Widget& w) { return !Shown(state, w); });
   if (widgets.empty()) return;
   const ImVec2 size = ImGui::GetIO().DisplaySize;
-  ImGui::SetNextWindowPos(ImVec2(size.x * 0.5f, size.y * 0.22f + 36.0f * float(slot)), ImGuiCond_FirstUseEver,
-                          ImVec2(0.5f, 0.0f));
+  // Along the top, out of the way of the hero in the middle of the view; the player may move them.
+  ImGui::SetNextWindowPos(ImVec2(size.x * 0.5f, 10.0f + 40.0f * float(slot)), ImGuiCond_FirstUseEver, ImVec2(0.5f, 0.0f));
   ImGui::SetNextWindowBgAlpha(0.8f);
   const std::string title = canvas.gameObject().name() + "##canvas" + std::to_string(Key(canvas.id()));
   if (ImGui::Begin(title.c_str(), nullptr,
@@ -186,13 +189,34 @@ void DrawTree(HudState& state, engine::GameObject& object) {
   ImGui::TreePop();
 }
 
+// A field value as short JSON: floats with a few digits instead of their full double expansion.
+std::string Compact(const nlohmann::json& j) {
+  if (j.is_number_float()) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.4g", j.get<double>());
+    return text;
+  }
+  if (j.is_array() || j.is_object()) {
+    std::string out(1, j.is_array() ? '[' : '{');
+    bool first = true;
+    for (auto it = j.begin(); it != j.end(); ++it) {
+      if (!first) out += ", ";
+      first = false;
+      if (j.is_object()) out += nlohmann::json(it.key()).dump() + ": ";
+      out += Compact(*it);
+    }
+    return out + (j.is_array() ? ']' : '}');
+  }
+  return j.dump();
+}
+
 void DrawFields(const engine::Component& component) {
   const engine::ComponentType* type = engine::Registry::Get().Find(std::type_index(typeid(component)));
   if (!type) return;
   for (const engine::FieldInfo* field : type->AllFields()) {
     std::string value;
     try {
-      value = field->write(component).dump();
+      value = Compact(field->write(component));
     } catch (const std::exception& e) {
       value = std::string("(unreadable: ") + e.what() + ")";
     }
