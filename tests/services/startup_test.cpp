@@ -36,7 +36,7 @@ TEST_F(StartupTest, FirstAndSecondLaunchReportTheExpectedEvents) {
   EXPECT_EQ(firstOpen, (utcNow - Vantor::UnixEpochTicks) / Vantor::TicksPerSecond);
   EXPECT_TRUE(device().backendAnalytics().calls().Contains("SetUserProperty(custom_first_open_time, " +
                                                            std::to_string(firstOpen) + ")"));
-  EXPECT_TRUE(log->Contains("AdsProviderAdmob mediation init"));
+  EXPECT_TRUE(log->Contains(std::string(ServiceProvider::Ads()->typeName()) + " mediation init"));
   EXPECT_EQ(engine::Screen::sleepTimeout, engine::Screen::NeverSleep);
 
   utcNow += 60 * Vantor::TicksPerSecond;
