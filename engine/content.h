@@ -1,6 +1,7 @@
 // Content: scenes and prefabs as JSON under the content root.
 //
-//   content/build.json      {"scenes": ["scenes/startup.json", "scenes/level1.json"]}
+//   content/build.json      {"scenes": ["scenes/startup.json", "scenes/level1.json"],
+//                            "layers": {"8": "Obstacle"}}   (names of layers beyond the built-in ones)
 //   a scene                 {"objects": [ <object>, ... ]}
 //   a prefab                { <object> }
 //   <object>                {"name": "Hero", "tag": "Player", "layer": 0, "active": true,
@@ -40,6 +41,8 @@ class Content {
   // Reads content/build.json into the world's build list and installs the scene loader.
   static void InstallSceneLoader();
   static std::vector<std::string> ReadBuildList();
+  // Names the layers from build.json's "layers" table (built-in names only when it has none).
+  static void ReadLayerNames();
 
   // Builds the objects of a scene file into the world (used as the world's scene loader).
   static void LoadScene(const std::string& relativePath, int sceneHandle);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <charconv>
 #include <cmath>
 
 #include "engine/log.h"
@@ -15,16 +16,20 @@ namespace engine {
 
 namespace {
 
-std::array<std::string, LayerMask::kLayerCount>& LayerNames() {
-  static std::array<std::string, LayerMask::kLayerCount> names = [] {
-    std::array<std::string, LayerMask::kLayerCount> n;
-    n[0] = "Default";
-    n[1] = "TransparentFX";
-    n[2] = "Ignore Raycast";
-    n[4] = "Water";
-    n[5] = "UI";
-    return n;
-  }();
+using LayerTable = std::array<std::string, LayerMask::kLayerCount>;
+
+LayerTable BuiltInLayers() {
+  LayerTable n;
+  n[0] = "Default";
+  n[1] = "TransparentFX";
+  n[2] = "Ignore Raycast";
+  n[4] = "Water";
+  n[5] = "UI";
+  return n;
+}
+
+LayerTable& LayerNames() {
+  static LayerTable names = BuiltInLayers();
   return names;
 }
 
@@ -74,14 +79,26 @@ bool LayerMask::SetLayerName(int layer, std::string name) {
   return true;
 }
 
-void LayerMask::ResetLayerNames() {
-  auto& names = LayerNames();
-  names = {};
-  names[0] = "Default";
-  names[1] = "TransparentFX";
-  names[2] = "Ignore Raycast";
-  names[4] = "Water";
-  names[5] = "UI";
+void LayerMask::ResetLayerNames() { LayerNames() = BuiltInLayers(); }
+
+std::string LayerMask::SetLayerNames(const nlohmann::json& table) {
+  if (!table.is_object()) return std::string("expected an object from layer number to name, found ") + table.type_name();
+  LayerTable names = BuiltInLayers();
+  for (const auto& [key, value] : table.items()) {
+    int layer = -1;
+    const auto [end, ec] = std::from_chars(key.data(), key.data() + key.size(), layer);
+    if (ec != std::errc() || end != key.data() + key.size() || layer < 0 || layer >= kLayerCount)
+      return "\"" + key + "\" is not a layer number (0 to 31)";
+    if (!value.is_string() || value.get<std::string>().empty())
+      return "layer " + key + ": expected a name";
+    names[size_t(layer)] = value.get<std::string>();
+  }
+  for (int i = 0; i < kLayerCount; ++i)
+    for (int j = i + 1; j < kLayerCount; ++j)
+      if (!names[size_t(i)].empty() && names[size_t(i)] == names[size_t(j)])
+        return "layers " + std::to_string(i) + " and " + std::to_string(j) + " are both named \"" + names[size_t(i)] + "\"";
+  LayerNames() = std::move(names);
+  return {};
 }
 
 void FieldTraits<LayerMask>::Read(const nlohmann::json& j, LayerMask& v, ReadContext& ctx) {

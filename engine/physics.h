@@ -44,6 +44,9 @@ struct LayerMask {
   static bool SetLayerName(int layer, std::string name);
   // Back to the built-in names: 0 "Default", 1 "TransparentFX", 2 "Ignore Raycast", 4 "Water", 5 "UI".
   static void ResetLayerNames();
+  // The built-in names plus a table from content, {"8": "Obstacle", "9": "Hero"}. Returns the
+  // problem (and changes nothing) when the table is not one.
+  static std::string SetLayerNames(const nlohmann::json& table);
 };
 
 // Content writes a mask as an integer or as a list of layer names.
