@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -50,6 +51,16 @@ class ScriptedAds : public Vantor::AdsProvider {
   }
 };
 
+// Remote parameters as the test sets them, the built-in defaults otherwise.
+class ScriptedRemoteConfig : public Vantor::BaseRemoteConfigProvider {
+ public:
+  static inline std::map<std::string, std::string, std::less<>> values;
+  std::string GetParameter(std::string_view key) override {
+    if (auto it = values.find(key); it != values.end()) return it->second;
+    return BaseRemoteConfigProvider::GetParameter(key);
+  }
+};
+
 class FlowTest : public hushwing::testing::WorldTest {
  protected:
   static constexpr int kScenes = 6;  // 0: start-up, 1..5: empty levels
@@ -57,6 +68,7 @@ class FlowTest : public hushwing::testing::WorldTest {
   void SetUp() override {
     WorldTest::SetUp();
     ScriptedAds::Clear();
+    ScriptedRemoteConfig::values.clear();
     contentRoot = dataDir + "/content";
     std::filesystem::create_directories(contentRoot + "/scenes");
     nlohmann::json build = {{"scenes", {"scenes/startup.json"}}};
@@ -79,6 +91,7 @@ class FlowTest : public hushwing::testing::WorldTest {
 
   void TearDown() override {
     ScriptedAds::Clear();
+    ScriptedRemoteConfig::values.clear();
     engine::Content::set_root(HUSHWING_CONTENT_DIR);
     engine::Content::ClearCache();
     WorldTest::TearDown();
@@ -87,11 +100,11 @@ class FlowTest : public hushwing::testing::WorldTest {
   static nlohmann::json StartupScene() {
     return nlohmann::json::parse(R"({"objects": [{"name": "Services", "components": [
       {"type": "InternetChecker"}, {"type": "BaseFirebaseInitializer"}, {"type": "AnalyticsProvider"},
-      {"type": "BaseRemoteConfigProvider"}, {"type": "GameServicesProvider"}, {"type": "DateTimeModule"},
+      {"type": "ScriptedRemoteConfig"}, {"type": "GameServicesProvider"}, {"type": "DateTimeModule"},
       {"type": "ScriptedAds"},
       {"type": "ServiceProvider", "_dontDestroyOnLoad": true, "_utilizePreloaderScene": false,
        "_firebaseInitializer": "Services#BaseFirebaseInitializer", "_analytics": "Services#AnalyticsProvider",
-       "_remoteConfig": "Services#BaseRemoteConfigProvider", "_gameServices": "Services#GameServicesProvider",
+       "_remoteConfig": "Services#ScriptedRemoteConfig", "_gameServices": "Services#GameServicesProvider",
        "_dateTimeModule": "Services#DateTimeModule", "_ads": "Services#ScriptedAds", "_admobPrvider": "Services#ScriptedAds"}]}]})");
   }
 
@@ -111,8 +124,12 @@ class FlowTest : public hushwing::testing::WorldTest {
     return since < out.size() ? std::vector<std::string>(out.begin() + long(since), out.end()) : std::vector<std::string>{};
   }
   size_t EventCount() const { return Events().size(); }
-  // The usual pair: attribution, then the provider without payload.
-  static std::vector<std::string> Pair(const std::string& name) { return {"attribution:" + name, "backend:" + name}; }
+  // The usual pair: attribution (name as given), then the provider without payload (blanks removed).
+  static std::vector<std::string> Pair(const std::string& name) {
+    std::string compact = name;
+    std::erase(compact, ' ');
+    return {"attribution:" + name, "backend:" + compact};
+  }
 
   engine::GameObject& Make(const std::string& name) { return engine::GameObject::Create(name); }
   int Pref(const char* key, int fallback = 0) { return engine::PlayerPrefs::GetInt(key, fallback); }

@@ -13,7 +13,9 @@
 #include "services/storage_module.h"
 
 using hushwing::flow_test::ScriptedAds;
+using hushwing::flow_test::ScriptedRemoteConfig;
 HUSHWING_COMPONENT(ScriptedAds) { type.Inherit<Vantor::AdsProvider>(); }
+HUSHWING_COMPONENT(ScriptedRemoteConfig) { type.Inherit<Vantor::BaseRemoteConfigProvider>(); }
 
 namespace hushwing::flow {
 namespace {
