@@ -7,6 +7,7 @@
 #include "platform/deployment_settings.h"
 #include "platform/device.h"
 #include "platform/device_profile.h"
+#include "services/services_setup.h"
 
 namespace hushwing::app {
 
@@ -26,6 +27,7 @@ bool SetUpServices(const Options& o, std::string& error) {
     error = e.what();
     return false;
   }
+  Vantor::OnApplicationLoad();  // before the first scene, as the application's load hook
   return true;
 }
 
