@@ -23,6 +23,7 @@ namespace engine {
 class Rigidbody;
 class MeshCollider;
 struct PhysicsBody;
+struct BodyInput;
 
 // A set of the 32 layers, one bit each. Layer names are project settings.
 struct LayerMask {
@@ -137,6 +138,7 @@ class Collider : public Component {
 
  protected:
   friend struct PhysicsBody;
+  friend struct BodyInput;
   friend class PhysicsWorld;
   // The collider's shape in its object's frame; the world applies the object's pose and scale.
   struct Shape {

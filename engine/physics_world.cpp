@@ -95,9 +95,8 @@ void PhysicsWorld::Add(Collider& collider) {
   body->owner = &collider;
   body->serial = nextSerial_++;
   body->controller = dynamic_cast<CharacterController*>(&collider) != nullptr;
-  body->setUserPointer(body);
   collider.body_ = body;
-  Rebuild(*body);
+  Resync(*body);
   world_.addCollisionObject(body, btBroadphaseProxy::DefaultFilter, btBroadphaseProxy::AllFilter);
   bodies_.push_back(body);
   movingDirty_ = true;
@@ -120,9 +119,7 @@ void PhysicsWorld::Remove(Collider& collider) {
 void PhysicsWorld::RefreshMoving() {
   moving_.clear();
   for (PhysicsBody* b : bodies_) {
-    Rigidbody* rb = b->owner->attachedRigidbody();
-    b->moving = b->controller || rb;
-    b->kinematic = !rb || rb->isKinematic;
+    b->moving = b->controller || b->owner->attachedRigidbody();
     if (b->moving) moving_.push_back(b);
   }
   movingDirty_ = false;
@@ -139,39 +136,43 @@ void PhysicsWorld::SyncAll() {
   }
 }
 
-bool PhysicsWorld::Sync(PhysicsBody& body) {
-  Collider& c = *body.owner;
+// What a body is built from: its collider's settings and its object's pose.
+struct BodyInput {
+  glm::vec3 position, scale;
+  glm::quat rotation;
+  Collider::Shape shape;
+  bool trigger;
+  int layer;
+};
+
+BodyInput PhysicsWorld::ReadInput(const Collider& c) {
   const Transform& t = c.transform();
-  const glm::vec3 p = t.position(), s = t.lossyScale();
-  const glm::quat q = t.rotation();
-  const Collider::Shape shape = c.shape();
-  const int layer = c.gameObject().layer();
-  if (SameVec(p, body.syncedPosition) && SameQuat(q, body.syncedRotation) && SameVec(s, body.syncedScale) &&
-      shape == body.syncedShape && c.isTrigger == body.syncedTrigger && layer == body.syncedLayer)
+  return {t.position(), t.lossyScale(), t.rotation(), c.shape(), c.isTrigger, c.gameObject().layer()};
+}
+
+bool PhysicsWorld::Sync(PhysicsBody& body) {
+  const BodyInput in = ReadInput(*body.owner);
+  if (SameVec(in.position, body.syncedPosition) && SameQuat(in.rotation, body.syncedRotation) &&
+      SameVec(in.scale, body.syncedScale) && in.shape == body.syncedShape && in.trigger == body.syncedTrigger &&
+      in.layer == body.syncedLayer)
     return false;
-  Resync(body);
+  Rebuild(body, in);
   return true;
 }
 
-void PhysicsWorld::Resync(PhysicsBody& body) {
-  Rebuild(body);
-  if (body.getBroadphaseHandle()) world_.updateSingleAabb(&body);
-}
+void PhysicsWorld::Resync(PhysicsBody& body) { Rebuild(body, ReadInput(*body.owner)); }
 
-void PhysicsWorld::Rebuild(PhysicsBody& body) {
-  Collider& c = *body.owner;
-  const Transform& t = c.transform();
-  const glm::vec3 p = t.position(), s = t.lossyScale(), as = glm::abs(s);
-  const glm::quat q = t.rotation();
-  const Collider::Shape shape = c.shape();
+void PhysicsWorld::Rebuild(PhysicsBody& body, const BodyInput& in) {
+  const Collider::Shape& shape = in.shape;
+  const glm::vec3 p = in.position, s = in.scale, as = glm::abs(s);
+  const glm::quat q = in.rotation;
   const bool shapeChanged = !body.shape || !(shape == body.syncedShape) || !SameVec(s, body.syncedScale);
 
   body.kind = shape.kind;
-  body.trigger = c.isTrigger;
-  const int layer = c.gameObject().layer();
-  body.layerBit = (layer >= 0 && layer < LayerMask::kLayerCount) ? int(1u << layer) : 0;
+  body.trigger = in.trigger;
+  body.layerBit = (in.layer >= 0 && in.layer < LayerMask::kLayerCount) ? int(1u << in.layer) : 0;
   body.contactOffset = kContactOffset;
-  if (body.controller) body.contactOffset += std::max(0.0f, static_cast<CharacterController&>(c).skinWidth);
+  if (body.controller) body.contactOffset += std::max(0.0f, static_cast<CharacterController&>(*body.owner).skinWidth);
 
   // A controller's capsule stays upright whatever its object's rotation.
   const glm::quat orient = body.controller ? glm::quat(1.0f, 0.0f, 0.0f, 0.0f) : q;
@@ -209,44 +210,49 @@ void PhysicsWorld::Rebuild(PhysicsBody& body) {
       }
       break;
     }
-    case Collider::Shape::Kind::Mesh: {
+    case Collider::Shape::Kind::Mesh:
       body.center = p;
-      if (!shapeChanged) break;
-      const TriangleMesh& mesh = shape.mesh->mesh;
-      body.meshShape.reset();
-      body.meshData.reset();
-      std::string problem;
-      if (mesh.triangles.empty() || !mesh.Valid(&problem)) {
-        if (!problem.empty()) Debug::LogError("MeshCollider: " + problem + "; it collides with nothing", &c);
-        body.shape = std::make_unique<btEmptyShape>();
-        break;
-      }
-      auto data = std::make_unique<btTriangleMesh>();
-      const auto& v = mesh.vertices;
-      const auto& idx = mesh.triangles;
-      for (size_t i = 0; i + 2 < idx.size(); i += 3)
-        data->addTriangle(Bt(v[size_t(idx[i])]), Bt(v[size_t(idx[i + 1])]), Bt(v[size_t(idx[i + 2])]));
-      auto bvh = std::make_unique<btBvhTriangleMeshShape>(data.get(), true);
-      if (SameVec(s, glm::vec3(1.0f))) {
-        body.shape = std::move(bvh);
-      } else {
-        body.shape = std::make_unique<btScaledBvhTriangleMeshShape>(bvh.get(), Bt(s));
-        body.meshShape = std::move(bvh);
-      }
-      body.meshData = std::move(data);
+      if (shapeChanged) BuildMesh(body, *shape.mesh, s);
       break;
-    }
   }
   body.setCollisionShape(body.shape.get());
   const glm::quat btRot = shape.kind == Collider::Shape::Kind::Mesh ? q : orient;
   body.setWorldTransform(btTransform(Bt(btRot), Bt(body.center)));
+  if (body.getBroadphaseHandle()) world_.updateSingleAabb(&body);
 
   body.syncedPosition = p;
   body.syncedRotation = q;
   body.syncedScale = s;
   body.syncedShape = shape;
-  body.syncedTrigger = c.isTrigger;
-  body.syncedLayer = layer;
+  body.syncedTrigger = in.trigger;
+  body.syncedLayer = in.layer;
+}
+
+void PhysicsWorld::BuildMesh(PhysicsBody& body, const MeshCollider& collider, glm::vec3 scale) {
+  // Replaced wrapper first, then the mesh shape, then its triangles: each outlives its users.
+  const TriangleMesh& mesh = collider.mesh;
+  std::string problem;
+  if (mesh.triangles.empty() || !mesh.Valid(&problem)) {
+    if (!problem.empty()) Debug::LogError("MeshCollider: " + problem + "; it collides with nothing", &collider);
+    body.shape = std::make_unique<btEmptyShape>();
+    body.meshShape.reset();
+    body.meshData.reset();
+    return;
+  }
+  auto data = std::make_unique<btTriangleMesh>();
+  const auto& v = mesh.vertices;
+  const auto& idx = mesh.triangles;
+  for (size_t i = 0; i + 2 < idx.size(); i += 3)
+    data->addTriangle(Bt(v[size_t(idx[i])]), Bt(v[size_t(idx[i + 1])]), Bt(v[size_t(idx[i + 2])]));
+  auto bvh = std::make_unique<btBvhTriangleMeshShape>(data.get(), true);
+  if (SameVec(scale, glm::vec3(1.0f))) {
+    body.shape = std::move(bvh);
+    body.meshShape.reset();
+  } else {
+    body.shape = std::make_unique<btScaledBvhTriangleMeshShape>(bvh.get(), Bt(scale));
+    body.meshShape = std::move(bvh);
+  }
+  body.meshData = std::move(data);
 }
 
 // ---------------------------------------------------------------------------------------------

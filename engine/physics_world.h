@@ -18,6 +18,7 @@
 namespace engine {
 
 class CharacterController;
+struct BodyInput;
 
 // One enabled collider in the collision world. The simple shapes also keep their world-space
 // form so that queries test them exactly, without Bullet's iterative narrow phase.
@@ -30,7 +31,6 @@ struct PhysicsBody : btCollisionObject {
   bool trigger = false;
   bool controller = false;  // a character controller's capsule
   bool moving = false;      // has a rigidbody or is a controller: gets notifications
-  bool kinematic = true;    // no rigidbody, or a kinematic one
   int layerBit = 1;
   float contactOffset = 0.0f;
 
@@ -139,7 +139,9 @@ class PhysicsWorld {
   };
   static uint64_t Key(const PhysicsBody& a, const PhysicsBody& b);
   void RefreshMoving();
-  void Rebuild(PhysicsBody& body);
+  static BodyInput ReadInput(const Collider& collider);
+  void Rebuild(PhysicsBody& body, const BodyInput& in);
+  void BuildMesh(PhysicsBody& body, const MeshCollider& collider, glm::vec3 scale);
   void FindContacts(PhysicsBody& body);
   bool Distance(const PhysicsBody& a, const PhysicsBody& b, ContactPoint& contact) const;
   void Deliver();
