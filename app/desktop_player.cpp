@@ -1,6 +1,8 @@
 // The desktop player: an SDL2 window with an OpenGL 2.1 context and Dear ImGui, running the world
 // on the wall clock and drawing it from the render step of every frame.
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
@@ -117,6 +119,14 @@ bool DesktopPlayer::Open(std::string& error) {
     return false;
   }
   sdlStarted_ = true;
+  // With no display SDL falls back to drawing off screen; that is only wanted when asked for.
+  const std::string driver = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
+  const char* asked = std::getenv("SDL_VIDEODRIVER");
+  if ((driver == "offscreen" || driver == "dummy") && !(asked && driver == asked)) {
+    error = "no display to open a window on (set DISPLAY, or SDL_VIDEODRIVER=offscreen to draw off screen); "
+            "--headless runs without one";
+    return false;
+  }
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 2);
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 1);
   SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
@@ -142,6 +152,8 @@ bool DesktopPlayer::Open(std::string& error) {
   ImGui_ImplOpenGL2_Init();
   imguiStarted_ = true;
   engine::Debug::AddSink(log_);
+  const auto* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+  engine::Debug::Log("desktop player: video driver '" + driver + "', OpenGL renderer '" + (renderer ? renderer : "?") + "'");
   return true;
 }
 
@@ -317,7 +329,8 @@ void DesktopPlayer::UpdateCamera(float deltaSeconds) {
     if (auto centre = SceneCentre(radius)) goal = *centre;
     distance = DistanceToFit(radius, camera_.fovDegrees);
   }
-  camera_.distance = distance * zoom_;
+  const glm::vec3 was(camera_.distance, 0.0f, 0.0f), wanted(distance * zoom_, 0.0f, 0.0f);
+  camera_.distance = cameraPlaced_ ? Follow(was, wanted, deltaSeconds).x : wanted.x;
   camera_.target = cameraPlaced_ ? Follow(camera_.target, goal, deltaSeconds) : goal;
   cameraPlaced_ = true;
 }
@@ -406,6 +419,7 @@ int DesktopPlayer::Run(const Options& o) {
   }
   world.render = nullptr;
   DetachInput();
+  if (frame == 0 && !o.screenshot.empty()) std::fprintf(stderr, "hushwing: no frame was drawn, so no screenshot\n");
   return status;
 }
 
@@ -413,8 +427,13 @@ int DesktopPlayer::Run(const Options& o) {
 
 int RunDesktop(const Options& options) {
   using namespace engine;
-  DesktopPlayer player;
   std::string error;
+  const std::filesystem::path shot(options.screenshot);
+  if (!options.screenshot.empty() && shot.has_parent_path() && !std::filesystem::is_directory(shot.parent_path())) {
+    std::fprintf(stderr, "hushwing: --screenshot: no folder '%s' to write into\n", shot.parent_path().c_str());
+    return 2;
+  }
+  DesktopPlayer player;
   if (!player.Open(error)) {
     std::fprintf(stderr, "hushwing: %s\n", error.c_str());
     return 1;

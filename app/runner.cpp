@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <memory>
 
+#include "app/script.h"
 #include "app/setup.h"
 #include "engine/content.h"
 #include "engine/log.h"
@@ -47,7 +48,8 @@ std::string Usage() {
          "  --profile FILE        device profile for the simulated SDKs\n"
          "  --events-out FILE     write every analytics event as a JSON line\n"
          "  --script FILE         replay a timeline of stick values and button presses\n"
-         "  --screenshot FILE     in a window: save the last frame as a PNG when the run ends\n"
+         "  --screenshot FILE     in a window: save the last frame as a PNG when --frames or --seconds\n"
+         "                        ends the run, and whenever F12 is pressed\n"
          "  --check [DIR]         validate every scene and prefab and exit\n"
          "  --help                this text\n";
 }
@@ -179,7 +181,7 @@ int RunHeadless(const Options& o) {
   using namespace engine;
   World::Reset(std::make_unique<VirtualClock>(1.0 / o.fps));
   std::string error;
-  if (!Boot(o, error)) {
+  if (!Boot(o, error) || (!o.script.empty() && !InstallScript(o.script, error))) {
     std::fprintf(stderr, "hushwing: %s\n", error.c_str());
     return 1;
   }
