@@ -16,8 +16,6 @@ namespace {
 constexpr int kMaxSlides = 5;
 constexpr glm::vec3 kUp{0.0f, 1.0f, 0.0f};
 
-bool Finite(glm::vec3 v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
-
 float HorizontalDistance(glm::vec3 a, glm::vec3 b) { return glm::length(glm::vec2(b.x - a.x, b.z - a.z)); }
 
 }  // namespace
@@ -36,7 +34,7 @@ CollisionFlags CharacterController::Move(glm::vec3 motion) {
     reportedInactive_ = true;
     return CollisionFlags::None;
   }
-  if (!Finite(motion)) {
+  if (!IsFinite(motion)) {
     Debug::LogError("CharacterController.Move: the motion is not finite; the controller stays put", this);
     return CollisionFlags::None;
   }

@@ -36,7 +36,7 @@ LayerTable& LayerNames() {
 // Far enough for any level, short enough for float arithmetic along the ray.
 constexpr float kMaxRayLength = 1e6f;
 
-bool Finite(glm::vec3 v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
+bool ValidSphere(glm::vec3 center, float radius) { return IsFinite(center) && radius >= 0.0f && std::isfinite(radius); }
 
 bool HitTriggers(QueryTriggerInteraction q) {
   return q == QueryTriggerInteraction::Collide ||
@@ -58,19 +58,16 @@ const std::string& LayerMask::LayerToName(int layer) {
   return layer >= 0 && layer < kLayerCount ? LayerNames()[size_t(layer)] : none;
 }
 
-int LayerMask::GetMask(std::initializer_list<std::string_view> names) {
+template <typename Names>
+static int MaskOf(const Names& names) {
   unsigned mask = 0;
   for (std::string_view n : names)
-    if (int layer = NameToLayer(n); layer >= 0) mask |= 1u << layer;
+    if (int layer = LayerMask::NameToLayer(n); layer >= 0) mask |= 1u << layer;
   return int(mask);
 }
 
-int LayerMask::GetMask(std::span<const std::string> names) {
-  unsigned mask = 0;
-  for (const std::string& n : names)
-    if (int layer = NameToLayer(n); layer >= 0) mask |= 1u << layer;
-  return int(mask);
-}
+int LayerMask::GetMask(std::initializer_list<std::string_view> names) { return MaskOf(names); }
+int LayerMask::GetMask(std::span<const std::string> names) { return MaskOf(names); }
 
 bool LayerMask::SetLayerName(int layer, std::string name) {
   if (layer < 0 || layer >= kLayerCount) return false;
@@ -146,7 +143,7 @@ bool Physics::Raycast(glm::vec3 origin, glm::vec3 direction, float maxDistance, 
 bool Physics::Raycast(glm::vec3 origin, glm::vec3 direction, RaycastHit& hit, float maxDistance, int layerMask,
                       QueryTriggerInteraction triggers) {
   const float len = glm::length(direction);
-  if (!Finite(origin) || !std::isfinite(len) || len < 1e-12f || !(maxDistance > 0.0f)) return false;
+  if (!IsFinite(origin) || !std::isfinite(len) || len < 1e-12f || !(maxDistance > 0.0f)) return false;
   RayQuery q;
   q.origin = origin;
   q.direction = direction / len;
@@ -169,7 +166,7 @@ bool Physics::Linecast(glm::vec3 start, glm::vec3 end, RaycastHit& hit, int laye
 std::vector<Ref<Collider>> Physics::OverlapSphere(glm::vec3 center, float radius, int layerMask,
                                                   QueryTriggerInteraction triggers) {
   std::vector<Ref<Collider>> out;
-  if (!Finite(center) || !(radius >= 0.0f) || !std::isfinite(radius)) return out;
+  if (!ValidSphere(center, radius)) return out;
   PhysicsWorld::Get().Overlap(center, radius, layerMask, HitTriggers(triggers), [&](PhysicsBody& b) {
     out.emplace_back(b.owner);
     return true;
@@ -179,7 +176,7 @@ std::vector<Ref<Collider>> Physics::OverlapSphere(glm::vec3 center, float radius
 
 int Physics::OverlapSphereNonAlloc(glm::vec3 center, float radius, std::span<Ref<Collider>> results, int layerMask,
                                    QueryTriggerInteraction triggers) {
-  if (results.empty() || !Finite(center) || !(radius >= 0.0f) || !std::isfinite(radius)) return 0;
+  if (results.empty() || !ValidSphere(center, radius)) return 0;
   size_t count = 0;
   PhysicsWorld::Get().Overlap(center, radius, layerMask, HitTriggers(triggers), [&](PhysicsBody& b) {
     results[count++] = b.owner;
@@ -215,7 +212,7 @@ bool TriangleMesh::Valid(std::string* problem) const {
       return fail("triangle index " + std::to_string(i) + " is not below the vertex count " +
                   std::to_string(vertices.size()));
   for (glm::vec3 v : vertices)
-    if (!Finite(v)) return fail("vertex is not finite");
+    if (!IsFinite(v)) return fail("vertex is not finite");
   return true;
 }
 

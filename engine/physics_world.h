@@ -4,6 +4,7 @@
 
 #include <btBulletCollisionCommon.h>
 
+#include <cmath>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -69,6 +70,8 @@ bool RayBox(const PhysicsBody& b, glm::vec3 o, glm::vec3 d, float maxT, float& t
 bool RaySphere(glm::vec3 c, float r, glm::vec3 o, glm::vec3 d, float maxT, float& t, glm::vec3& normal);
 bool RayCapsule(glm::vec3 a, glm::vec3 b, float r, glm::vec3 o, glm::vec3 d, float maxT, float& t,
                 glm::vec3& normal);
+inline bool IsFinite(glm::vec3 v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
+
 glm::vec3 ClosestOnSegment(glm::vec3 a, glm::vec3 b, glm::vec3 p);
 // The point of a box body nearest to p (p itself when inside).
 glm::vec3 ClosestOnBox(const PhysicsBody& b, glm::vec3 p);
