@@ -60,15 +60,16 @@ void FieldOfView::DrawFieldOfView() {
   // Under half a ray per cone there is one ray, along the cone's left edge.
   const float stepAngleSize = stepCount > 0 ? viewAngle / float(stepCount) : 0.0f;
   const float yaw = transform().eulerAngles().y;
+  const glm::vec3 origin = transform().position();
   viewPoints_.clear();
   ViewCastInfo oldViewCast;
   for (int i = 0; i <= stepCount; ++i) {
     const float angle = yaw - viewAngle / 2.0f + stepAngleSize * float(i);
-    const ViewCastInfo newViewCast = ViewCast(angle);
+    const ViewCastInfo newViewCast = ViewCastFrom(origin, angle);
     if (i > 0) {
       const bool edgeDstThresholdExceeded = std::abs(oldViewCast.dst - newViewCast.dst) > edgeDstThreshold;
       if (oldViewCast.hit != newViewCast.hit || (oldViewCast.hit && newViewCast.hit && edgeDstThresholdExceeded)) {
-        const EdgeInfo edge = FindEdge(oldViewCast, newViewCast);
+        const EdgeInfo edge = FindEdgeFrom(origin, oldViewCast, newViewCast);
         if (!Vector3::Equal(edge.pointA, Vector3::zero)) viewPoints_.push_back(edge.pointA);
         if (!Vector3::Equal(edge.pointB, Vector3::zero)) viewPoints_.push_back(edge.pointB);
       }
@@ -96,21 +97,29 @@ void FieldOfView::DrawFieldOfView() {
 }
 
 FieldOfView::ViewCastInfo FieldOfView::ViewCast(float globalAngle) const {
+  return ViewCastFrom(transform().position(), globalAngle);
+}
+
+FieldOfView::EdgeInfo FieldOfView::FindEdge(ViewCastInfo minViewCast, ViewCastInfo maxViewCast) const {
+  return FindEdgeFrom(transform().position(), minViewCast, maxViewCast);
+}
+
+FieldOfView::ViewCastInfo FieldOfView::ViewCastFrom(glm::vec3 origin, float globalAngle) const {
   const glm::vec3 dir = DirFromAngle(globalAngle, true);
-  const glm::vec3 origin = transform().position();
   engine::RaycastHit hit;
   if (Physics::Raycast(origin, dir, hit, viewRadius, obstacleMask)) return {true, hit.point, hit.distance, globalAngle};
   return {false, origin + dir * viewRadius, viewRadius, globalAngle};
 }
 
-FieldOfView::EdgeInfo FieldOfView::FindEdge(ViewCastInfo minViewCast, ViewCastInfo maxViewCast) const {
+FieldOfView::EdgeInfo FieldOfView::FindEdgeFrom(glm::vec3 origin, ViewCastInfo minViewCast,
+                                                ViewCastInfo maxViewCast) const {
   float minAngle = minViewCast.angle;
   float maxAngle = maxViewCast.angle;
   glm::vec3 minPoint = Vector3::zero;
   glm::vec3 maxPoint = Vector3::zero;
   for (int i = 0; i < edgeResolveIterations; ++i) {
     const float angle = (minAngle + maxAngle) / 2.0f;
-    const ViewCastInfo newViewCast = ViewCast(angle);
+    const ViewCastInfo newViewCast = ViewCastFrom(origin, angle);
     // Always measured against the first ray, not the latest one on its side.
     const bool edgeDstThresholdExceeded = std::abs(minViewCast.dst - newViewCast.dst) > edgeDstThreshold;
     if (newViewCast.hit == minViewCast.hit && !edgeDstThresholdExceeded) {

@@ -55,6 +55,10 @@ class FieldOfView : public engine::Behaviour {
   void StartAttackingPlayer();
 
  private:
+  // The same from a known origin: the object's world position costs a matrix chain per call.
+  ViewCastInfo ViewCastFrom(glm::vec3 origin, float globalAngle) const;
+  EdgeInfo FindEdgeFrom(glm::vec3 origin, ViewCastInfo minViewCast, ViewCastInfo maxViewCast) const;
+
   // Kept across frames so that a steady-state rebuild allocates nothing.
   std::vector<glm::vec3> viewPoints_;
   std::vector<glm::vec3> vertices_;

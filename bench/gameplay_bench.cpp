@@ -1,0 +1,282 @@
+// A whole game frame on the guards' vision workload world, side by side with the raw-Bullet
+// reference that does only the rays and overlaps (the studio's shared vision-workload bench).
+//
+// Same fixed world for both: a 40 x 40 floor in 20 x 20 cells of 2 x 2, shuffled by a fixed LCG;
+// the first cell holds the hero, the next G cells the guards, the next N cells the obstacles
+// (turned boxes, 2 high). The reference casts, per guard and frame, 91 rays over a 90-degree fan,
+// 8 long, and every 12th frame (staggered by guard) an overlap sphere of radius 8 and one ray to the
+// hero. The game frame is World::Frame() with the content prefabs: every guard walks a small loop
+// in its cell, turning at each corner, with its cone (91 rays of 8 over 90 degrees, edges resolved,
+// the mesh rebuilt), its kill zone and its sensor; the hero walks in circles on the stick.
+#include <benchmark/benchmark.h>
+#include <btBulletCollisionCommon.h>
+
+#include <chrono>
+#include <cmath>
+#include <map>
+#include <memory>
+#include <numbers>
+#include <vector>
+
+#include "bench/alloc_counter.h"
+#include "engine/content.h"
+#include "engine/input.h"
+#include "engine/physics.h"
+#include "engine/world.h"
+#include "game/gameplay/ai_sensor.h"
+#include "game/gameplay/field_of_view.h"
+#include "game/gameplay/field_of_view_attack.h"
+
+namespace {
+
+using namespace engine;
+
+constexpr int kCells = 20;
+constexpr double kCell = 2.0, kHalf = 20.0, kEyeY = 1.0;
+constexpr double kPi = std::numbers::pi;
+constexpr double kFan = kPi / 2.0, kRayLen = 8.0, kSphereR = 8.0, kHeroR = 0.4, kTurn = 0.5;
+constexpr int kSlowEvery = 12, kWarmup = 10;
+
+struct Rng {  // the workload's fixed generator
+  uint64_t s = 12345;
+  uint64_t next() { return s = (s * 1103515245ull + 12345ull) & 0x7FFFFFFFull; }
+  double u() { return double(next()) / 2147483648.0; }
+};
+
+struct Obstacle {
+  glm::vec3 center, half;
+  double yaw;
+};
+
+struct Layout {
+  glm::vec3 hero;
+  std::vector<glm::vec3> guards;
+  std::vector<double> yaw0, turn;
+  std::vector<Obstacle> obstacles;
+};
+
+glm::vec3 CellCenter(int idx) {
+  return {float(-kHalf + kCell * (idx % kCells + 0.5)), float(kEyeY), float(-kHalf + kCell * (idx / kCells + 0.5))};
+}
+
+Layout MakeLayout(int guards, int obstacles) {
+  Layout l;
+  Rng rng;
+  std::vector<int> order(kCells * kCells);
+  for (int i = 0; i < kCells * kCells; ++i) order[size_t(i)] = i;
+  for (int k = kCells * kCells - 1; k > 0; --k) std::swap(order[size_t(k)], order[size_t(rng.next() % uint64_t(k + 1))]);
+  l.hero = CellCenter(order[0]);
+  for (int g = 0; g < guards; ++g) {
+    l.guards.push_back(CellCenter(order[size_t(1 + g)]));
+    l.yaw0.push_back(rng.u() * 2.0 * kPi);
+    l.turn.push_back(g % 2 == 0 ? 1.0 : -1.0);
+  }
+  for (int n = 0; n < obstacles; ++n) {
+    const glm::vec3 c = CellCenter(order[size_t(1 + guards + n)]);
+    const double hx = 0.25 + 0.4 * rng.u(), hz = 0.25 + 0.4 * rng.u();
+    const double yaw = rng.u() * kPi;
+    const double m = 0.95 - std::sqrt(hx * hx + hz * hz);
+    const double ox = (2.0 * rng.u() - 1.0) * m, oz = (2.0 * rng.u() - 1.0) * m;
+    l.obstacles.push_back({{float(c.x + ox), 1.0f, float(c.z + oz)}, {float(hx), 1.0f, float(hz)}, yaw});
+  }
+  return l;
+}
+
+// The reference, as the shared bench runs it: Bullet's collision world and nothing else.
+struct Reference {
+  btDefaultCollisionConfiguration config;
+  btCollisionDispatcher dispatcher{&config};
+  btDbvtBroadphase broadphase;
+  btCollisionWorld world{&dispatcher, &broadphase, &config};
+  std::vector<std::unique_ptr<btCollisionShape>> shapes;
+  std::vector<std::unique_ptr<btCollisionObject>> objects;
+  const btCollisionObject* hero = nullptr;
+  btVector3 heroPos;
+  btSphereShape querySphere{btScalar(kSphereR)};
+  btCollisionObject query;
+  const Layout& l;
+  int rays;
+  std::vector<std::vector<btVector3>> fans;
+  long hits = 0, seen = 0;
+
+  static btVector3 Bt(glm::vec3 v) { return {v.x, v.y, v.z}; }
+
+  Reference(const Layout& layout, int r) : l(layout), rays(r), fans(layout.guards.size(), std::vector<btVector3>(size_t(r) + 1)) {
+    world.setForceUpdateAllAabbs(false);
+    Add({0, -0.5f, 0}, 0.0, new btBoxShape(btVector3(btScalar(kHalf), 0.5, btScalar(kHalf))), 1);
+    heroPos = Bt(l.hero);
+    hero = Add(l.hero, 0.0, new btSphereShape(btScalar(kHeroR)), 4);
+    for (const Obstacle& o : l.obstacles) Add(o.center, o.yaw, new btBoxShape(Bt(o.half)), 2);
+    query.setCollisionShape(&querySphere);
+    for (int f = 0; f < kWarmup; ++f) {
+      world.performDiscreteCollisionDetection();
+      Frame(f);
+    }
+    broadphase.optimize();
+  }
+  ~Reference() {
+    for (auto& o : objects) world.removeCollisionObject(o.get());
+  }
+  const btCollisionObject* Add(glm::vec3 pos, double yaw, btCollisionShape* shape, int group) {
+    shapes.emplace_back(shape);
+    auto obj = std::make_unique<btCollisionObject>();
+    obj->setCollisionShape(shape);
+    obj->setCollisionFlags(obj->getCollisionFlags() | btCollisionObject::CF_STATIC_OBJECT);
+    obj->setActivationState(ISLAND_SLEEPING);
+    obj->setWorldTransform(btTransform(btQuaternion(btVector3(0, 1, 0), btScalar(yaw)), Bt(pos)));
+    world.addCollisionObject(obj.get(), group, btBroadphaseProxy::AllFilter);
+    objects.push_back(std::move(obj));
+    return objects.back().get();
+  }
+
+  void Frame(int frame) {
+    struct CountContacts : btCollisionWorld::ContactResultCallback {
+      int count = 0;
+      btScalar addSingleResult(btManifoldPoint& cp, const btCollisionObjectWrapper*, int, int,
+                               const btCollisionObjectWrapper*, int, int) override {
+        if (cp.getDistance() <= 0) ++count;
+        return 0;
+      }
+    };
+    const double t = double(frame) / 60.0;
+    const double step = rays > 1 ? kFan / (rays - 1) : 0.0;
+    for (size_t g = 0; g < l.guards.size(); ++g) {
+      const btVector3 o = Bt(l.guards[g]);
+      const double yaw = l.yaw0[g] + l.turn[g] * kTurn * t;
+      const double a0 = rays > 1 ? yaw - kFan * 0.5 : yaw;
+      std::vector<btVector3>& pts = fans[g];
+      pts[0] = o;
+      for (int i = 0; i < rays; ++i) {
+        const double a = a0 + step * i;
+        const btVector3 to = o + btVector3(btScalar(std::cos(a)), 0, btScalar(std::sin(a))) * btScalar(kRayLen);
+        btCollisionWorld::ClosestRayResultCallback cb(o, to);
+        cb.m_collisionFilterGroup = btBroadphaseProxy::AllFilter;
+        cb.m_collisionFilterMask = 2;
+        world.rayTest(o, to, cb);
+        pts[size_t(i) + 1] = cb.hasHit() ? cb.m_hitPointWorld : to;
+        hits += cb.hasHit();
+      }
+      if ((frame + int(g)) % kSlowEvery == 0) {
+        query.setWorldTransform(btTransform(btQuaternion::getIdentity(), o));
+        CountContacts cc;
+        cc.m_collisionFilterGroup = btBroadphaseProxy::AllFilter;
+        cc.m_collisionFilterMask = 2 | 4;
+        world.contactTest(&query, cc);
+        btCollisionWorld::ClosestRayResultCallback los(o, heroPos);
+        los.m_collisionFilterGroup = btBroadphaseProxy::AllFilter;
+        los.m_collisionFilterMask = 2 | 4;
+        world.rayTest(o, heroPos, los);
+        seen += los.hasHit() && los.m_collisionObject == hero;
+      }
+    }
+  }
+};
+
+// The hero walks circles of about a metre and a half.
+struct CircleStick final : StickSource {
+  glm::vec2 Read() override {
+    const float t = Time::time();
+    return {std::cos(t * 1.5f), std::sin(t * 1.5f)};
+  }
+};
+
+constexpr int kFloorLayer = 8, kObstacleLayer = 9, kHeroLayer = 10;
+
+// The same world as a level: content prefabs for the hero and the guards, colliders for the rest.
+struct GameLevel {
+  std::vector<hushwing::gameplay::FieldOfView*> cones;
+
+  GameLevel(const Layout& l, int rays) {
+    World::Reset();  // the virtual clock: 1/60 s per frame
+    auto body = [](glm::vec3 pos, double yaw, int layer) -> GameObject& {
+      GameObject& go = GameObject::Create("Wall");
+      go.set_layer(layer);
+      go.transform().SetPositionAndRotation(pos, glm::angleAxis(float(yaw), glm::vec3(0, 1, 0)));
+      return go;
+    };
+    body({0, -0.5f, 0}, 0.0, kFloorLayer).AddComponent<BoxCollider>().size = {float(2 * kHalf), 1, float(2 * kHalf)};
+    for (const Obstacle& o : l.obstacles) body(o.center, o.yaw, kObstacleLayer).AddComponent<BoxCollider>().size = o.half * 2.0f;
+
+    GameObject& hero = Instantiate(Content::Prefab("prefabs/hero.json"));
+    hero.transform().set_position({l.hero.x, 0, l.hero.z});
+    Gamepad::current().AddSource(std::make_shared<CircleStick>());
+
+    const GameObject& guardPrefab = Content::Prefab("prefabs/guard_patrol.json");
+    for (glm::vec3 at : l.guards) {
+      GameObject& guard = Instantiate(guardPrefab);
+      guard.transform().set_position({at.x, 0, at.z});
+      // A loop round the cell's middle: the obstacles of the next cells stay clear of it.
+      Transform& path = *guard.transform().Find("Path");
+      const glm::vec3 corners[4] = {{-0.5f, 0, -0.5f}, {0.5f, 0, -0.5f}, {0.5f, 0, 0.5f}, {-0.5f, 0, 0.5f}};
+      for (int i = 0; i < 4; ++i) path.GetChild(i).set_localPosition(corners[i]);
+      GameObject& eyes = guard.transform().Find("Guard/Eyes")->gameObject();
+      auto* cone = eyes.GetComponent<hushwing::gameplay::FieldOfView>();
+      cone->viewRadius = float(kRayLen);
+      cone->viewAngle = 90.0f;
+      cone->meshResolution = float(rays - 1) / 90.0f;
+      cones.push_back(cone);
+      auto* zone = eyes.GetComponent<hushwing::gameplay::FieldOFViewAttack>();
+      zone->radius = float(kSphereR);
+      // The kill sequence's targets: the hero's two forms and a stand-in defeat panel.
+      zone->PlayerDeath = hero.transform().Find("Bird/Model")->gameObject().GetComponent<Animator>();
+      zone->PlayerDeathPlant = hero.transform().Find("Plant/Model")->gameObject().GetComponent<Animator>();
+      zone->RetryUi = zone->PlayerDeath;
+      zone->plantBtn = &hero.transform().Find("Plant")->gameObject();
+      eyes.GetComponent<hushwing::gameplay::AiSensor>()->distance = float(kSphereR);
+    }
+    Physics::SyncTransforms();
+  }
+  ~GameLevel() { World::Reset(); }
+};
+
+std::map<int64_t, double>& ReferenceUsPerFrame() {
+  static std::map<int64_t, double> us;
+  return us;
+}
+
+double UsPerFrame(benchmark::State& state, std::chrono::steady_clock::time_point t0) {
+  return std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0).count() /
+         double(state.iterations());
+}
+
+// Args: guards, rays per fan, obstacles.
+void BM_VisionReferenceBullet(benchmark::State& state) {
+  const Layout l = MakeLayout(int(state.range(0)), int(state.range(2)));
+  Reference ref(l, int(state.range(1)));
+  int frame = kWarmup;
+  const auto t0 = std::chrono::steady_clock::now();
+  for (auto _ : state) ref.Frame(frame++);
+  const double us = UsPerFrame(state, t0);
+  ReferenceUsPerFrame()[state.range(0)] = us;
+  state.counters["us_per_frame"] = us;
+  state.counters["hits"] = double(ref.hits);
+}
+
+void BM_GameFrame(benchmark::State& state) {
+  const Layout l = MakeLayout(int(state.range(0)), int(state.range(2)));
+  GameLevel level(l, int(state.range(1)));
+  World::Get().RunFrames(240);  // 4 s: every buffer has grown, every guard has turned a corner
+  const long allocsBefore = hushwing::bench::Allocations();
+  long framesAllocating = 0;
+  const auto t0 = std::chrono::steady_clock::now();
+  for (auto _ : state) {
+    const long before = hushwing::bench::Allocations();
+    World::Get().Frame();
+    framesAllocating += hushwing::bench::Allocations() != before;
+  }
+  const double us = UsPerFrame(state, t0);
+  const double frames = double(state.iterations());
+  state.counters["us_per_frame"] = us;
+  state.counters["allocs_per_frame"] = double(hushwing::bench::Allocations() - allocsBefore) / frames;
+  state.counters["allocating_frames"] = double(framesAllocating) / frames;
+  size_t vertices = 0;
+  for (auto* cone : level.cones) vertices += size_t(cone->viewMesh->vertexCount());
+  state.counters["cone_vertices"] = double(vertices) / double(level.cones.size());
+  if (auto it = ReferenceUsPerFrame().find(state.range(0)); it != ReferenceUsPerFrame().end())
+    state.counters["vs_reference"] = us / it->second;  // goal: at most 0.25
+}
+
+}  // namespace
+
+BENCHMARK(BM_VisionReferenceBullet)->Args({10, 91, 200})->Args({50, 91, 200})->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_GameFrame)->Args({10, 91, 200})->Args({50, 91, 200})->Unit(benchmark::kMicrosecond);
