@@ -74,9 +74,13 @@ class DeliveryThreads {
   DeliveryThreads() {
     for (int i = 0; i < kLanes; ++i) threads_[i] = std::thread([shared = shared_, i] { Run(*shared, i); });
   }
-  ~DeliveryThreads() {
+  ~DeliveryThreads() { Stop(); }
+
+  // Drops what is queued and ends the threads; a notification being delivered finishes first.
+  void Stop() {
     {
       std::lock_guard lock(shared_->mutex);
+      if (shared_->stopping) return;
       shared_->stopping = true;
       for (auto& q : shared_->queues) q.clear();  // pending notifications are dropped uncalled
     }
@@ -552,7 +556,8 @@ AdNetwork::AdNetwork(const AdsProfile& profile, const Clock& now, const Network&
       adColony_(*core_),
       thirdNetwork_(*core_) {}
 
-AdNetwork::~AdNetwork() = default;
+// The threads stop first, while the mediation objects that a completion may call are still here.
+AdNetwork::~AdNetwork() { core_->threads.Stop(); }
 
 void AdNetwork::Initialize(std::function<void(const InitializationStatus&)> done) {
   core_->calls.Add("Initialize()");
