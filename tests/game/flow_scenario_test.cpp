@@ -1,0 +1,124 @@
+// A play-through of the shipped flow content: the first flow level to its exit with a ×3 video,
+// the second level, the shop and the chest room, driven by a scripted stick and button presses.
+#include <algorithm>
+#include <sstream>
+
+#include "engine/input.h"
+#include "flow_fixture.h"
+#include "services/storage_module.h"
+
+namespace hushwing::flow {
+namespace {
+
+using flow_test::FlowTest;
+
+class FlowScenarioTest : public FlowTest {
+ protected:
+  void SetUp() override {
+    FlowTest::SetUp();
+    nlohmann::json build = {{"scenes", {"scenes/startup.json", "scenes/empty1.json", "scenes/empty2.json"}}};
+    for (const char* name : {"flow_level_a", "flow_level_b", "flow_bonus", "flow_shop", "flow_chest_room", "flow_box_room"}) {
+      std::ifstream in(std::string(HUSHWING_CONTENT_DIR) + "/scenes/" + name + ".json");
+      std::stringstream text;
+      text << in.rdbuf();
+      WriteFile(std::string("scenes/") + name + ".json", text.str());
+      build["scenes"].push_back(std::string("scenes/") + name + ".json");
+    }
+    WriteFile("build.json", build.dump());
+    engine::Content::ClearCache();
+    engine::Content::InstallSceneLoader();
+    before = EventCount();
+    world().OpenScene(kLevelA);
+    stick = std::make_shared<engine::ScriptedStick>(std::vector<engine::ScriptedStick::Key>{});
+  }
+  void TearDown() override {
+    engine::Gamepad::current().ClearSources();
+    FlowTest::TearDown();
+  }
+
+  void Press(const std::string& path) {
+    engine::GameObject* object = world().FindGameObject(path);
+    ASSERT_NE(object, nullptr) << path;
+    auto* button = object->GetComponent<engine::Button>();
+    ASSERT_TRUE(button && button->clickable()) << path;
+    button->Click();
+    world().RunFrames(2);  // a requested scene opens in the next frame
+  }
+  // Holds the stick forward until `done` or the time runs out.
+  bool WalkUntil(const std::function<bool()>& done, double seconds) {
+    auto forward = std::make_shared<engine::ScriptedStick>(std::vector<engine::ScriptedStick::Key>{{0.0, {0.0f, 1.0f}}});
+    engine::Gamepad::current().AddSource(forward);
+    bool reached = false;
+    for (double t = 0; t < seconds && !(reached = done()); t += 1.0 / 60.0) world().Frame();
+    engine::Gamepad::current().RemoveSource(forward);
+    world().RunFrames(2);
+    return reached;
+  }
+  std::vector<std::string> AttributionEvents(size_t since) const {
+    std::vector<std::string> out;
+    for (const std::string& e : Events(since))
+      if (e.starts_with("attribution:") && e != "attribution:Best_reward") out.push_back(e.substr(12));
+    return out;
+  }
+
+  static constexpr int kLevelA = 3, kLevelB = 4, kShop = 6, kChestRoom = 7;
+  std::shared_ptr<engine::ScriptedStick> stick;
+  size_t before = 0;
+};
+
+TEST_F(FlowScenarioTest, TwoLevelsShopAndChestRoom) {
+  world().RunFrames(2);
+  Press("StartPanel/Start");
+  ASSERT_TRUE(WalkUntil([&] { return Pref("NumberOfLevel") == 1; }, 15.0));
+  EXPECT_EQ(Pref("UA_level"), 2);
+  EXPECT_EQ(Pref("NumberOfMysKeys"), 1);
+  const int reward = Pref("LevelCoin");
+  EXPECT_TRUE(reward >= 16 && reward < 24);
+  EXPECT_EQ(Pref("NumberOfCoins"), 10);  // two pickups of 5
+
+  Press("VictoryPanel/Buttons/X3");
+  EXPECT_EQ(ActiveIndex(), kLevelB);
+  EXPECT_EQ(Pref("NumberOfCoins"), 10 + 3 * reward);
+  EXPECT_EQ(Pref("SavedScene"), kLevelA);
+  EXPECT_FALSE(Vantor::StorageModule::HasKey("NewLevelId"));  // only the continue button advances it
+
+  Press("StartPanel/Start");
+  Press("Hud/ShopButton");
+  ASSERT_EQ(ActiveIndex(), kShop);
+  Press("Ui/MoreCoins");
+  Press("Ui/Next");
+  Press("Ui/Buy");  // bird 1 costs 200
+  EXPECT_EQ(Pref("SelectedChick"), 1);
+  EXPECT_EQ(Pref("Chick1"), 1);
+  const int wallet = 10 + 3 * reward + 200 - 200;
+  EXPECT_EQ(Pref("NumberOfCoins"), wallet);
+  Press("Ui/Play");
+  ASSERT_EQ(ActiveIndex(), kLevelB);
+
+  Press("StartPanel/Start");
+  Press("Hud/ChestButton");
+  ASSERT_EQ(ActiveIndex(), kChestRoom);
+  int opened = 0;
+  for (int i = 0; i < 3; ++i) {
+    opened += engine::World::Get().FindGameObject("Room/ChestButtons/Chest" + std::to_string(i) + "/Amount")
+                  ->GetComponent<engine::Text>()->text.empty() ? 0 : 1;
+    Press("Room/ChestButtons/Chest" + std::to_string(i) + "/Open");
+  }
+  EXPECT_EQ(opened, 3);
+  EXPECT_EQ(world().FindGameObject("Room/ChestButtons"), nullptr);  // no keys left
+  Press("Room/KeyVideos/Video1");
+  Press("Room/ChestButtons/Chest3/Open");
+  const int chestCoins = Pref("NumberOfCoins") - wallet;
+  EXPECT_GE(chestCoins, 25 + 35 + 40 + 50);
+  Press("Room/Back");
+  EXPECT_EQ(ActiveIndex(), kLevelB);
+  EXPECT_EQ(Pref("SavedScene"), kLevelB);
+
+  EXPECT_EQ(AttributionEvents(before),
+            (std::vector<std::string>{"level_started", "Desc_RV", "level_victory", "rv_button_click", "level_started",
+                                      "GetMoreCoins_shopRV", "level_started", "level_started", "Chest_room_rv_shown",
+                                      "Chest_rv_clicked", "level_started"}));
+}
+
+}  // namespace
+}  // namespace hushwing::flow
