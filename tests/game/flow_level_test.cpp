@@ -282,3 +282,34 @@ TEST_F(RateUsTest, StarsDecideWhetherTheListingOpens) {
 
 }  // namespace
 }  // namespace hushwing::flow
+
+#include "services/analytics/common_analytics_events.h"
+
+namespace hushwing::flow {
+namespace {
+
+TEST_F(LevelFlowTest, LevelEventShortcutsAndDirectBackendLogs) {
+  size_t before = EventCount();
+  Vantor::CommonAnalyticsEvents::LevelStarted("3");
+  Vantor::EventPayload extra{{"mode", Vantor::EventValue(std::string("hard"))}};
+  Vantor::CommonAnalyticsEvents::LevelVictory("4", &extra);
+  Vantor::EventPayload clash{{"level_id", Vantor::EventValue(std::string("9"))}};
+  Vantor::CommonAnalyticsEvents::LevelDefeat("5", &clash);  // a caller error: logged, not sent
+  EXPECT_EQ(Events(before), (std::vector<std::string>{R"(backend:level_started{"level_id":"3"})",
+                                                      R"(backend:level_victory{"level_id":"4","mode":"hard"})"}));
+  EXPECT_EQ(log->Count(engine::LogType::Error), 1u);
+
+  before = EventCount();
+  auto& logger = Make("Logger");
+  logger.AddComponent<LevelLogingBehaviour>();
+  logger.AddComponent<_FIreAna>();
+  world().Frame();
+  engine::Destroy(logger);
+  world().Frame();
+  EXPECT_EQ(Events(before), (std::vector<std::string>{R"(backend:level_started{"Level_id":"1"})", "backend:level_start",
+                                                      "backend:level_end"}));
+  EXPECT_EQ(Pref("SavedScene"), 1);
+}
+
+}  // namespace
+}  // namespace hushwing::flow
