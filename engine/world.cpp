@@ -56,6 +56,9 @@ struct World::Impl {
   std::vector<std::unique_ptr<RoutineState>> routines;
   std::unordered_map<uint64_t, RoutineState*> routineById;
   uint64_t lastRoutineId = 0;
+  // Finished routines' states and lookup nodes, reused by the next ones started.
+  std::vector<std::unique_ptr<RoutineState>> spareStates;
+  std::vector<std::unordered_map<uint64_t, RoutineState*>::node_type> spareNodes;
   std::vector<InvokeTimer> invokes;
   std::vector<DelayedDestroy> delayedDestroys;
   std::vector<ObjectId> pendingDestroys;
@@ -122,14 +125,29 @@ void Application::set_persistentDataPath(std::string path) { DataPath() = std::m
 // Routines
 
 uint64_t World::Impl::Start(Routine routine, ObjectId owner, uint64_t parent) {
-  auto state = std::make_unique<RoutineState>();
+  std::unique_ptr<RoutineState> state;
+  if (spareStates.empty()) {
+    state = std::make_unique<RoutineState>();
+  } else {
+    state = std::move(spareStates.back());
+    spareStates.pop_back();
+    *state = RoutineState{};
+  }
   state->id = ++lastRoutineId;
   state->handle = routine.Release();
   state->owner = owner;
   state->parent = parent;
   state->handle.promise().id = state->id;
   RoutineState& s = *state;
-  routineById[s.id] = state.get();
+  if (spareNodes.empty()) {
+    routineById[s.id] = state.get();
+  } else {
+    auto node = std::move(spareNodes.back());
+    spareNodes.pop_back();
+    node.key() = s.id;
+    node.mapped() = state.get();
+    routineById.insert(std::move(node));
+  }
   routines.push_back(std::move(state));
   Resume(s);
   return s.dead ? 0 : s.id;
@@ -222,9 +240,44 @@ void World::Impl::RunPhase(bool endOfFrame, bool fixed) {
 
 void World::Impl::CompactRoutines() {
   if (std::none_of(routines.begin(), routines.end(), [](auto& r) { return r->dead; })) return;
-  for (auto& r : routines)
-    if (r->dead) routineById.erase(r->id);
-  std::erase_if(routines, [](auto& r) { return r->dead; });
+  for (auto& r : routines) {
+    if (!r->dead) continue;
+    if (auto node = routineById.extract(r->id)) spareNodes.push_back(std::move(node));
+    spareStates.push_back(std::move(r));
+  }
+  std::erase_if(routines, [](auto& r) { return !r; });
+}
+
+namespace {
+// Free blocks of routine frames, by size class of 64 bytes, linked through their first bytes.
+// Trivially destructible: frames freed during shutdown still find it.
+struct FrameBlock {
+  FrameBlock* next;
+};
+constexpr size_t kFrameGranule = 64, kFrameClasses = 16;  // frames up to 1 KiB are recycled
+thread_local FrameBlock* freeFrames[kFrameClasses] = {};
+size_t FrameClass(size_t size) { return (size + kFrameGranule - 1) / kFrameGranule - 1; }
+}  // namespace
+
+void* Routine::promise_type::operator new(std::size_t size) {
+  const size_t c = FrameClass(size);
+  if (c >= kFrameClasses) return ::operator new(size);
+  if (FrameBlock* block = freeFrames[c]) {
+    freeFrames[c] = block->next;
+    return block;
+  }
+  return ::operator new((c + 1) * kFrameGranule);
+}
+
+void Routine::promise_type::operator delete(void* frame, std::size_t size) noexcept {
+  const size_t c = FrameClass(size);
+  if (c >= kFrameClasses) {
+    ::operator delete(frame);
+    return;
+  }
+  auto* block = static_cast<FrameBlock*>(frame);
+  block->next = freeFrames[c];
+  freeFrames[c] = block;
 }
 
 void World::Impl::RunInvokes() {
