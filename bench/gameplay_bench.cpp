@@ -255,7 +255,7 @@ void BM_VisionReferenceBullet(benchmark::State& state) {
 void BM_GameFrame(benchmark::State& state) {
   const Layout l = MakeLayout(int(state.range(0)), int(state.range(2)));
   GameLevel level(l, int(state.range(1)));
-  World::Get().RunFrames(240);  // 4 s: every buffer has grown, every guard has turned a corner
+  World::Get().RunFrames(600);  // 10 s: every buffer has grown, every guard has turned its corners
   const long allocsBefore = hushwing::bench::Allocations();
   long framesAllocating = 0;
   const auto t0 = std::chrono::steady_clock::now();

@@ -1,5 +1,6 @@
 #include "game/gameplay/field_of_view.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "engine/mathf.h"
@@ -21,7 +22,25 @@ void FieldOfView::Start() {
   viewMesh->name = "View Mesh";
   if (viewMeshFilter) viewMeshFilter->mesh = viewMesh;
   overlaps_.resize(kFirstOverlapCapacity);
+  visibleTargets.reserve(kFirstOverlapCapacity);
+  Reserve(Mathf::RoundToInt(viewAngle * meshResolution));
   StartCoroutine(FindTargetsWithDelay(0.2f));
+}
+
+void FieldOfView::Reserve(int stepCount) {
+  stepCount = std::max(stepCount, 0);
+  if (stepCount <= reservedSteps_) return;
+  reservedSteps_ = stepCount;
+  const size_t points = size_t(stepCount) * 3 + 1, vertices = points + 1, indices = (vertices - 2) * 3;
+  viewPoints_.reserve(points);
+  vertices_.assign(vertices, Vector3::zero);
+  triangles_.assign(indices, 0);
+  if (!viewMesh) return;
+  viewMesh->Clear();
+  viewMesh->SetVertices(vertices_);
+  viewMesh->SetTriangles(triangles_);
+  viewMesh->RecalculateNormals();
+  viewMesh->Clear();
 }
 
 engine::Routine FieldOfView::FindTargetsWithDelay(float delay) {
@@ -40,6 +59,7 @@ void FieldOfView::FindVisibleTargets() {
   int count = Physics::OverlapSphereNonAlloc(origin, viewRadius, overlaps_, targetMask);
   while (size_t(count) == overlaps_.size()) {
     overlaps_.resize(overlaps_.size() * 2);
+    visibleTargets.reserve(overlaps_.size());
     count = Physics::OverlapSphereNonAlloc(origin, viewRadius, overlaps_, targetMask);
   }
   const glm::vec3 forward = transform().forward();
@@ -57,6 +77,7 @@ void FieldOfView::FindVisibleTargets() {
 
 void FieldOfView::DrawFieldOfView() {
   const int stepCount = Mathf::RoundToInt(viewAngle * meshResolution);
+  Reserve(stepCount);
   // Under half a ray per cone there is one ray, along the cone's left edge.
   const float stepAngleSize = stepCount > 0 ? viewAngle / float(stepCount) : 0.0f;
   const float yaw = transform().eulerAngles().y;

@@ -59,7 +59,12 @@ class FieldOfView : public engine::Behaviour {
   ViewCastInfo ViewCastFrom(glm::vec3 origin, float globalAngle) const;
   EdgeInfo FindEdgeFrom(glm::vec3 origin, ViewCastInfo minViewCast, ViewCastInfo maxViewCast) const;
 
+  // Grows every buffer, the mesh's included, to the most a cone of `stepCount` steps can need
+  // (each step may add two edge points), so that no frame has to.
+  void Reserve(int stepCount);
+
   // Kept across frames so that a steady-state rebuild allocates nothing.
+  int reservedSteps_ = -1;
   std::vector<glm::vec3> viewPoints_;
   std::vector<glm::vec3> vertices_;
   std::vector<int> triangles_;
