@@ -215,25 +215,27 @@ bool DrawColliders(const engine::GameObject& object, bool translucentPass) {
 void DrawGrid(glm::vec3 around, float extent) {
   const float x0 = std::floor(around.x - extent), x1 = std::ceil(around.x + extent);
   const float z0 = std::floor(around.z - extent), z1 = std::ceil(around.z + extent);
+  // Just below y = 0, so a level's own floor at 0 hides the grid instead of fighting it.
+  constexpr float kPlane = -0.03f, kLines = -0.01f;
   glColor4f(0.13f, 0.15f, 0.18f, 1.0f);
   glBegin(GL_QUADS);
-  Vertex({x0, -0.01f, z0});
-  Vertex({x0, -0.01f, z1});
-  Vertex({x1, -0.01f, z1});
-  Vertex({x1, -0.01f, z0});
+  Vertex({x0, kPlane, z0});
+  Vertex({x0, kPlane, z1});
+  Vertex({x1, kPlane, z1});
+  Vertex({x1, kPlane, z0});
   glEnd();
   glBegin(GL_LINES);
   for (float x = x0; x <= x1; x += 1.0f) {
     const bool major = std::fmod(std::abs(x), 5.0f) < 0.5f;
     glColor4f(0.3f, 0.34f, 0.4f, major ? 0.9f : 0.45f);
-    Vertex({x, 0.0f, z0});
-    Vertex({x, 0.0f, z1});
+    Vertex({x, kLines, z0});
+    Vertex({x, kLines, z1});
   }
   for (float z = z0; z <= z1; z += 1.0f) {
     const bool major = std::fmod(std::abs(z), 5.0f) < 0.5f;
     glColor4f(0.3f, 0.34f, 0.4f, major ? 0.9f : 0.45f);
-    Vertex({x0, 0.0f, z});
-    Vertex({x1, 0.0f, z});
+    Vertex({x0, kLines, z});
+    Vertex({x1, kLines, z});
   }
   glEnd();
 }

@@ -1,7 +1,9 @@
 #include "app/desktop_hud.h"
 
 #include <algorithm>
+#include <cfloat>
 #include <cstdio>
+#include <cstring>
 #include <exception>
 #include <optional>
 #include <string>
@@ -59,7 +61,7 @@ void DrawButton(HudState& state, const Widget& w) {
   }
   if (!w.pressable) ImGui::EndDisabled();
   if (!w.pressable && ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenDisabled))
-    ImGui::SetTooltip("not clickable: not interactable, or no enabled input receiver above it");
+    ImGui::SetTooltip("not clickable: not interactable, or its input receiver is switched off");
 }
 
 // An image's fill in its own colour; a slider's position in the overlay's accent colour.
@@ -70,10 +72,19 @@ void DrawBar(const Widget& w) {
   if (tinted) ImGui::PopStyleColor();
 }
 
+bool Numeric(const std::string& text) {
+  if (text.empty()) return false;
+  return std::all_of(text.begin(), text.end(), [](char c) { return (c >= '0' && c <= '9') || (c && std::strchr(" +-.,:/%x", c)); });
+}
+
 void DrawWidget(HudState& state, const Widget& w) {
   ImGui::SetCursorPosX(ImGui::GetCursorPosX() + 12.0f * float(w.depth));
   switch (w.kind) {
     case Widget::Kind::Text:
+      if (Numeric(w.label)) {  // a bare counter ("0", "1/3") says more with its object's name
+        ImGui::TextDisabled("%s", w.name.c_str());
+        ImGui::SameLine();
+      }
       ImGui::PushStyleColor(ImGuiCol_Text, Readable(w.color));
       ImGui::TextUnformatted(w.label.c_str());
       ImGui::PopStyleColor();
@@ -88,21 +99,45 @@ void DrawWidget(HudState& state, const Widget& w) {
 bool Shown(HudState& state, const Widget& w) {
   if (w.kind == Widget::Kind::Text) return !w.label.empty();
   if (w.kind != Widget::Kind::Image) return true;
-  if (w.value < 1.0f) state.bars.insert(Key(w.id));
-  return state.bars.contains(Key(w.id));
+  const bool known = std::find(state.bars.begin(), state.bars.end(), w.id) != state.bars.end();
+  if (!known && w.value < 1.0f) state.bars.push_back(w.id);
+  return known || w.value < 1.0f;
 }
 
-void DrawCanvas(HudState& state, const engine::Canvas& canvas, int slot) {
+// Places canvas windows side by side along the top, in sorting order, wrapping into new rows,
+// so that panels shown together never cover each other or the hero in the middle of the view.
+struct Flow {
+  float left, right, x, y, rowHeight = 0.0f;
+
+  ImVec2 Place(ImVec2 size) {
+    if (x + size.x > right && x > left) {
+      x = left;
+      y += rowHeight + 8.0f;
+      rowHeight = 0.0f;
+    }
+    const ImVec2 at(x, y);
+    x += size.x + 8.0f;
+    rowHeight = std::max(rowHeight, size.y);
+    return at;
+  }
+};
+
+void DrawCanvas(HudState& state, const engine::Canvas& canvas, Flow& flow) {
   std::vector<Widget> widgets = CollectWidgets(canvas);
   std::erase_if(widgets, [&](const Widget& w) { return !Shown(state, w); });
   if (widgets.empty()) return;
-  const ImVec2 size = ImGui::GetIO().DisplaySize;
-  // Along the top, out of the way of the hero in the middle of the view; the player may move them.
-  ImGui::SetNextWindowPos(ImVec2(size.x * 0.5f, 10.0f + 40.0f * float(slot)), ImGuiCond_FirstUseEver, ImVec2(0.5f, 0.0f));
+  // Named by its path, so the same canvas in a reloaded scene reuses its window.
+  std::string path = canvas.gameObject().name();
+  for (const engine::Transform* t = canvas.transform().parent(); t; t = t->parent()) path = t->gameObject().name() + "/" + path;
+  const std::string title = canvas.gameObject().name() + "##canvas/" + path;
   ImGui::SetNextWindowBgAlpha(0.8f);
-  const std::string title = canvas.gameObject().name() + "##canvas" + std::to_string(Key(canvas.id()));
-  if (ImGui::Begin(title.c_str(), nullptr,
-                   ImGuiWindowFlags_AlwaysAutoResize | ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoCollapse)) {
+  ImGui::SetNextWindowSizeConstraints(ImVec2(ImGui::CalcTextSize(title.c_str(), nullptr, true).x + 40.0f, 0.0f),
+                                      ImVec2(FLT_MAX, FLT_MAX));
+  constexpr ImGuiWindowFlags kFlags = ImGuiWindowFlags_AlwaysAutoResize | ImGuiWindowFlags_NoSavedSettings |
+                                      ImGuiWindowFlags_NoCollapse | ImGuiWindowFlags_NoMove;
+  if (ImGui::Begin(title.c_str(), nullptr, kFlags)) {
+    // The size is last frame's (auto-resized), which is what the flow needs.
+    ImGui::SetWindowPos(flow.Place(ImGui::GetWindowSize()));
     for (const Widget& w : widgets) DrawWidget(state, w);
   }
   ImGui::End();
@@ -142,7 +177,7 @@ void DrawStatus(const HudState& state) {
   ImGui::End();
   const ImVec2 size = ImGui::GetIO().DisplaySize;
   ImGui::SetNextWindowPos(ImVec2(10, size.y - 10), ImGuiCond_Always, ImVec2(0, 1));
-  ImGui::SetNextWindowBgAlpha(0.35f);
+  ImGui::SetNextWindowBgAlpha(0.7f);
   if (ImGui::Begin("##hint", nullptr, kOverlayFlags))
     ImGui::TextDisabled("WASD / arrows / drag / controller: move    wheel: zoom    F1: debug    F12: screenshot");
   ImGui::End();
@@ -283,9 +318,11 @@ void DrawDebugPanel(HudState& state, const LogRing& log) {
 }  // namespace
 
 void DrawHud(HudState& state, const LogRing& log, const Camera& camera) {
+  std::erase_if(state.bars, [](engine::ObjectId id) { return !engine::Object::Find(id); });
   DrawWorldTexts(camera);
-  int slot = 0;
-  for (const engine::Canvas* canvas : VisibleCanvases()) DrawCanvas(state, *canvas, slot++);
+  const float width = ImGui::GetIO().DisplaySize.x;
+  Flow flow{10.0f, width - (state.debugPanel ? 440.0f : 10.0f), 270.0f, 10.0f};
+  for (const engine::Canvas* canvas : VisibleCanvases()) DrawCanvas(state, *canvas, flow);
   DrawStatus(state);
   if (state.debugPanel) DrawDebugPanel(state, log);
 }

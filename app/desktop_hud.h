@@ -7,7 +7,6 @@
 #include <deque>
 #include <functional>
 #include <mutex>
-#include <set>
 #include <vector>
 
 #include <glm/glm.hpp>
@@ -39,7 +38,7 @@ struct HudState {
   engine::ObjectId selected;
   size_t logSeen = 0;  // log total when the log was last scrolled to the bottom
   glm::vec2 stick{0.0f};
-  std::set<uint64_t> bars;  // images seen partly filled: shown as progress bars from then on
+  std::vector<engine::ObjectId> bars;  // images seen partly filled: shown as progress bars from then on
   // Actions the overlay wants run by the game (button presses); run at the start of the next frame
   // so game code never runs while the frame is being drawn.
   std::vector<std::function<void()>> pending;

@@ -19,6 +19,7 @@
 #include "app/desktop_hud.h"
 #include "app/desktop_view.h"
 #include "app/runner.h"
+#include "app/script.h"
 #include "engine/input.h"
 #include "engine/log.h"
 #include "engine/world.h"
@@ -439,7 +440,7 @@ int RunDesktop(const Options& options) {
     return 1;
   }
   World::Reset(std::make_unique<WallClock>());
-  if (!Boot(options, error)) {
+  if (!Boot(options, error) || (!options.script.empty() && !InstallScript(options.script, error))) {
     std::fprintf(stderr, "hushwing: %s\n", error.c_str());
     return 1;
   }

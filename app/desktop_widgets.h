@@ -21,16 +21,19 @@ struct Widget {
   int depth = 0;            // below the canvas object, for indenting
   engine::ObjectId id;      // the widget component
   std::string label;        // text, or a button's caption
+  std::string name;         // the widget's object
   float value = 0.0f;       // image fill or slider position, in [0, 1]
   glm::vec4 color{1.0f};
   bool pressable = false;   // a button that takes clicks now
 };
 
-// A button takes clicks while it is clickable and the nearest input receiver above it is enabled.
+// A button takes clicks while it is clickable, unless the nearest input receiver above it is
+// switched off (an overlay that is shown without taking touches). Panels without any receiver
+// take clicks, as the scripted runs press them.
 inline bool Pressable(const engine::Button& button) {
   if (!button.clickable()) return false;
   const auto* receiver = button.GetComponentInParent<engine::InputReceiver>();
-  return receiver && receiver->isActiveAndEnabled();
+  return !receiver || receiver->isActiveAndEnabled();
 }
 
 // A canvas shows while it is active and enabled and no canvas above it is disabled.
@@ -70,6 +73,7 @@ inline void Collect(const engine::GameObject& object, int depth, std::vector<eng
     Widget w;
     w.depth = depth;
     w.id = component->id();
+    w.name = object.name();
     if (auto* button = dynamic_cast<const Button*>(component.get())) {
       w.kind = Widget::Kind::Button;
       w.label = caption ? StripMarkup(caption->text) : object.name();

@@ -137,11 +137,14 @@ TEST_F(DesktopWidgets, ButtonTakesClicksOnlyWhenInteractableAndReceived) {
   }
 }
 
-TEST_F(DesktopWidgets, CanvasWithoutReceiverShowsButtonsThatTakeNoClicks) {
+TEST_F(DesktopWidgets, PanelWithoutReceiverTakesClicksButASwitchedOffOneAboveDoesNot) {
   World::Get().DestroyImmediate(*receiver);
-  const std::vector<Widget> widgets = CollectWidgets(*canvas);
-  ASSERT_EQ(widgets.size(), 3u);
-  EXPECT_FALSE(widgets[1].pressable);
+  EXPECT_TRUE(Pressable(*button));
+  // An overlay's own receiver, switched off, wins over the panel having none above it.
+  GameObject& overlay = Child(*panel, "Overlay");
+  overlay.AddComponent<InputReceiver>().set_enabled(false);
+  button->transform().SetParent(&overlay.transform());
+  EXPECT_FALSE(Pressable(*button));
 }
 
 TEST_F(DesktopWidgets, DisabledCanvasHidesItselfAndCanvasesBelowIt) {
