@@ -190,6 +190,7 @@ struct AdNetworkCore : std::enable_shared_from_this<AdNetworkCore> {
   int withholdRewardsLeft = 0;
   int nextLane = 0;
   uint64_t nextResponse = 0;
+  std::atomic<bool> deliveryAwaited = true;
   bool pauseOnBackground = false;
   bool appLovinConsent = false;
   bool appLovinInitialized = false;
@@ -227,10 +228,15 @@ struct AdNetworkCore : std::enable_shared_from_this<AdNetworkCore> {
   }
 
   // Runs `onMainThread` at the first drain at which `due` has come; dropped once the core is gone.
+  // Unless told otherwise, the drain then waits until the network's threads have delivered what it
+  // released, so the order in which handlers see notifications never depends on thread timing.
   void Release(double due, std::function<void(AdNetworkCore&)> onMainThread) {
     std::weak_ptr<AdNetworkCore> weak = weak_from_this();
     DeliverOnMainThread(now, due, weak, [weak, fn = std::move(onMainThread)] {
-      if (auto core = weak.lock()) fn(*core);
+      auto core = weak.lock();
+      if (!core) return;
+      fn(*core);
+      if (core->deliveryAwaited) core->threads.WaitUntilIdle();
     });
   }
 
@@ -637,6 +643,8 @@ bool AdNetwork::CloseShownAd() {
 }
 
 void AdNetwork::WaitUntilDelivered() { core_->threads.WaitUntilIdle(); }
+
+void AdNetwork::SetDeliveryAwaited(bool awaited) { core_->deliveryAwaited = awaited; }
 
 const CallLog& AdNetwork::calls() const { return core_->calls; }
 

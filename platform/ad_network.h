@@ -4,10 +4,12 @@
 // device profile's "ads" section; the published test ad units always fill.
 //
 // Notifications arrive on the network's own threads, as a real network's do: a handler must hand
-// its work to the main thread itself. Time is the device clock's, which belongs to the main thread,
-// so a notification is released at the first MainThreadQueue::Drain() at which it is due and then
-// delivered on one of the network's threads. Each ad object keeps to one thread, so its own
-// notifications arrive in order (opening before reward before closed).
+// its work to the main thread itself, and must never wait for the main thread. Time is the device
+// clock's, which belongs to the main thread, so a notification is released at the first
+// MainThreadQueue::Drain() at which it is due and then delivered on one of the network's threads;
+// that drain waits for the delivery (see SetDeliveryAwaited), so a run on the virtual clock repeats
+// exactly. Each ad object keeps to one thread, so its own notifications arrive in order (opening
+// before reward before closed).
 //
 //   auto ad = device.adNetwork().CreateRewarded(unitId);
 //   ad->OnAdLoaded += [](const std::string& sender) { ... };   // on a network thread
@@ -275,8 +277,11 @@ class AdNetwork {
   // before its end grants no reward. False when no ad is open.
   bool CloseShownAd();
 
-  // Blocks until every notification released so far has been delivered (tests, benchmarks).
+  // Blocks until every notification released so far has been delivered.
   void WaitUntilDelivered();
+  // True (the default): each drain returns only once the notifications it released have been
+  // delivered. False: they run alongside the main loop, as late as the threads get to them.
+  void SetDeliveryAwaited(bool awaited);
 
   // "Initialize()", "SetiOSAppPauseOnBackground(True)", "CreateBanner(<unit>, 320x50, Bottom)",
   // "CreateInterstitial(<unit>)", "CreateRewarded(<unit>)", "<Kind>.LoadAd(<unit>)",

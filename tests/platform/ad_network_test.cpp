@@ -252,6 +252,7 @@ TEST_F(AdNetworkTest, DestroyDropsWhatIsPendingAndWaitsForAHandlerThatIsRunning)
   EXPECT_TRUE(rec.Take().empty());
   EXPECT_FALSE(quiet->IsLoaded());
 
+  net.SetDeliveryAwaited(false);
   auto busy = net.CreateRewarded(kTestRewarded);
   std::atomic<bool> entered = false, finished = false;
   busy->OnAdLoaded += [&](const std::string&) {
@@ -265,6 +266,19 @@ TEST_F(AdNetworkTest, DestroyDropsWhatIsPendingAndWaitsForAHandlerThatIsRunning)
   busy->Destroy();
   EXPECT_TRUE(finished) << "Destroy returned while the ad's handler was still running";
   net.WaitUntilDelivered();
+}
+
+TEST_F(AdNetworkTest, ADrainReturnsOnlyOnceWhatItReleasedIsDelivered) {
+  AdNetwork& net = Make(Quick());
+  auto ad = net.CreateInterstitial(kTestInterstitial);
+  std::atomic<bool> delivered = false;
+  ad->OnAdLoaded += [&](const std::string&) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    delivered = true;
+  };
+  ad->LoadAd({});
+  Frame(0.5);  // no WaitUntilDelivered: a run on the virtual clock must not depend on thread timing
+  EXPECT_TRUE(delivered);
 }
 
 TEST_F(AdNetworkTest, AHandlerMayDestroyItsOwnAd) {

@@ -98,6 +98,7 @@ TEST_F(AdapterTest, ShowingWhatIsNotLoadedStartsALoadInstead) {
 
 TEST_F(AdapterTest, RemovingASubscriberWaitsForItsCallOnANetworkThread) {
   AdmobManager::RvAdunit() = "ca-app-pub-3940256099942544/5224354917";
+  network().SetDeliveryAwaited(false);
   std::atomic<bool> inside = false, finished = false;
   const auto id = AdmobManager::OnRewardedVideoLoadedEvent().Add([&](std::string) {
     inside = true;

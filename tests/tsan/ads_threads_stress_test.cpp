@@ -34,6 +34,7 @@ TEST_F(AdsThreadsTest, EveryQueuedActionRunsOnceInOrderPerThreadOnTheMainThread)
   auto& ads = engine::GameObject::Create("Ads").AddComponent<Vantor::AdsProviderAdmob>();
   ads.SetAdUnitsId("ca-app-pub-3940256099942544/1033173712", "ca-app-pub-3940256099942544/5224354917",
                    "ca-app-pub-3940256099942544/6300978111");
+  platform::Device::Current().adNetwork().SetDeliveryAwaited(false);  // its threads race the loop too
   ads.Init();
   const std::thread::id mainThread = std::this_thread::get_id();
 
