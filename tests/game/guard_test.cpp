@@ -101,6 +101,18 @@ TEST_F(GuardTest, OvershootingStepEndsOnTheWaypoint) {
   EXPECT_EQ(g.transform().position(), glm::vec3(0.2f, 0, 0));
 }
 
+// The patrol starts once, at start: switched off and on again, the guard stands still.
+TEST_F(GuardTest, ReactivatedGuardStandsStill) {
+  Guard& g = MakeGuard({{0, 0, 0}, {10, 0, 0}});
+  world().RunFrames(30);
+  g.gameObject().SetActive(false);
+  g.gameObject().SetActive(true);
+  const glm::vec3 p = g.transform().position();
+  EXPECT_GT(p.x, 2.0f);
+  world().RunFrames(60);
+  EXPECT_EQ(g.transform().position(), p);
+}
+
 TEST_F(GuardTest, FewerThanTwoWaypointsStandsStillWithAWarning) {
   for (int n = 0; n < 2; ++n) {
     Guard& g = n == 0 ? MakeGuard({}, {3, 0, 3}) : MakeGuard({{7, 0, 7}}, {3, 0, 3});
