@@ -11,6 +11,7 @@
 
 #include <imgui.h>
 
+#include "app/desktop_ads.h"
 #include "app/desktop_widgets.h"
 #include "engine/physics.h"
 #include "engine/registry.h"
@@ -161,11 +162,14 @@ void DrawWorldTexts(const Camera& camera) {
   }
 }
 
-void DrawStatus(const HudState& state) {
+// Returns the right edge of the status box, where the canvas windows may begin.
+float DrawStatus(const HudState& state) {
   using engine::Time;
+  float right = 10.0f;
   ImGui::SetNextWindowPos(ImVec2(10, 10));
   ImGui::SetNextWindowBgAlpha(0.55f);
   if (ImGui::Begin("##status", nullptr, kOverlayFlags)) {
+    right = ImGui::GetWindowPos().x + ImGui::GetWindowSize().x;
     const engine::Scene scene = engine::SceneManager::GetActiveScene();
     ImGui::Text("Scene  %s  (#%d)", scene.IsValid() ? scene.name.c_str() : "none", scene.buildIndex);
     ImGui::Text("Time   %.1f s   frame %d   %.0f FPS", double(Time::time()), Time::frameCount(),
@@ -181,6 +185,7 @@ void DrawStatus(const HudState& state) {
   if (ImGui::Begin("##hint", nullptr, kOverlayFlags))
     ImGui::TextDisabled("WASD / arrows / drag / controller: move    wheel: zoom    F1: debug    F12: screenshot");
   ImGui::End();
+  return right;
 }
 
 ImVec4 LogColor(engine::LogType type) {
@@ -320,10 +325,11 @@ void DrawDebugPanel(HudState& state, const LogRing& log) {
 void DrawHud(HudState& state, const LogRing& log, const Camera& camera) {
   std::erase_if(state.bars, [](engine::ObjectId id) { return !engine::Object::Find(id); });
   DrawWorldTexts(camera);
+  const float statusRight = DrawStatus(state);
   const float width = ImGui::GetIO().DisplaySize.x;
-  Flow flow{10.0f, width - (state.debugPanel ? 440.0f : 10.0f), 270.0f, 10.0f};
+  Flow flow{10.0f, width - (state.debugPanel ? 440.0f : 10.0f), statusRight + 8.0f, 10.0f};
   for (const engine::Canvas* canvas : VisibleCanvases()) DrawCanvas(state, *canvas, flow);
-  DrawStatus(state);
+  DrawAds();  // over the game's canvases, as a real ad covers them
   if (state.debugPanel) DrawDebugPanel(state, log);
 }
 
