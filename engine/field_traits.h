@@ -184,7 +184,7 @@ struct FieldTraits<Ref<T>> {
         *slot = c;
         return c != nullptr;
       }
-    }, typeid(T).name());
+    }, TypeDisplayName(typeid(T)));
   }
   static nlohmann::json Write(const Ref<T>& v);
   static void Remap(Ref<T>& v, const RemapTable& table) {

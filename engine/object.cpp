@@ -1,5 +1,8 @@
 #include "engine/object.h"
 
+#include <cxxabi.h>
+
+#include <cstdlib>
 #include <limits>
 
 #include <glm/gtc/matrix_transform.hpp>
@@ -30,6 +33,14 @@ SlotTable& Slots() {
 }
 
 }  // namespace
+
+std::string TypeDisplayName(const std::type_info& type) {
+  int status = 0;
+  char* readable = abi::__cxa_demangle(type.name(), nullptr, nullptr, &status);
+  std::string name = status == 0 && readable ? readable : type.name();
+  std::free(readable);
+  return name;
+}
 
 Object::Object() {
   auto& table = Slots();
@@ -87,7 +98,7 @@ void Component::set_enabled(bool on) {
 
 std::string_view Component::typeName() const {
   if (const ComponentType* type = Registry::Get().Find(typeid(*this))) return type->name;
-  return typeid(*this).name();
+  return typeid(*this).name();  // unregistered types are rare: tests and tools
 }
 
 // ---------------------------------------------------------------------------------------------

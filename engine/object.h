@@ -36,6 +36,9 @@ class DestroyedObjectError : public std::logic_error {
   using std::logic_error::logic_error;
 };
 
+// A readable C++ type name for messages ("engine::Animator").
+std::string TypeDisplayName(const std::type_info& type);
+
 class Object {
  public:
   Object();
@@ -81,7 +84,7 @@ class Ref {
   T& Checked() const {
     T* p = get();
     if (!p)
-      throw DestroyedObjectError(std::string("Tried to use a destroyed or missing ") + typeid(T).name() +
+      throw DestroyedObjectError("Tried to use a destroyed or missing " + TypeDisplayName(typeid(T)) +
                                  ". Check the reference with `if (ref)` before using it.");
     return *p;
   }

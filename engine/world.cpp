@@ -728,7 +728,7 @@ GameObject& CloneTree(World& world, const GameObject& original, RemapTable& tabl
   for (auto& c : original.components()) {
     const ComponentType* type = Registry::Get().Find(typeid(*c));
     if (!type) {
-      Debug::LogError("Instantiate skipped component " + std::string(typeid(*c).name()) + " on '" + original.name() +
+      Debug::LogError("Instantiate skipped component " + TypeDisplayName(typeid(*c)) + " on '" + original.name() +
                       "': only registered components can be cloned.");
       continue;
     }
