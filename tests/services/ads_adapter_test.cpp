@@ -106,10 +106,9 @@ TEST_F(AdapterTest, RemovingASubscriberWaitsForItsCallOnANetworkThread) {
     finished = true;
   });
   AdmobManager::CreateAndLoadRewardedAd();
-  for (int f = 0; f < 600 && !inside; ++f) {  // frames that release the load without awaiting it
-    world().Frame();
-    std::this_thread::sleep_for(std::chrono::microseconds(200));
-  }
+  for (int f = 0; f < 10; ++f) world().Frame();  // the load is released, and not awaited
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (!inside && std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
   ASSERT_TRUE(inside);
   AdmobManager::OnRewardedVideoLoadedEvent().Remove(id);
   EXPECT_TRUE(finished);
