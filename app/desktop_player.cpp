@@ -15,6 +15,7 @@
 #include <backends/imgui_impl_sdl.h>
 #include <stb_image_write.h>
 
+#include "app/desktop_ads.h"
 #include "app/desktop_draw.h"
 #include "app/desktop_hud.h"
 #include "app/desktop_view.h"
@@ -358,6 +359,7 @@ void DesktopPlayer::Render() {
   DrawWorld(camera_, size);
   hud_->stick = engine::Gamepad::current().leftStick();
   DrawHud(*hud_, *log_, camera_);
+  DrawAds();
   DrawDragStick(dragPress_, touchStick_->Read());
   ImGui::Render();
   ImGui_ImplOpenGL2_RenderDrawData(ImGui::GetDrawData());
@@ -402,16 +404,17 @@ int DesktopPlayer::Run(const Options& o) {
     world.Frame();
     ++frame;
     const bool last = Limited(o, frame);
-    if ((captureRequested_ || last) && !o.screenshot.empty()) {
+    if ((captureRequested_ || last) && (captureRequested_ || !o.screenshot.empty())) {
+      // F12 without --screenshot saves next to the game's other files.
+      const std::string path = !o.screenshot.empty() ? o.screenshot
+                               : Application::persistentDataPath() + "/screenshot-" + std::to_string(Time::frameCount()) + ".png";
       std::string error;
-      if (WriteScreenshot(o.screenshot, DrawableSize(), error)) {
-        Debug::Log("screenshot saved to " + o.screenshot);
+      if (WriteScreenshot(path, DrawableSize(), error)) {
+        Debug::Log("screenshot saved to " + path);
       } else {
-        std::fprintf(stderr, "hushwing: %s\n", error.c_str());
-        status = 1;
+        Debug::LogError(error);
+        if (last) status = 1;
       }
-    } else if (captureRequested_) {
-      Debug::LogWarning("F12: no --screenshot FILE given, so there is nowhere to save the frame");
     }
     captureRequested_ = false;
     SDL_GL_SwapWindow(window_);
