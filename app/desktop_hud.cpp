@@ -177,13 +177,8 @@ float DrawStatus(const HudState& state) {
     if (Time::timeScale() == 0.0f) ImGui::TextColored(ImVec4(1, 0.8f, 0.3f, 1), "paused (time scale 0)");
     else if (Time::timeScale() != 1.0f) ImGui::Text("time scale %.2f", double(Time::timeScale()));
     if (glm::length(state.stick) > 0.0f) ImGui::Text("stick  %+.2f %+.2f", double(state.stick.x), double(state.stick.y));
+    if (!state.debugPanel) ImGui::TextDisabled("F1: keys and debug panel");
   }
-  ImGui::End();
-  const ImVec2 size = ImGui::GetIO().DisplaySize;
-  ImGui::SetNextWindowPos(ImVec2(10, size.y - 10), ImGuiCond_Always, ImVec2(0, 1));
-  ImGui::SetNextWindowBgAlpha(0.7f);
-  if (ImGui::Begin("##hint", nullptr, kOverlayFlags))
-    ImGui::TextDisabled("WASD / arrows / drag / controller: move    wheel: zoom    F1: debug    F12: screenshot");
   ImGui::End();
   return right;
 }
@@ -306,6 +301,8 @@ void DrawDebugPanel(HudState& state, const LogRing& log) {
     ImGui::End();
     return;
   }
+  ImGui::TextDisabled("move: WASD / arrows, drag with the mouse, or a controller's left stick");
+  ImGui::TextDisabled("wheel: zoom   F12: screenshot   F1: close this panel");
   if (ImGui::BeginTabBar("##tabs")) {
     if (ImGui::BeginTabItem("Objects")) {
       DrawObjects(state);

@@ -15,7 +15,6 @@
 #include <backends/imgui_impl_sdl.h>
 #include <stb_image_write.h>
 
-#include "app/desktop_ads.h"
 #include "app/desktop_draw.h"
 #include "app/desktop_hud.h"
 #include "app/desktop_view.h"
@@ -359,7 +358,6 @@ void DesktopPlayer::Render() {
   DrawWorld(camera_, size);
   hud_->stick = engine::Gamepad::current().leftStick();
   DrawHud(*hud_, *log_, camera_);
-  DrawAds();
   DrawDragStick(dragPress_, touchStick_->Read());
   ImGui::Render();
   ImGui_ImplOpenGL2_RenderDrawData(ImGui::GetDrawData());
