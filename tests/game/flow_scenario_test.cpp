@@ -16,8 +16,13 @@ class FlowScenarioTest : public FlowTest {
  protected:
   void SetUp() override {
     FlowTest::SetUp();
-    nlohmann::json build = {{"scenes", {"scenes/startup.json", "scenes/empty1.json", "scenes/empty2.json"}}};
-    for (const char* name : {"flow_level_a", "flow_level_b", "flow_bonus", "flow_shop", "flow_chest_room", "flow_box_room"}) {
+    nlohmann::json build = {{"scenes", {"scenes/startup.json"}}};
+    for (const char* name : {"flow_level_a", "empty2", "empty3", "flow_level_b", "flow_bonus", "flow_shop", "flow_chest_room",
+                             "flow_box_room"}) {
+      if (std::string(name).starts_with("empty")) {
+        build["scenes"].push_back(std::string("scenes/") + name + ".json");
+        continue;
+      }
       std::ifstream in(std::string(HUSHWING_CONTENT_DIR) + "/scenes/" + name + ".json");
       std::stringstream text;
       text << in.rdbuf();
@@ -61,7 +66,7 @@ class FlowScenarioTest : public FlowTest {
     return out;
   }
 
-  static constexpr int kLevelA = 3, kLevelB = 4, kShop = 6, kChestRoom = 7;
+  static constexpr int kLevelA = 1, kLevelB = 4, kShop = 6, kChestRoom = 7;
   std::shared_ptr<engine::ScriptedStick> stick;
   size_t before = 0;
 };
