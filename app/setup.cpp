@@ -4,6 +4,7 @@
 
 #include "engine/content.h"
 #include "engine/time.h"
+#include "engine/world.h"
 #include "platform/deployment_settings.h"
 #include "platform/device.h"
 #include "platform/device_profile.h"
@@ -19,6 +20,7 @@ bool SetUpServices(const Options& o, std::string& error) {
     platform::Device& device = platform::Device::Install(platform::LoadDeviceProfile(profilePath),
                                                          [] { return engine::Time::realtimeSinceStartupAsDouble(); });
     device.SetDeployment(platform::LoadDeploymentSettings(engine::Content::PathOf("settings/deployment.json")));
+    device.remoteConfig().SetStoragePath(engine::Application::persistentDataPath() + "/remote_config.json");
     if (!o.eventsOut.empty() && !device.events().Open(o.eventsOut, &error)) {
       error = "cannot write events to '" + o.eventsOut + "': " + error;
       return false;

@@ -1,6 +1,10 @@
 #include "platform/backend.h"
 
+#include <fstream>
+
+#include "engine/atomic_file.h"
 #include "engine/format.h"
+#include "engine/log.h"
 
 namespace platform {
 
@@ -104,8 +108,34 @@ void RemoteConfig::Activate(std::function<void(bool)> done) {
     bool changed = fetchedPending_ && fetched_ != active_;
     if (fetchedPending_) active_ = fetched_;
     fetchedPending_ = false;
+    if (changed) StoreActive();
     if (done) done(changed);
   });
+}
+
+void RemoteConfig::SetStoragePath(std::filesystem::path path) {
+  storagePath_ = std::move(path);
+  std::error_code ec;
+  if (!std::filesystem::exists(storagePath_, ec)) return;
+  try {
+    std::ifstream in(storagePath_, std::ios::binary);
+    nlohmann::json doc = nlohmann::json::parse(in);
+    std::map<std::string, std::string, std::less<>> values;
+    for (auto& [key, value] : doc.at("active").items()) values[key] = value.get<std::string>();
+    active_ = std::move(values);
+  } catch (const std::exception& e) {
+    std::string aside = engine::SetAside(storagePath_.string());
+    engine::Debug::LogError("Remote configuration file '" + storagePath_.string() + "' is damaged (" + e.what() +
+                            "); it was moved to '" + aside + "' and the remote values start empty.");
+  }
+}
+
+void RemoteConfig::StoreActive() const {
+  if (storagePath_.empty()) return;
+  nlohmann::json doc = {{"active", active_}};
+  std::string error;
+  if (!engine::WriteFileAtomically(storagePath_.string(), doc.dump(1), &error))
+    engine::Debug::LogError("Remote configuration could not be kept: " + error);
 }
 
 ConfigValue RemoteConfig::GetValue(std::string_view key) const {

@@ -2,6 +2,7 @@
 // Completions continue on the main thread (see DeliverOnMainThread) after the profile's latency.
 #pragma once
 
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
@@ -95,11 +96,17 @@ class RemoteConfig {
 
   ConfigValue GetValue(std::string_view key) const;
 
+  // Keeps the active values in this file across runs, as the real service keeps them on the
+  // device: they are read now and written after every activation that changed them. A damaged
+  // file is set aside and reported; the values start empty.
+  void SetStoragePath(std::filesystem::path path);
+
   // "SetDefaults(n)", "Fetch(seconds)", "Activate()", "GetValue(key)".
   const CallLog& calls() const { return calls_; }
 
  private:
   void Complete(FetchStatus status, FetchFailureReason reason, bool fromCache);
+  void StoreActive() const;
 
   RemoteConfigProfile profile_;
   const Clock& now_;
@@ -111,6 +118,7 @@ class RemoteConfig {
   double lastSuccessTime_ = 0;
   bool everSucceeded_ = false;
   FetchInfo info_;
+  std::filesystem::path storagePath_;
   std::shared_ptr<int> alive_ = std::make_shared<int>();
   mutable CallLog calls_;
 };

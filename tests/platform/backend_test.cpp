@@ -105,6 +105,31 @@ TEST_F(BackendTest, FetchedValuesApplyOnlyOnceActivationCompletes) {
   EXPECT_EQ(config.calls().entries()[1], "Fetch(0)");
 }
 
+// The next run starts with what the last one activated, as a device keeps it; a damaged file is
+// set aside and the values start empty.
+TEST_F(BackendTest, ActiveValuesAreKeptForTheNextRun) {
+  const auto path = dir / "remote_config.json";
+  {
+    platform::RemoteConfig config({FetchOutcome::Success, FetchFailureReason::Error, 0, {{"InterstitialPattern", "2;0"}}},
+                                  clock, network);
+    config.SetStoragePath(path);
+    config.Fetch(0, [&] { config.Activate(); });
+    Frame();
+    Frame();
+  }
+  platform::RemoteConfig next({FetchOutcome::Never, FetchFailureReason::Error, 0, {}}, clock, network);
+  next.SetStoragePath(path);
+  EXPECT_EQ(next.GetValue("InterstitialPattern").text, "2;0");
+  EXPECT_EQ(next.GetValue("InterstitialPattern").source, ValueSource::Remote);
+
+  { std::ofstream(path) << "{ damaged"; }
+  platform::RemoteConfig damaged({}, clock, network);
+  damaged.SetStoragePath(path);
+  EXPECT_EQ(damaged.GetValue("InterstitialPattern").source, ValueSource::Static);
+  EXPECT_TRUE(log->Contains("is damaged"));
+  EXPECT_TRUE(std::filesystem::exists(path.string() + ".corrupt-1"));
+}
+
 TEST_F(BackendTest, FailedFetchKeepsTheDefaults) {
   platform::RemoteConfig config({FetchOutcome::Failure, FetchFailureReason::Error, 0, {{"k", "remote"}}}, clock,
                                 network);
