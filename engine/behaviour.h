@@ -29,7 +29,4 @@ class Behaviour : public Component {
   bool IsInvoking() const;
 };
 
-// The usual name for game scripts.
-using MonoBehaviour = Behaviour;
-
 }  // namespace engine

@@ -11,7 +11,7 @@
 
 namespace Vantor {
 
-class DateTimeModule final : public engine::MonoBehaviour {
+class DateTimeModule final : public engine::Behaviour {
  public:
   static constexpr std::string_view LAST_SESSION = "LastSession";
   static constexpr std::string_view SESSION_FINISHED_EVENT = "session_finished";

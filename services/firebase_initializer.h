@@ -14,7 +14,7 @@
 namespace Vantor {
 
 // Needs no backend: Init reports success at once.
-class BaseFirebaseInitializer : public engine::MonoBehaviour {
+class BaseFirebaseInitializer : public engine::Behaviour {
  public:
   enum class FirebaseInitializationStatus { NotInitialized = 0, Initialized = 1, Error = 2 };
 

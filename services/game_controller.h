@@ -8,7 +8,7 @@
 namespace Vantor {
 
 // Keeps the first controller created for the whole run; later ones destroy their own object.
-class VantorGameController : public engine::MonoBehaviour {
+class VantorGameController : public engine::Behaviour {
  public:
   // The first controller created; null when there is none.
   static VantorGameController* BaseInstance() { return BaseInstanceRef().get(); }

@@ -17,7 +17,7 @@ enum class RuntimePlatform { Desktop, Android, IPhonePlayer };
 RuntimePlatform CurrentRuntimePlatform();
 void SetRuntimePlatform(RuntimePlatform platform);  // reset to Desktop with the world
 
-class BaseGameServicesProvider : public engine::MonoBehaviour {
+class BaseGameServicesProvider : public engine::Behaviour {
  public:
   virtual void Init() {}
   // No board (nullopt) means the default board; an empty text is used as given.

@@ -11,7 +11,7 @@
 
 namespace Vantor {
 
-class InternetChecker final : public engine::MonoBehaviour {
+class InternetChecker final : public engine::Behaviour {
  public:
   // The answer of the last finished check; true until the first one finishes.
   static bool InternetAvailable();

@@ -16,7 +16,7 @@
 namespace Vantor {
 
 template <typename T>
-class MonoSingleton : public engine::MonoBehaviour {
+class MonoSingleton : public engine::Behaviour {
  public:
   // The registered instance, or the first active one in the open scenes (logged when there is none,
   // or more than one). May be null.

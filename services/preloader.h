@@ -12,7 +12,7 @@
 
 namespace Vantor {
 
-class Preloader final : public engine::MonoBehaviour {
+class Preloader final : public engine::Behaviour {
  public:
   float Progress() const { return _progress; }
   void AddServicesLoadingProgress(float value);
@@ -42,7 +42,7 @@ class Preloader final : public engine::MonoBehaviour {
 };
 
 // Shows the preloader's progress on the slider of its own object.
-class PreloaderSlider final : public engine::MonoBehaviour {
+class PreloaderSlider final : public engine::Behaviour {
  public:
   static void Register(engine::TypeBuilder<PreloaderSlider>& type);
 

@@ -16,7 +16,7 @@ namespace Vantor {
 
 // Two polls, every 0.2 s of game time (so frozen while an ad is open): connectivity and whether a
 // rewarded video is loaded. Both first ticks run when the component is enabled.
-class ButtonActiveBehaviour final : public engine::MonoBehaviour {
+class ButtonActiveBehaviour final : public engine::Behaviour {
  public:
   static void Register(engine::TypeBuilder<ButtonActiveBehaviour>& type);
 
@@ -37,12 +37,12 @@ class ButtonActiveBehaviour final : public engine::MonoBehaviour {
 };
 
 // Shows the banner when created.
-class _banad final : public engine::MonoBehaviour {
+class _banad final : public engine::Behaviour {
  protected:
   void Awake() override;
 };
 
-class AdsSample final : public engine::MonoBehaviour {
+class AdsSample final : public engine::Behaviour {
  public:
   void ShowRV();
   void Inter();
@@ -51,7 +51,7 @@ class AdsSample final : public engine::MonoBehaviour {
 };
 
 // The first one created stays registered; later ones destroy their own object.
-class AdManager final : public engine::MonoBehaviour {
+class AdManager final : public engine::Behaviour {
  public:
   static AdManager* instance();
 
@@ -76,7 +76,7 @@ class AdManager final : public engine::MonoBehaviour {
 };
 
 // Sets its ids before its first frame and does nothing else.
-class Admob final : public engine::MonoBehaviour {
+class Admob final : public engine::Behaviour {
  public:
   const std::string& idApp() const { return _idApp; }
   const std::string& idBanner() const { return _idBanner; }

@@ -16,7 +16,7 @@
 
 namespace Vantor {
 
-class AdmobManager final : public engine::MonoBehaviour {
+class AdmobManager final : public engine::Behaviour {
  public:
   using Event1 = platform::ThreadSafeEvent<std::string>;
   using Event2 = platform::ThreadSafeEvent<std::string, std::string>;

@@ -29,7 +29,7 @@
 
 namespace Vantor {
 
-class AdsProvider : public engine::MonoBehaviour {
+class AdsProvider : public engine::Behaviour {
  public:
   using RVCompletion = std::function<void(bool watched)>;
 

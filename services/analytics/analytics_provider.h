@@ -41,7 +41,7 @@ class AnalyticsSettings {
   bool _forceShowGdprWindow = false;
 };
 
-class AnalyticsProvider final : public engine::MonoBehaviour {
+class AnalyticsProvider final : public engine::Behaviour {
  public:
   // One event kept for later delivery; the payload is a copy taken when it was raised.
   struct PendingEventData {

@@ -14,7 +14,7 @@
 namespace Vantor {
 
 // Defaults only: Init completes at once.
-class BaseRemoteConfigProvider : public engine::MonoBehaviour {
+class BaseRemoteConfigProvider : public engine::Behaviour {
  public:
   // The current value for the key; empty when there is none.
   virtual std::string GetParameter(std::string_view key);

@@ -13,7 +13,7 @@
 
 namespace Vantor {
 
-class RemoteConfigsSample final : public engine::MonoBehaviour {
+class RemoteConfigsSample final : public engine::Behaviour {
  public:
   engine::Ref<engine::Button> remoteConfigSample;
 
