@@ -66,6 +66,13 @@ TEST_F(AdsThreadsTest, EveryQueuedActionRunsOnceInOrderPerThreadOnTheMainThread)
     for (const auto& r : ran) total += int(r.size());
   }
   for (auto& s : senders) s.join();
+  // On a loaded machine the senders may still have been queueing when the loop above gave up:
+  // with everything queued, one action a frame drains the rest.
+  for (int frame = 0; frame < kThreads * kActionsPerThread + 100 && total < kThreads * kActionsPerThread; ++frame) {
+    engine::World::Get().Frame();
+    total = 0;
+    for (const auto& r : ran) total += int(r.size());
+  }
 
   EXPECT_EQ(offMainThread, 0);
   for (int t = 0; t < kThreads; ++t) {
