@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "bench/alloc_counter.h"
+#include "bench/vision_workload.h"
 #include "engine/physics.h"
 #include "engine/world.h"
 
@@ -28,61 +29,12 @@ namespace {
 
 using namespace engine;
 
-constexpr int kCells = 20;
-constexpr double kCell = 2.0, kHalf = 20.0, kEyeY = 1.0;
-constexpr double kPi = std::numbers::pi;
-constexpr double kFan = kPi / 2.0, kRayLen = 8.0, kSphereR = 8.0, kHeroR = 0.4;
-constexpr double kTurn = 0.5;  // rad/s
-constexpr int kHz = 60, kSlowEvery = 12, kWarmup = 10;
+using namespace hushwing::bench::vision;
+
+constexpr int kHz = 60;
 // Layers 0, 1 and 2: the masks are the reference's filter groups 1, 2 and 4.
 constexpr int kFloorLayer = 0, kObstacleLayer = 1, kHeroLayer = 2;
 constexpr int kObstacleMask = 1 << kObstacleLayer, kSightMask = kObstacleMask | (1 << kHeroLayer);
-
-struct Rng {
-  uint64_t s = 12345;
-  uint64_t next() { return s = (s * 1103515245ull + 12345ull) & 0x7FFFFFFFull; }
-  double u() { return double(next()) / 2147483648.0; }
-};
-
-struct Obstacle {
-  glm::vec3 center;
-  glm::vec3 half;
-  double yaw;
-};
-
-struct Layout {
-  glm::vec3 hero;
-  std::vector<glm::vec3> guards;
-  std::vector<double> yaw0, turn;
-  std::vector<Obstacle> obstacles;
-};
-
-glm::vec3 CellCenter(int idx) {
-  return {float(-kHalf + kCell * (idx % kCells + 0.5)), float(kEyeY), float(-kHalf + kCell * (idx / kCells + 0.5))};
-}
-
-Layout MakeLayout(int guards, int obstacles) {
-  Layout l;
-  Rng rng;
-  std::vector<int> order(kCells * kCells);
-  for (int i = 0; i < kCells * kCells; ++i) order[size_t(i)] = i;
-  for (int k = kCells * kCells - 1; k > 0; --k) std::swap(order[size_t(k)], order[size_t(rng.next() % uint64_t(k + 1))]);
-  l.hero = CellCenter(order[0]);
-  for (int g = 0; g < guards; ++g) {
-    l.guards.push_back(CellCenter(order[size_t(1 + g)]));
-    l.yaw0.push_back(rng.u() * 2.0 * kPi);
-    l.turn.push_back(g % 2 == 0 ? 1.0 : -1.0);
-  }
-  for (int n = 0; n < obstacles; ++n) {
-    const glm::vec3 c = CellCenter(order[size_t(1 + guards + n)]);
-    const double hx = 0.25 + 0.4 * rng.u(), hz = 0.25 + 0.4 * rng.u();
-    const double yaw = rng.u() * kPi;
-    const double m = 0.95 - std::sqrt(hx * hx + hz * hz);
-    const double ox = (2.0 * rng.u() - 1.0) * m, oz = (2.0 * rng.u() - 1.0) * m;
-    l.obstacles.push_back({{float(c.x + ox), 1.0f, float(c.z + oz)}, {float(hx), 1.0f, float(hz)}, yaw});
-  }
-  return l;
-}
 
 struct Checksums {
   long hits = 0, overlaps = 0, seen = 0, rays = 0;
