@@ -85,6 +85,17 @@ class Debug {
   static void SetDebugBuild(bool on);
 };
 
+// Runs `fn`; an exception it throws is logged with `context` instead of escaping, so one failing
+// component never stops the frame for the others.
+template <typename Fn>
+void CallGuarded(const Object* context, Fn&& fn) {
+  try {
+    fn();
+  } catch (const std::exception& e) {
+    Debug::LogException(e, context);
+  }
+}
+
 // Strips <color=...>, </color>, <b>, </b>, <i>, </i>, <size=..>, </size> tags.
 std::string StripMarkup(std::string_view text);
 

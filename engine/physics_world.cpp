@@ -40,14 +40,6 @@ bool InTreeOf(const PhysicsBody& self, const PhysicsBody& other) {
   return other.owner->transform().IsChildOf(self.owner->transform());
 }
 
-template <typename Fn>
-void Guarded(Component& c, Fn&& fn) {
-  try {
-    fn();
-  } catch (const std::exception& e) {
-    Debug::LogException(e, &c);
-  }
-}
 
 }  // namespace
 
@@ -516,7 +508,7 @@ void Notify(Collider& receiver, Collider& other, EventKind kind, const ContactPo
     for (size_t i = 0; i < go->components().size(); ++i) {
       Component* c = go->components()[i].get();
       if (!c || !c->isActiveAndEnabled()) continue;
-      Guarded(*c, [&] {
+      CallGuarded(c, [&] {
         switch (kind) {
           case EventKind::TriggerEnter: c->OnTriggerEnter(other); break;
           case EventKind::TriggerStay: c->OnTriggerStay(other); break;

@@ -100,14 +100,6 @@ std::string& DataPath() {
   return path;
 }
 
-template <typename Fn>
-void Guarded(Component& c, Fn&& fn) {
-  try {
-    fn();
-  } catch (const std::exception& e) {
-    Debug::LogException(e, &c);
-  }
-}
 
 }  // namespace
 
@@ -538,15 +530,15 @@ void World::OnAttached(Component& c) {
   if (!go.activeInHierarchy_ || c.destroying_) return;
   if (!c.awoken_) {
     c.awoken_ = true;
-    Guarded(c, [&] { c.Awake(); });
+    CallGuarded(&c, [&] { c.Awake(); });
   }
   if (!go.activeInHierarchy_ || c.destroying_) return;  // Awake may have switched it off
   if (c.enabled_ && !c.enableCalled_) {
     c.enableCalled_ = true;
-    Guarded(c, [&] { c.OnEnable(); });
+    CallGuarded(&c, [&] { c.OnEnable(); });
   } else if (!c.enabled_ && c.enableCalled_) {
     c.enableCalled_ = false;
-    Guarded(c, [&] { c.OnDisable(); });
+    CallGuarded(&c, [&] { c.OnDisable(); });
   }
 }
 
@@ -564,7 +556,7 @@ void World::Deactivate(GameObject& go) {
     impl_->StopOwnedBy(c.id());
     if (c.enableCalled_) {
       c.enableCalled_ = false;
-      Guarded(c, [&] { c.OnDisable(); });
+      CallGuarded(&c, [&] { c.OnDisable(); });
     }
   }
   for (size_t i = 0; i < go.transform_.children_.size(); ++i) go.transform_.children_[i]->owner_->RefreshActiveInHierarchy();
@@ -613,10 +605,10 @@ void World::DestroyNow(Component& c) {
   impl_->StopOwnedBy(c.id());
   if (c.enableCalled_) {
     c.enableCalled_ = false;
-    Guarded(c, [&] { c.OnDisable(); });
+    CallGuarded(&c, [&] { c.OnDisable(); });
   }
   c.destroying_ = true;
-  if (c.awoken_) Guarded(c, [&] { c.OnDestroy(); });
+  if (c.awoken_) CallGuarded(&c, [&] { c.OnDestroy(); });
   Unregister(c);
   auto it = std::find_if(go.components_.begin(), go.components_.end(), [&](auto& p) { return p.get() == &c; });
   if (it != go.components_.end()) go.components_.erase(it);
@@ -640,7 +632,7 @@ void World::DestroyNow(GameObject& go) {
       Component& c = *o->components_[i];
       impl_->StopOwnedBy(c.id());
       c.destroying_ = true;
-      if (c.awoken_) Guarded(c, [&] { c.OnDestroy(); });
+      if (c.awoken_) CallGuarded(&c, [&] { c.OnDestroy(); });
       Unregister(c);
     }
   }
@@ -891,7 +883,7 @@ void World::ForEachLive(Fn&& fn) {
   const size_t count = components_.size();  // components added now act from the next frame
   for (size_t i = 0; i < count; ++i) {
     Component* c = components_[i];
-    if (c && c->started_ && c->enabled_ && !c->destroying_ && c->gameObject_->activeInHierarchy_) Guarded(*c, [&] { fn(*c); });
+    if (c && c->started_ && c->enabled_ && !c->destroying_ && c->gameObject_->activeInHierarchy_) CallGuarded(c, [&] { fn(*c); });
   }
 }
 
@@ -901,7 +893,7 @@ void World::RunStarts() {
     Component* c = components_[i];
     if (c && !c->started_ && c->awoken_ && c->enabled_ && !c->destroying_ && c->gameObject_->activeInHierarchy_) {
       c->started_ = true;
-      Guarded(*c, [&] { c->Start(); });
+      CallGuarded(c, [&] { c->Start(); });
     }
   }
 }
