@@ -84,7 +84,7 @@ float ParamValue(const std::string& text, const std::string& where) {
   return v;
 }
 
-struct ProcessorSpec {
+struct ProcessorKind {
   const char* name;
   InputProcessor::Kind kind;
   const char* paramA;  // null: takes no parameter
@@ -92,7 +92,7 @@ struct ProcessorSpec {
   const char* paramB;
   float defaultB;
 };
-constexpr ProcessorSpec kProcessors[] = {
+constexpr ProcessorKind kProcessors[] = {
     {"normalizeVector2", InputProcessor::Kind::NormalizeVector2, nullptr, 0, nullptr, 0},
     {"invertVector2", InputProcessor::Kind::InvertVector2, "invertX", 1, "invertY", 1},
     {"scaleVector2", InputProcessor::Kind::ScaleVector2, "x", 1, "y", 1},
@@ -107,15 +107,15 @@ constexpr ProcessorSpec kProcessors[] = {
 std::vector<InputProcessor> ParseProcessors(std::string_view text, const std::string& where) {
   std::vector<InputProcessor> out;
   for (const Call& call : ParseCalls(text, where)) {
-    const ProcessorSpec* spec = nullptr;
-    for (const ProcessorSpec& s : kProcessors)
-      if (SameText(call.name, s.name)) spec = &s;
-    if (!spec) throw InputFormatError(where + ": unknown processor \"" + call.name + "\"");
-    InputProcessor p{spec->kind, spec->defaultA, spec->defaultB};
+    const ProcessorKind* known = nullptr;
+    for (const ProcessorKind& s : kProcessors)
+      if (SameText(call.name, s.name)) known = &s;
+    if (!known) throw InputFormatError(where + ": unknown processor \"" + call.name + "\"");
+    InputProcessor p{known->kind, known->defaultA, known->defaultB};
     for (const auto& [key, value] : call.params) {
-      if (spec->paramA && SameText(key, spec->paramA)) p.a = ParamValue(value, where);
-      else if (spec->paramB && SameText(key, spec->paramB)) p.b = ParamValue(value, where);
-      else throw InputFormatError(where + ": processor " + spec->name + " has no parameter \"" + key + "\"");
+      if (known->paramA && SameText(key, known->paramA)) p.a = ParamValue(value, where);
+      else if (known->paramB && SameText(key, known->paramB)) p.b = ParamValue(value, where);
+      else throw InputFormatError(where + ": processor " + known->name + " has no parameter \"" + key + "\"");
     }
     out.push_back(p);
   }
