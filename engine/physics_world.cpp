@@ -101,7 +101,7 @@ void PhysicsWorld::Remove(Collider& collider) {
   collider.body_ = nullptr;
   // Pairs end silently: the collider is going away, there is nothing left to notify about it.
   for (auto it = pairs_.begin(); it != pairs_.end();)
-    it = (it->second.a == body || it->second.b == body) ? pairs_.erase(it) : std::next(it);
+    it = (it->second.a == body || it->second.b == body) ? ErasePair(it) : std::next(it);
   world_.removeCollisionObject(body);
   bodies_.erase(std::find(bodies_.begin(), bodies_.end(), body));
   movingDirty_ = true;
@@ -444,7 +444,7 @@ void PhysicsWorld::FindContacts(PhysicsBody& self) {
       if (contact.separation > std::max(self->contactOffset, other->contactOffset)) return true;
       PhysicsBody* a = self->serial < other->serial ? self : other;
       PhysicsBody* b = a == self ? other : self;
-      Pair& pair = world->pairs_[Key(*a, *b)];
+      Pair& pair = world->PairFor(Key(*a, *b));
       pair.a = a;
       pair.b = b;
       pair.trigger = a->trigger || b->trigger;
@@ -462,11 +462,27 @@ void PhysicsWorld::FindContacts(PhysicsBody& self) {
   broadphase_.aabbTest(lo - pad, hi + pad, cb);
 }
 
+PhysicsWorld::Pair& PhysicsWorld::PairFor(uint64_t key) {
+  if (auto it = pairs_.find(key); it != pairs_.end()) return it->second;
+  if (sparePairs_.empty()) return pairs_[key];
+  auto node = std::move(sparePairs_.back());
+  sparePairs_.pop_back();
+  node.key() = key;
+  node.mapped() = Pair{};
+  return pairs_.insert(std::move(node)).position->second;
+}
+
+std::map<uint64_t, PhysicsWorld::Pair>::iterator PhysicsWorld::ErasePair(std::map<uint64_t, Pair>::iterator it) {
+  auto next = std::next(it);
+  sparePairs_.push_back(pairs_.extract(it));
+  return next;
+}
+
 void PhysicsWorld::NotePassedTrigger(PhysicsBody& controller, PhysicsBody& trigger) {
   if (&controller == &trigger || SameThing(controller, trigger)) return;
   PhysicsBody* a = controller.serial < trigger.serial ? &controller : &trigger;
   PhysicsBody* b = a == &controller ? &trigger : &controller;
-  Pair& pair = pairs_[Key(*a, *b)];
+  Pair& pair = PairFor(Key(*a, *b));
   pair.a = a;
   pair.b = b;
   pair.trigger = true;
@@ -546,7 +562,7 @@ void PhysicsWorld::Deliver() {
     // Not touching now: a controller may have crossed the trigger since the last step.
     if (p.trigger && p.passed && !was) add(EventKind::TriggerEnter, p);
     if (p.trigger && (was || p.passed)) add(EventKind::TriggerExit, p);
-    it = pairs_.erase(it);
+    it = ErasePair(it);
   }
   for (size_t i = 0; i < events.size(); ++i) {
     const PhysicsEvent& e = events[i];

@@ -141,6 +141,10 @@ class PhysicsWorld {
     ContactPoint contact;    // normal from b towards a
   };
   static uint64_t Key(const PhysicsBody& a, const PhysicsBody& b);
+  // The pair of this key, made from a recycled node when new: contacts that come and go as the
+  // hero walks allocate nothing once warmed up.
+  Pair& PairFor(uint64_t key);
+  std::map<uint64_t, Pair>::iterator ErasePair(std::map<uint64_t, Pair>::iterator it);
   void RefreshMoving();
   static BodyInput ReadInput(const Collider& collider);
   void Rebuild(PhysicsBody& body, const BodyInput& in);
@@ -162,6 +166,7 @@ class PhysicsWorld {
   std::vector<PhysicsBody*> bodies_;  // in order of enabling
   std::vector<PhysicsBody*> moving_;
   std::map<uint64_t, Pair> pairs_;
+  std::vector<std::map<uint64_t, Pair>::node_type> sparePairs_;
   uint32_t nextSerial_ = 1;
   bool movingDirty_ = true;
   bool treeDirty_ = false;
