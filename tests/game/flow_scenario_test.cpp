@@ -30,6 +30,9 @@ class FlowScenarioTest : public FlowTest {
       build["scenes"].push_back(std::string("scenes/") + name + ".json");
     }
     WriteFile("build.json", build.dump());
+    // The levels place prefabs (a watching guard), so the shipped prefabs come along.
+    std::filesystem::copy(std::string(HUSHWING_CONTENT_DIR) + "/prefabs", contentRoot + "/prefabs",
+                          std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing);
     engine::Content::ClearCache();
     engine::Content::InstallSceneLoader();
     before = EventCount();
@@ -123,6 +126,25 @@ TEST_F(FlowScenarioTest, TwoLevelsShopAndChestRoom) {
             (std::vector<std::string>{"level_started", "Desc_RV", "level_victory", "rv_button_click", "level_started",
                                       "GetMoreCoins_shopRV", "level_started", "level_started", "Chest_room_rv_shown",
                                       "Chest_rv_clicked", "level_started"}));
+}
+
+
+// The second level's guard watches a coin off the straight path: going for it ends in the defeat
+// panel, and retry opens the level again.
+TEST_F(FlowScenarioTest, TheWatchedCoinGetsTheHeroCaught) {
+  world().OpenScene(kLevelB);
+  world().RunFrames(2);
+  Press("StartPanel/Start");
+  auto towardsCoin = std::make_shared<engine::ScriptedStick>(std::vector<engine::ScriptedStick::Key>{{0.0, {-0.61f, 0.79f}}});
+  engine::Gamepad::current().AddSource(towardsCoin);
+  bool caught = false;
+  for (int f = 0; f < 6 * 60 && !(caught = world().FindGameObject("DefeatPanel/Buttons") != nullptr); ++f) world().Frame();
+  engine::Gamepad::current().RemoveSource(towardsCoin);
+  ASSERT_TRUE(caught);
+  EXPECT_EQ(Pref("NumberOfLevel"), 0);  // no exit reached
+  Press("DefeatPanel/Buttons/Retry");
+  EXPECT_EQ(ActiveIndex(), kLevelB);
+  EXPECT_EQ(world().FindGameObject("DefeatPanel/Buttons"), nullptr);
 }
 
 }  // namespace
