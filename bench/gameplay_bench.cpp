@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "bench/alloc_counter.h"
+#include "bench/vision_bullet_scene.h"
 #include "bench/vision_workload.h"
 #include "engine/content.h"
 #include "engine/input.h"
@@ -35,61 +36,22 @@ using namespace engine;
 using namespace hushwing::bench::vision;
 
 // The reference, as the shared bench runs it: Bullet's collision world and nothing else.
-struct Reference {
-  btDefaultCollisionConfiguration config;
-  btCollisionDispatcher dispatcher{&config};
-  btDbvtBroadphase broadphase;
-  btCollisionWorld world{&dispatcher, &broadphase, &config};
-  std::vector<std::unique_ptr<btCollisionShape>> shapes;
-  std::vector<std::unique_ptr<btCollisionObject>> objects;
-  const btCollisionObject* hero = nullptr;
-  btVector3 heroPos;
-  btSphereShape querySphere{btScalar(kSphereR)};
-  btCollisionObject query;
+struct Reference : BulletScene {
   const Layout& l;
   int rays;
   std::vector<std::vector<btVector3>> fans;
   long hits = 0, seen = 0;
 
-  static btVector3 Bt(glm::vec3 v) { return {v.x, v.y, v.z}; }
-
-  Reference(const Layout& layout, int r) : l(layout), rays(r), fans(layout.guards.size(), std::vector<btVector3>(size_t(r) + 1)) {
-    world.setForceUpdateAllAabbs(false);
-    Add({0, -0.5f, 0}, 0.0, new btBoxShape(btVector3(btScalar(kHalf), 0.5, btScalar(kHalf))), 1);
-    heroPos = Bt(l.hero);
-    hero = Add(l.hero, 0.0, new btSphereShape(btScalar(kHeroR)), 4);
-    for (const Obstacle& o : l.obstacles) Add(o.center, o.yaw, new btBoxShape(Bt(o.half)), 2);
-    query.setCollisionShape(&querySphere);
+  Reference(const Layout& layout, int r)
+      : BulletScene(layout), l(layout), rays(r), fans(layout.guards.size(), std::vector<btVector3>(size_t(r) + 1)) {
     for (int f = 0; f < kWarmup; ++f) {
       world.performDiscreteCollisionDetection();
       Frame(f);
     }
     broadphase.optimize();
   }
-  ~Reference() {
-    for (auto& o : objects) world.removeCollisionObject(o.get());
-  }
-  const btCollisionObject* Add(glm::vec3 pos, double yaw, btCollisionShape* shape, int group) {
-    shapes.emplace_back(shape);
-    auto obj = std::make_unique<btCollisionObject>();
-    obj->setCollisionShape(shape);
-    obj->setCollisionFlags(obj->getCollisionFlags() | btCollisionObject::CF_STATIC_OBJECT);
-    obj->setActivationState(ISLAND_SLEEPING);
-    obj->setWorldTransform(btTransform(btQuaternion(btVector3(0, 1, 0), btScalar(yaw)), Bt(pos)));
-    world.addCollisionObject(obj.get(), group, btBroadphaseProxy::AllFilter);
-    objects.push_back(std::move(obj));
-    return objects.back().get();
-  }
 
   void Frame(int frame) {
-    struct CountContacts : btCollisionWorld::ContactResultCallback {
-      int count = 0;
-      btScalar addSingleResult(btManifoldPoint& cp, const btCollisionObjectWrapper*, int, int,
-                               const btCollisionObjectWrapper*, int, int) override {
-        if (cp.getDistance() <= 0) ++count;
-        return 0;
-      }
-    };
     const double t = double(frame) / 60.0;
     const double step = rays > 1 ? kFan / (rays - 1) : 0.0;
     for (size_t g = 0; g < l.guards.size(); ++g) {

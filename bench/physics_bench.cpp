@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "bench/alloc_counter.h"
+#include "bench/vision_bullet_scene.h"
 #include "bench/vision_workload.h"
 #include "engine/physics.h"
 #include "engine/world.h"
@@ -68,43 +69,10 @@ void RunFrame(Queries& w, const Layout& l, int rays, int frame, Checksums& sum) 
 }
 
 // The reference: Bullet's collision world, no engine on top.
-struct BulletWorld {
-  btDefaultCollisionConfiguration config;
-  btCollisionDispatcher dispatcher{&config};
-  btDbvtBroadphase broadphase;
-  btCollisionWorld world{&dispatcher, &broadphase, &config};
-  std::vector<std::unique_ptr<btCollisionShape>> shapes;
-  std::vector<std::unique_ptr<btCollisionObject>> objects;
-  const btCollisionObject* hero = nullptr;
-  btVector3 heroPos;
-  btSphereShape querySphere{btScalar(kSphereR)};
-  btCollisionObject query;
+struct BulletWorld : BulletScene {
   unsigned rayFlags = 0;  // btTriangleRaycastCallback::kF_UseGjkConvexCastRaytest for the GJK cast
 
-  static btVector3 Bt(glm::vec3 v) { return {v.x, v.y, v.z}; }
-
-  explicit BulletWorld(const Layout& l, unsigned flags = 0) : rayFlags(flags) {
-    world.setForceUpdateAllAabbs(false);
-    Add({0, -0.5f, 0}, 0.0, new btBoxShape(btVector3(btScalar(kHalf), 0.5, btScalar(kHalf))), 1);
-    heroPos = Bt(l.hero);
-    hero = Add(l.hero, 0.0, new btSphereShape(btScalar(kHeroR)), 4);
-    for (const Obstacle& o : l.obstacles) Add(o.center, o.yaw, new btBoxShape(Bt(o.half)), 2);
-    query.setCollisionShape(&querySphere);
-  }
-  ~BulletWorld() {
-    for (auto& o : objects) world.removeCollisionObject(o.get());
-  }
-  const btCollisionObject* Add(glm::vec3 pos, double yaw, btCollisionShape* shape, int group) {
-    shapes.emplace_back(shape);
-    auto obj = std::make_unique<btCollisionObject>();
-    obj->setCollisionShape(shape);
-    obj->setCollisionFlags(obj->getCollisionFlags() | btCollisionObject::CF_STATIC_OBJECT);
-    obj->setActivationState(ISLAND_SLEEPING);
-    obj->setWorldTransform(btTransform(btQuaternion(btVector3(0, 1, 0), btScalar(yaw)), Bt(pos)));
-    world.addCollisionObject(obj.get(), group, btBroadphaseProxy::AllFilter);
-    objects.push_back(std::move(obj));
-    return objects.back().get();
-  }
+  explicit BulletWorld(const Layout& l, unsigned flags = 0) : BulletScene(l), rayFlags(flags) {}
   void Settle() {
     for (int i = 0; i < kWarmup; ++i) world.performDiscreteCollisionDetection();
     broadphase.optimize();
@@ -122,14 +90,7 @@ struct BulletWorld {
     return true;
   }
   int Overlap(glm::vec3 o) {
-    struct Count : btCollisionWorld::ContactResultCallback {
-      int count = 0;
-      btScalar addSingleResult(btManifoldPoint& cp, const btCollisionObjectWrapper*, int, int,
-                               const btCollisionObjectWrapper*, int, int) override {
-        if (cp.getDistance() <= 0) ++count;
-        return 0;
-      }
-    } cc;
+    CountContacts cc;
     cc.m_collisionFilterGroup = btBroadphaseProxy::AllFilter;
     cc.m_collisionFilterMask = kSightMask;
     query.setWorldTransform(btTransform(btQuaternion::getIdentity(), Bt(o)));
