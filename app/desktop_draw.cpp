@@ -10,12 +10,12 @@
 #include <SDL2/SDL_opengl.h>
 #include <glm/gtc/type_ptr.hpp>
 
-#include "engine/character_controller.h"
-#include "engine/mesh.h"
-#include "engine/physics.h"
-#include "engine/render.h"
-#include "engine/ui.h"
-#include "engine/world.h"
+#include "engine/physics/character_controller.h"
+#include "engine/render/mesh.h"
+#include "engine/physics/physics.h"
+#include "engine/render/render.h"
+#include "engine/ui/ui.h"
+#include "engine/core/world.h"
 
 namespace hushwing::desktop {
 

@@ -13,9 +13,9 @@
 
 #include "app/desktop_ads.h"
 #include "app/desktop_widgets.h"
-#include "engine/physics.h"
-#include "engine/registry.h"
-#include "engine/world.h"
+#include "engine/physics/physics.h"
+#include "engine/core/registry.h"
+#include "engine/core/world.h"
 
 namespace hushwing::desktop {
 

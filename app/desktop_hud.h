@@ -12,8 +12,8 @@
 #include <glm/glm.hpp>
 
 #include "app/desktop_view.h"
-#include "engine/log.h"
-#include "engine/object.h"
+#include "engine/core/log.h"
+#include "engine/core/object.h"
 
 namespace hushwing::desktop {
 

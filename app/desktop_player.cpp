@@ -20,9 +20,9 @@
 #include "app/desktop_view.h"
 #include "app/runner.h"
 #include "app/script.h"
-#include "engine/input.h"
-#include "engine/log.h"
-#include "engine/world.h"
+#include "engine/input/input.h"
+#include "engine/core/log.h"
+#include "engine/core/world.h"
 
 namespace hushwing::app {
 

@@ -9,9 +9,9 @@
 
 #include <glm/glm.hpp>
 
-#include "engine/log.h"
-#include "engine/ui.h"
-#include "engine/world.h"
+#include "engine/core/log.h"
+#include "engine/ui/ui.h"
+#include "engine/core/world.h"
 
 namespace hushwing::desktop {
 

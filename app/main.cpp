@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "app/runner.h"
-#include "engine/content.h"
+#include "engine/core/content.h"
 
 int main(int argc, char** argv) {
   using namespace hushwing::app;

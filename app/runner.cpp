@@ -8,11 +8,11 @@
 
 #include "app/script.h"
 #include "app/setup.h"
-#include "engine/content.h"
-#include "engine/log.h"
-#include "engine/mathf.h"
-#include "engine/prefs.h"
-#include "engine/world.h"
+#include "engine/core/content.h"
+#include "engine/core/log.h"
+#include "engine/core/mathf.h"
+#include "engine/core/prefs.h"
+#include "engine/core/world.h"
 
 namespace hushwing::app {
 

@@ -7,10 +7,10 @@
 #include <memory>
 #include <sstream>
 
-#include "engine/input.h"
-#include "engine/log.h"
-#include "engine/ui.h"
-#include "engine/world.h"
+#include "engine/input/input.h"
+#include "engine/core/log.h"
+#include "engine/ui/ui.h"
+#include "engine/core/world.h"
 
 namespace hushwing::app {
 

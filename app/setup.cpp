@@ -2,9 +2,9 @@
 
 #include <filesystem>
 
-#include "engine/content.h"
-#include "engine/time.h"
-#include "engine/world.h"
+#include "engine/core/content.h"
+#include "engine/core/time.h"
+#include "engine/core/world.h"
 #include "platform/deployment_settings.h"
 #include "platform/device.h"
 #include "platform/device_profile.h"

@@ -8,8 +8,8 @@
 #include <thread>
 
 #include "alloc_counter.h"
-#include "engine/log.h"
-#include "engine/world.h"
+#include "engine/core/log.h"
+#include "engine/core/world.h"
 #include "platform/ad_network.h"
 #include "platform/device.h"
 #include "services/ads/admob_manager.h"

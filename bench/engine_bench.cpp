@@ -5,9 +5,9 @@
 #include <fstream>
 
 #include "bench/alloc_counter.h"
-#include "engine/content.h"
-#include "engine/registry.h"
-#include "engine/world.h"
+#include "engine/core/content.h"
+#include "engine/core/registry.h"
+#include "engine/core/world.h"
 
 namespace {
 

@@ -6,12 +6,12 @@
 #include <vector>
 
 #include "bench/alloc_counter.h"
-#include "engine/animator.h"
-#include "engine/input.h"
-#include "engine/input_actions.h"
-#include "engine/mesh.h"
-#include "engine/tween.h"
-#include "engine/world.h"
+#include "engine/media/animator.h"
+#include "engine/input/input.h"
+#include "engine/input/input_actions.h"
+#include "engine/render/mesh.h"
+#include "engine/media/tween.h"
+#include "engine/core/world.h"
 
 namespace {
 

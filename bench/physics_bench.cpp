@@ -23,8 +23,8 @@
 #include "bench/alloc_counter.h"
 #include "bench/vision_bullet_scene.h"
 #include "bench/vision_workload.h"
-#include "engine/physics.h"
-#include "engine/world.h"
+#include "engine/physics/physics.h"
+#include "engine/core/world.h"
 
 namespace {
 

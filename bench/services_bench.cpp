@@ -9,9 +9,9 @@
 #include <string>
 
 #include "alloc_counter.h"
-#include "engine/content.h"
-#include "engine/log.h"
-#include "engine/world.h"
+#include "engine/core/content.h"
+#include "engine/core/log.h"
+#include "engine/core/world.h"
 #include "platform/device.h"
 #include "services/service_provider.h"
 #include "services/services_setup.h"

@@ -1,7 +1,7 @@
 // A small demo of the engine: a spinning marker, a blinking routine and a scene switch.
-#include "engine/log.h"
-#include "engine/registry.h"
-#include "engine/world.h"
+#include "engine/core/log.h"
+#include "engine/core/registry.h"
+#include "engine/core/world.h"
 
 namespace hushwing::demo {
 

@@ -8,9 +8,9 @@
 #include <mutex>
 #include <thread>
 
-#include "engine/format.h"
-#include "engine/log.h"
-#include "engine/world.h"
+#include "engine/core/format.h"
+#include "engine/core/log.h"
+#include "engine/core/world.h"
 
 namespace platform {
 

@@ -2,9 +2,9 @@
 
 #include <fstream>
 
-#include "engine/atomic_file.h"
-#include "engine/format.h"
-#include "engine/log.h"
+#include "engine/core/atomic_file.h"
+#include "engine/core/format.h"
+#include "engine/core/log.h"
 
 namespace platform {
 

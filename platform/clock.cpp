@@ -2,7 +2,7 @@
 
 #include <chrono>
 
-#include "engine/main_thread.h"
+#include "engine/core/main_thread.h"
 
 namespace platform {
 

@@ -4,7 +4,7 @@
 #include <cctype>
 #include <cstdlib>
 
-#include "engine/log.h"
+#include "engine/core/log.h"
 
 namespace platform {
 

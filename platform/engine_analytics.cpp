@@ -1,6 +1,6 @@
 #include "platform/engine_analytics.h"
 
-#include "engine/format.h"
+#include "engine/core/format.h"
 
 namespace platform {
 

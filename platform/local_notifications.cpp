@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <ctime>
 
-#include "engine/log.h"
-#include "engine/time.h"
-#include "engine/world.h"
+#include "engine/core/log.h"
+#include "engine/core/time.h"
+#include "engine/core/world.h"
 
 namespace platform {
 

@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-#include "engine/format.h"
+#include "engine/core/format.h"
 
 namespace platform {
 

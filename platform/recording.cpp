@@ -6,8 +6,8 @@
 #include <chrono>
 #include <cstring>
 
-#include "engine/format.h"
-#include "engine/log.h"
+#include "engine/core/format.h"
+#include "engine/core/log.h"
 
 namespace platform {
 

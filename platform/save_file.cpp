@@ -8,8 +8,8 @@
 #include <cstring>
 #include <limits>
 
-#include "engine/atomic_file.h"
-#include "engine/log.h"
+#include "engine/core/atomic_file.h"
+#include "engine/core/log.h"
 
 namespace platform {
 

@@ -1,6 +1,6 @@
 #include "platform/social.h"
 
-#include "engine/format.h"
+#include "engine/core/format.h"
 
 namespace platform {
 

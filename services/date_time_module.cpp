@@ -2,7 +2,7 @@
 
 #include <climits>
 
-#include "engine/log.h"
+#include "engine/core/log.h"
 #include "services/analytics/analytics_provider.h"
 #include "services/service_provider.h"
 #include "services/storage_module.h"

@@ -4,8 +4,8 @@
 
 #include <string_view>
 
-#include "engine/registry.h"
-#include "engine/world.h"
+#include "engine/core/registry.h"
+#include "engine/core/world.h"
 #include "services/event.h"
 #include "services/session_container.h"
 

@@ -1,6 +1,6 @@
 #include "services/firebase_initializer.h"
 
-#include "engine/log.h"
+#include "engine/core/log.h"
 #include "platform/device.h"
 
 namespace Vantor {

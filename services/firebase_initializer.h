@@ -6,8 +6,8 @@
 #include <stdexcept>
 #include <string>
 
-#include "engine/registry.h"
-#include "engine/world.h"
+#include "engine/core/registry.h"
+#include "engine/core/world.h"
 #include "platform/device_profile.h"
 #include "services/event.h"
 

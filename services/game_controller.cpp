@@ -1,6 +1,6 @@
 #include "services/game_controller.h"
 
-#include "engine/log.h"
+#include "engine/core/log.h"
 #include "services/world_reset.h"
 
 namespace Vantor {

@@ -3,7 +3,7 @@
 
 #include <typeinfo>
 
-#include "engine/world.h"
+#include "engine/core/world.h"
 
 namespace Vantor {
 

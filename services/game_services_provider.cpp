@@ -1,6 +1,6 @@
 #include "services/game_services_provider.h"
 
-#include "engine/log.h"
+#include "engine/core/log.h"
 #include "platform/device.h"
 #include "services/internet_checker.h"
 #include "services/settings_record.h"

@@ -7,8 +7,8 @@
 #include <optional>
 #include <string>
 
-#include "engine/registry.h"
-#include "engine/world.h"
+#include "engine/core/registry.h"
+#include "engine/core/world.h"
 
 namespace Vantor {
 

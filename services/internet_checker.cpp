@@ -1,6 +1,6 @@
 #include "services/internet_checker.h"
 
-#include "engine/registry.h"
+#include "engine/core/registry.h"
 #include "platform/device.h"
 #include "services/world_reset.h"
 

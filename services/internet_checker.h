@@ -5,9 +5,9 @@
 #include <functional>
 #include <string>
 
-#include "engine/event.h"
-#include "engine/registry.h"
-#include "engine/world.h"
+#include "engine/core/event.h"
+#include "engine/core/registry.h"
+#include "engine/core/world.h"
 
 namespace Vantor {
 

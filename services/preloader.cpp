@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "engine/log.h"
+#include "engine/core/log.h"
 #include "services/analytics/analytics_provider.h"
 #include "services/global_constants.h"
 #include "services/remote_config/remote_config_provider.h"

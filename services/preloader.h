@@ -5,9 +5,9 @@
 #include <memory>
 #include <optional>
 
-#include "engine/registry.h"
-#include "engine/ui.h"
-#include "engine/world.h"
+#include "engine/core/registry.h"
+#include "engine/ui/ui.h"
+#include "engine/core/world.h"
 #include "services/event.h"
 
 namespace Vantor {

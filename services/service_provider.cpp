@@ -1,6 +1,6 @@
 #include "services/service_provider.h"
 
-#include "engine/log.h"
+#include "engine/core/log.h"
 #include "platform/device.h"
 #include "services/date_time.h"
 #include "services/global_constants.h"

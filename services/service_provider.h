@@ -6,8 +6,8 @@
 
 #include <string_view>
 
-#include "engine/registry.h"
-#include "engine/world.h"
+#include "engine/core/registry.h"
+#include "engine/core/world.h"
 #include "services/ads/ads_provider.h"
 #include "services/analytics/analytics_provider.h"
 #include "services/date_time_module.h"

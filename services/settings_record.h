@@ -10,7 +10,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "engine/field_traits.h"
+#include "engine/core/field_traits.h"
 
 namespace Vantor {
 

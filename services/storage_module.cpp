@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "engine/registry.h"
+#include "engine/core/registry.h"
 #include "services/global_constants.h"
 #include "services/service_provider.h"
 

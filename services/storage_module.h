@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/log.h"
+#include "engine/core/log.h"
 #include "platform/save_file.h"
 #include "services/mono_singleton.h"
 #include "services/session_container.h"

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/world.h"
+#include "engine/core/world.h"
 
 namespace Vantor {
 

@@ -1,54 +1,24 @@
-// Shared test set-up: a fresh world on a virtual clock, a fresh data directory, captured logs and
-// a fixed random seed.
+// Shared set-up for the layers above the engine: the engine's fresh world plus the simulated
+// device, whose SDK stand-ins run on the world's virtual real time.
 #pragma once
 
-#include <gtest/gtest.h>
-
-#include <cstdlib>
-#include <filesystem>
-#include <memory>
-#include <string>
-
-#include "engine/content.h"
-#include "engine/log.h"
-#include "engine/mathf.h"
-#include "engine/prefs.h"
-#include "engine/world.h"
 #include "platform/device.h"
+#include "world_fixture.h"
 
 namespace hushwing::testing {
 
-class WorldTest : public ::testing::Test {
+class WorldTest : public EngineTest {
  protected:
   void SetUp() override {
-    engine::World::Reset(std::make_unique<engine::VirtualClock>(1.0 / 60.0));
-    engine::Debug::ClearSinks();
-    log = std::make_shared<engine::CaptureSink>();
-    engine::Debug::AddSink(log);
-    char pattern[] = "/tmp/hushwing-test-XXXXXX";
-    dataDir = mkdtemp(pattern);
-    engine::Application::set_persistentDataPath(dataDir);
-    engine::PlayerPrefs::Open(dataDir + "/prefs.json");
-    engine::Random::InitState(1);
-    // The simulated SDKs run on the world's virtual real time, so latencies cost no wall time.
+    EngineTest::SetUp();
+    // Latencies of the simulated SDKs cost no wall time.
     platform::Device::Install(platform::DeviceProfile{}, [] { return engine::Time::realtimeSinceStartupAsDouble(); });
   }
 
   void TearDown() override {
     platform::Device::Reset();
-    engine::World::Reset();
-    engine::PlayerPrefs::Unload();
-    engine::Debug::ClearSinks();
-    engine::Debug::AddSink(std::make_shared<engine::ConsoleSink>());
-    std::error_code ec;
-    std::filesystem::remove_all(dataDir, ec);
+    EngineTest::TearDown();
   }
-
-  engine::World& world() { return engine::World::Get(); }
-  engine::VirtualClock& clock() { return *world().virtualClock(); }
-
-  std::shared_ptr<engine::CaptureSink> log;
-  std::string dataDir;
 };
 
 }  // namespace hushwing::testing

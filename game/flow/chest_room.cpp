@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <random>
 
-#include "engine/haptics.h"
-#include "engine/log.h"
-#include "engine/mathf.h"
-#include "engine/prefs.h"
-#include "engine/registry.h"
+#include "engine/media/haptics.h"
+#include "engine/core/log.h"
+#include "engine/core/mathf.h"
+#include "engine/core/prefs.h"
+#include "engine/core/registry.h"
 #include "game/flow/coins.h"
 #include "game/flow/counters.h"
 #include "game/flow/level_flow.h"

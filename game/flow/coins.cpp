@@ -1,9 +1,9 @@
 #include "game/flow/coins.h"
 
-#include "engine/log.h"
-#include "engine/mathf.h"
-#include "engine/prefs.h"
-#include "engine/registry.h"
+#include "engine/core/log.h"
+#include "engine/core/mathf.h"
+#include "engine/core/prefs.h"
+#include "engine/core/registry.h"
 #include "game/flow/counters.h"
 #include "game/flow/level_flow.h"
 #include "game/flow/remote_values.h"

@@ -1,8 +1,8 @@
 #include "game/flow/debug_cheats.h"
 
-#include "engine/haptics.h"
-#include "engine/prefs.h"
-#include "engine/registry.h"
+#include "engine/media/haptics.h"
+#include "engine/core/prefs.h"
+#include "engine/core/registry.h"
 #include "game/flow/coins.h"
 #include "game/flow/level_flow.h"
 #include "game/flow/services_access.h"

@@ -1,6 +1,6 @@
 #include "game/flow/debug_console.h"
 
-#include "engine/registry.h"
+#include "engine/core/registry.h"
 
 namespace hushwing::flow {
 

@@ -7,8 +7,8 @@
 #include <mutex>
 #include <vector>
 
-#include "engine/log.h"
-#include "engine/world.h"
+#include "engine/core/log.h"
+#include "engine/core/world.h"
 
 namespace hushwing::flow {
 

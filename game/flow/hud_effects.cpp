@@ -1,8 +1,8 @@
 #include "game/flow/hud_effects.h"
 
-#include "engine/mathf.h"
-#include "engine/registry.h"
-#include "engine/tween.h"
+#include "engine/core/mathf.h"
+#include "engine/core/registry.h"
+#include "engine/media/tween.h"
 #include "game/flow/services_access.h"
 #include "game/flow/shared_values.h"
 

@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "engine/animator.h"
-#include "engine/physics.h"
-#include "engine/ui.h"
-#include "engine/world.h"
+#include "engine/media/animator.h"
+#include "engine/physics/physics.h"
+#include "engine/ui/ui.h"
+#include "engine/core/world.h"
 #include "game/flow/records.h"
 #include "game/flow/shared_values.h"
 

@@ -1,8 +1,8 @@
 #include "game/flow/level_flow.h"
 
-#include "engine/log.h"
-#include "engine/prefs.h"
-#include "engine/registry.h"
+#include "engine/core/log.h"
+#include "engine/core/prefs.h"
+#include "engine/core/registry.h"
 #include "game/flow/coins.h"
 #include "game/flow/counters.h"
 #include "game/flow/milestones.h"

@@ -1,7 +1,7 @@
 #include "game/flow/milestones.h"
 
-#include "engine/prefs.h"
-#include "engine/registry.h"
+#include "engine/core/prefs.h"
+#include "engine/core/registry.h"
 #include "game/flow/services_access.h"
 #include "platform/device.h"
 

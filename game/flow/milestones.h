@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "engine/world.h"
+#include "engine/core/world.h"
 
 namespace hushwing::flow {
 

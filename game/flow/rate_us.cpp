@@ -1,7 +1,7 @@
 #include "game/flow/rate_us.h"
 
-#include "engine/log.h"
-#include "engine/registry.h"
+#include "engine/core/log.h"
+#include "engine/core/registry.h"
 #include "game/flow/remote_values.h"
 #include "game/flow/services_access.h"
 #include "platform/device.h"

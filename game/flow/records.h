@@ -13,7 +13,7 @@
 
 #include <string>
 
-#include "engine/field_traits.h"
+#include "engine/core/field_traits.h"
 
 namespace hushwing::flow {
 

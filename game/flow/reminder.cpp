@@ -1,6 +1,6 @@
 #include "game/flow/reminder.h"
 
-#include "engine/registry.h"
+#include "engine/core/registry.h"
 #include "platform/local_notifications.h"
 
 namespace hushwing::flow {

@@ -1,7 +1,7 @@
 // The reminder: at every start, one notification channel and one notification a minute ahead.
 #pragma once
 
-#include "engine/world.h"
+#include "engine/core/world.h"
 
 namespace hushwing::flow {
 

@@ -2,7 +2,7 @@
 
 #include <charconv>
 
-#include "engine/log.h"
+#include "engine/core/log.h"
 
 namespace hushwing::flow {
 

@@ -1,6 +1,6 @@
 #include "game/flow/services_access.h"
 
-#include "engine/log.h"
+#include "engine/core/log.h"
 #include "game/flow/remote_values.h"
 #include "platform/device.h"
 #include "services/service_provider.h"

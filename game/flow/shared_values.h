@@ -5,7 +5,7 @@
 
 #include <functional>
 
-#include "engine/world.h"
+#include "engine/core/world.h"
 
 namespace hushwing::flow {
 

@@ -1,9 +1,9 @@
 #include "game/flow/shop.h"
 
-#include "engine/haptics.h"
-#include "engine/log.h"
-#include "engine/prefs.h"
-#include "engine/registry.h"
+#include "engine/media/haptics.h"
+#include "engine/core/log.h"
+#include "engine/core/prefs.h"
+#include "engine/core/registry.h"
 #include "game/flow/coins.h"
 #include "game/flow/counters.h"
 #include "game/flow/level_flow.h"

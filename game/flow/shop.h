@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "engine/animator.h"
-#include "engine/audio.h"
-#include "engine/ui.h"
-#include "engine/world.h"
+#include "engine/media/animator.h"
+#include "engine/media/audio.h"
+#include "engine/ui/ui.h"
+#include "engine/core/world.h"
 #include "game/flow/records.h"
 
 namespace hushwing::gameplay {

@@ -3,9 +3,9 @@
 #include <cmath>
 #include <vector>
 
-#include "engine/mathf.h"
-#include "engine/registry.h"
-#include "engine/time.h"
+#include "engine/core/mathf.h"
+#include "engine/core/registry.h"
+#include "engine/core/time.h"
 
 namespace hushwing::gameplay {
 

@@ -5,10 +5,10 @@
 #include <array>
 #include <memory>
 
-#include "engine/behaviour.h"
-#include "engine/color.h"
-#include "engine/mesh.h"
-#include "engine/physics.h"
+#include "engine/core/behaviour.h"
+#include "engine/core/color.h"
+#include "engine/render/mesh.h"
+#include "engine/physics/physics.h"
 
 namespace hushwing::gameplay {
 

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "engine/mathf.h"
-#include "engine/registry.h"
+#include "engine/core/mathf.h"
+#include "engine/core/registry.h"
 
 namespace hushwing::gameplay {
 

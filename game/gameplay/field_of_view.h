@@ -7,11 +7,11 @@
 
 #include <glm/glm.hpp>
 
-#include "engine/animator.h"
-#include "engine/behaviour.h"
-#include "engine/mesh.h"
-#include "engine/physics.h"
-#include "engine/routine.h"
+#include "engine/media/animator.h"
+#include "engine/core/behaviour.h"
+#include "engine/render/mesh.h"
+#include "engine/physics/physics.h"
+#include "engine/core/routine.h"
 
 namespace hushwing::gameplay {
 

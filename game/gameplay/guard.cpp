@@ -2,10 +2,10 @@
 
 #include <cmath>
 
-#include "engine/log.h"
-#include "engine/mathf.h"
-#include "engine/registry.h"
-#include "engine/time.h"
+#include "engine/core/log.h"
+#include "engine/core/mathf.h"
+#include "engine/core/registry.h"
+#include "engine/core/time.h"
 
 namespace hushwing::gameplay {
 

@@ -7,9 +7,9 @@
 
 #include <glm/glm.hpp>
 
-#include "engine/behaviour.h"
-#include "engine/object.h"
-#include "engine/routine.h"
+#include "engine/core/behaviour.h"
+#include "engine/core/object.h"
+#include "engine/core/routine.h"
 
 namespace hushwing::gameplay {
 

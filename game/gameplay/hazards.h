@@ -4,10 +4,10 @@
 
 #include <string_view>
 
-#include "engine/animator.h"
-#include "engine/audio.h"
-#include "engine/behaviour.h"
-#include "engine/physics.h"
+#include "engine/media/animator.h"
+#include "engine/media/audio.h"
+#include "engine/core/behaviour.h"
+#include "engine/physics/physics.h"
 
 namespace hushwing::gameplay {
 

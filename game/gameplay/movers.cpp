@@ -1,8 +1,8 @@
 #include "game/gameplay/movers.h"
 
-#include "engine/registry.h"
-#include "engine/time.h"
-#include "engine/tween.h"
+#include "engine/core/registry.h"
+#include "engine/core/time.h"
+#include "engine/media/tween.h"
 
 namespace hushwing::gameplay {
 

@@ -2,8 +2,8 @@
 // object that creeps forward every physics step, and a back-and-forth swing.
 #pragma once
 
-#include "engine/behaviour.h"
-#include "engine/physics.h"
+#include "engine/core/behaviour.h"
+#include "engine/physics/physics.h"
 
 namespace hushwing::gameplay {
 

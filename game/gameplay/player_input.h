@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/input_actions.h"
+#include "engine/input/input_actions.h"
 
 namespace hushwing::gameplay {
 

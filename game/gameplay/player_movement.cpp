@@ -2,11 +2,11 @@
 
 #include <charconv>
 
-#include "engine/log.h"
-#include "engine/mathf.h"
-#include "engine/prefs.h"
-#include "engine/registry.h"
-#include "engine/time.h"
+#include "engine/core/log.h"
+#include "engine/core/mathf.h"
+#include "engine/core/prefs.h"
+#include "engine/core/registry.h"
+#include "engine/core/time.h"
 
 namespace hushwing::gameplay {
 

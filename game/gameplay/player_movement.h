@@ -7,9 +7,9 @@
 
 #include <glm/glm.hpp>
 
-#include "engine/behaviour.h"
-#include "engine/character_controller.h"
-#include "engine/ui.h"
+#include "engine/core/behaviour.h"
+#include "engine/physics/character_controller.h"
+#include "engine/ui/ui.h"
 #include "game/gameplay/player_input.h"
 
 namespace hushwing::gameplay {

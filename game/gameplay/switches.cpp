@@ -1,9 +1,9 @@
 #include "game/gameplay/switches.h"
 
-#include "engine/haptics.h"
-#include "engine/log.h"
-#include "engine/registry.h"
-#include "engine/world.h"
+#include "engine/media/haptics.h"
+#include "engine/core/log.h"
+#include "engine/core/registry.h"
+#include "engine/core/world.h"
 #include "game/gameplay/hazards.h"
 
 namespace hushwing::gameplay {

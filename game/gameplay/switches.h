@@ -6,11 +6,11 @@
 
 #include <vector>
 
-#include "engine/animator.h"
-#include "engine/audio.h"
-#include "engine/behaviour.h"
-#include "engine/physics.h"
-#include "engine/render.h"
+#include "engine/media/animator.h"
+#include "engine/media/audio.h"
+#include "engine/core/behaviour.h"
+#include "engine/physics/physics.h"
+#include "engine/render/render.h"
 
 namespace hushwing::gameplay {
 

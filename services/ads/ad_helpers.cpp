@@ -1,6 +1,6 @@
 #include "services/ads/ad_helpers.h"
 
-#include "engine/log.h"
+#include "engine/core/log.h"
 #include "platform/device.h"
 #include "services/internet_checker.h"
 #include "services/service_provider.h"

@@ -7,9 +7,9 @@
 #include <memory>
 #include <string>
 
-#include "engine/registry.h"
-#include "engine/ui.h"
-#include "engine/world.h"
+#include "engine/core/registry.h"
+#include "engine/ui/ui.h"
+#include "engine/core/world.h"
 #include "platform/ad_network.h"
 
 namespace Vantor {

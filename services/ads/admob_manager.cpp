@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "engine/log.h"
+#include "engine/core/log.h"
 #include "platform/device.h"
 #include "services/world_reset.h"
 

@@ -10,8 +10,8 @@
 #include <memory>
 #include <string>
 
-#include "engine/registry.h"
-#include "engine/world.h"
+#include "engine/core/registry.h"
+#include "engine/core/world.h"
 #include "platform/ad_network.h"
 
 namespace Vantor {

@@ -4,7 +4,7 @@
 #include <climits>
 #include <cmath>
 
-#include "engine/log.h"
+#include "engine/core/log.h"
 #include "platform/device.h"
 #include "services/global_constants.h"
 #include "services/internet_checker.h"

@@ -21,8 +21,8 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/registry.h"
-#include "engine/world.h"
+#include "engine/core/registry.h"
+#include "engine/core/world.h"
 #include "services/ads/ads_settings.h"
 #include "services/ads/backoff_timer.h"
 #include "services/event.h"

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "engine/log.h"
+#include "engine/core/log.h"
 #include "platform/device.h"
 #include "services/firebase_initializer.h"
 #include "services/internet_checker.h"

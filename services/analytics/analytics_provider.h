@@ -8,8 +8,8 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/registry.h"
-#include "engine/world.h"
+#include "engine/core/registry.h"
+#include "engine/core/world.h"
 #include "platform/attribution.h"
 #include "platform/deployment_settings.h"
 #include "platform/recording.h"

@@ -1,6 +1,6 @@
 #include "services/analytics/common_analytics_events.h"
 
-#include "engine/log.h"
+#include "engine/core/log.h"
 #include "services/service_provider.h"
 
 namespace Vantor {

@@ -1,6 +1,6 @@
 #include "services/remote_config/remote_config_provider.h"
 
-#include "engine/log.h"
+#include "engine/core/log.h"
 #include "platform/device.h"
 #include "services/analytics/analytics_provider.h"
 #include "services/global_constants.h"

@@ -6,8 +6,8 @@
 #include <string>
 #include <string_view>
 
-#include "engine/registry.h"
-#include "engine/world.h"
+#include "engine/core/registry.h"
+#include "engine/core/world.h"
 #include "services/event.h"
 #include "services/remote_config/remote_config_settings.h"
 

@@ -1,6 +1,6 @@
 #include "services/remote_config/remote_config_settings.h"
 
-#include "engine/log.h"
+#include "engine/core/log.h"
 #include "platform/device.h"
 
 namespace Vantor {

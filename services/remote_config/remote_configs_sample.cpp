@@ -3,7 +3,7 @@
 #include <cctype>
 #include <charconv>
 
-#include "engine/log.h"
+#include "engine/core/log.h"
 #include "services/remote_config/remote_config_provider.h"
 #include "services/service_provider.h"
 

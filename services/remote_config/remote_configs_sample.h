@@ -7,9 +7,9 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/registry.h"
-#include "engine/ui.h"
-#include "engine/world.h"
+#include "engine/core/registry.h"
+#include "engine/ui/ui.h"
+#include "engine/core/world.h"
 
 namespace Vantor {
 

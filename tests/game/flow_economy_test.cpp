@@ -3,8 +3,8 @@
 #include <climits>
 #include <set>
 
-#include "engine/animator.h"
-#include "engine/physics.h"
+#include "engine/media/animator.h"
+#include "engine/physics/physics.h"
 #include "flow_fixture.h"
 #include "game/flow/coins.h"
 #include "game/flow/level_flow.h"

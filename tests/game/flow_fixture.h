@@ -13,8 +13,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "engine/content.h"
-#include "engine/prefs.h"
+#include "engine/core/content.h"
+#include "engine/core/prefs.h"
 #include "fixture.h"
 #include "services/ads/ads_provider.h"
 #include "services/service_provider.h"

@@ -1,6 +1,6 @@
 // HUD effects, the reminder notification, and the debug console and cheats.
-#include "engine/audio.h"
-#include "engine/haptics.h"
+#include "engine/media/audio.h"
+#include "engine/media/haptics.h"
 #include "flow_fixture.h"
 #include "game/flow/coins.h"
 #include "game/flow/debug_cheats.h"

@@ -2,9 +2,9 @@
 // components with the services running.
 #include <climits>
 
-#include "engine/animator.h"
-#include "engine/physics.h"
-#include "engine/registry.h"
+#include "engine/media/animator.h"
+#include "engine/physics/physics.h"
+#include "engine/core/registry.h"
 #include "flow_fixture.h"
 #include "game/flow/coins.h"
 #include "game/flow/level_flow.h"

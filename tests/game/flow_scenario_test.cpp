@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <sstream>
 
-#include "engine/input.h"
+#include "engine/input/input.h"
 #include "flow_fixture.h"
 #include "services/storage_module.h"
 

@@ -1,7 +1,7 @@
 // The character shop, the chest room and the key counters, through the real components.
 #include <algorithm>
 
-#include "engine/animator.h"
+#include "engine/media/animator.h"
 #include "flow_fixture.h"
 #include "game/flow/chest_room.h"
 #include "game/flow/coins.h"

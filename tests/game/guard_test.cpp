@@ -1,6 +1,6 @@
 #include <cmath>
 
-#include "engine/mathf.h"
+#include "engine/core/mathf.h"
 #include "fixture.h"
 #include "game/gameplay/guard.h"
 

@@ -5,12 +5,12 @@
 #include <string>
 #include <vector>
 
-#include "engine/animator.h"
-#include "engine/audio.h"
-#include "engine/content.h"
-#include "engine/haptics.h"
-#include "engine/input.h"
-#include "engine/physics.h"
+#include "engine/media/animator.h"
+#include "engine/media/audio.h"
+#include "engine/core/content.h"
+#include "engine/media/haptics.h"
+#include "engine/input/input.h"
+#include "engine/physics/physics.h"
 #include "fixture.h"
 #include "game/gameplay/field_of_view_attack.h"
 #include "game/gameplay/hazards.h"

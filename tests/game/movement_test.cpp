@@ -8,11 +8,11 @@
 
 #include <nlohmann/json.hpp>
 
-#include "engine/content.h"
-#include "engine/input.h"
-#include "engine/mathf.h"
-#include "engine/physics.h"
-#include "engine/prefs.h"
+#include "engine/core/content.h"
+#include "engine/input/input.h"
+#include "engine/core/mathf.h"
+#include "engine/physics/physics.h"
+#include "engine/core/prefs.h"
 #include "fixture.h"
 #include "game/gameplay/player_movement.h"
 

@@ -1,5 +1,5 @@
 // Things that move by themselves, per physics step or on a tween.
-#include "engine/physics.h"
+#include "engine/physics/physics.h"
 #include "fixture.h"
 #include "game/gameplay/movers.h"
 

@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "effects_tape.h"
-#include "engine/physics.h"
-#include "engine/registry.h"
+#include "engine/physics/physics.h"
+#include "engine/core/registry.h"
 #include "fixture.h"
 #include "game/gameplay/hazards.h"
 #include "game/gameplay/switches.h"

@@ -5,9 +5,9 @@
 #include <vector>
 
 #include "effects_tape.h"
-#include "engine/mathf.h"
-#include "engine/physics.h"
-#include "engine/registry.h"
+#include "engine/core/mathf.h"
+#include "engine/physics/physics.h"
+#include "engine/core/registry.h"
 #include "fixture.h"
 #include "game/gameplay/ai_sensor.h"
 #include "game/gameplay/field_of_view.h"

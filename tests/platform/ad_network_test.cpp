@@ -8,7 +8,7 @@
 
 #include "platform/device.h"
 #include "platform/device_profile.h"
-#include "engine/world.h"
+#include "engine/core/world.h"
 #include "platform_fixture.h"
 
 namespace platform_test {

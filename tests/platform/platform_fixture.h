@@ -13,8 +13,8 @@
 #include <string>
 #include <thread>
 
-#include "engine/log.h"
-#include "engine/main_thread.h"
+#include "engine/core/log.h"
+#include "engine/core/main_thread.h"
 #include "platform/clock.h"
 
 namespace platform_test {

@@ -13,8 +13,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "engine/content.h"
-#include "engine/main_thread.h"
+#include "engine/core/content.h"
+#include "engine/core/main_thread.h"
 #include "fixture.h"
 #include "services/date_time.h"
 #include "services/service_provider.h"

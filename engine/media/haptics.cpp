@@ -1,0 +1,36 @@
+#include "engine/media/haptics.h"
+
+#include <climits>
+
+#include "engine/core/world.h"
+
+namespace engine {
+
+namespace {
+struct HapticsState {
+  std::shared_ptr<HapticsBackend> backend;
+  int pulses = 0;
+};
+
+HapticsState& State() {
+  static HapticsState state;
+  static bool hooked = false;
+  if (!hooked) {
+    hooked = true;
+    World::Get().onReset.push_back([] { state.pulses = 0; });
+  }
+  return state;
+}
+}  // namespace
+
+void Haptics::SoftImpact() {
+  HapticsState& s = State();
+  if (s.pulses < INT_MAX) ++s.pulses;
+  if (s.backend) s.backend->SoftImpact();
+}
+
+int Haptics::pulseCount() { return State().pulses; }
+
+void Haptics::SetBackend(std::shared_ptr<HapticsBackend> backend) { State().backend = std::move(backend); }
+
+}  // namespace engine

@@ -1,0 +1,724 @@
+#include "engine/physics/physics_world.h"
+
+#include <BulletCollision/NarrowPhaseCollision/btGjkEpaPenetrationDepthSolver.h>
+#include <BulletCollision/NarrowPhaseCollision/btGjkPairDetector.h>
+#include <BulletCollision/NarrowPhaseCollision/btPointCollector.h>
+#include <BulletCollision/NarrowPhaseCollision/btRaycastCallback.h>
+#include <BulletCollision/CollisionShapes/btTriangleShape.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/physics/character_controller.h"
+#include "engine/core/log.h"
+#include "engine/core/world.h"
+
+namespace engine {
+
+namespace {
+
+constexpr float kContactOffset = 0.01f;
+constexpr float kMinExtent = 1e-4f;  // Bullet shapes need some thickness
+constexpr float kMaxMargin = 0.04f;
+
+btVector3 Bt(glm::vec3 v) { return {v.x, v.y, v.z}; }
+glm::vec3 Glm(const btVector3& v) { return {v.x(), v.y(), v.z()}; }
+btQuaternion Bt(glm::quat q) { return {q.x, q.y, q.z, q.w}; }
+
+bool SameVec(glm::vec3 a, glm::vec3 b) { return a.x == b.x && a.y == b.y && a.z == b.z; }
+bool SameQuat(glm::quat a, glm::quat b) { return a.x == b.x && a.y == b.y && a.z == b.z && a.w == b.w; }
+
+// Colliders of one object, or of one rigidbody, never touch each other.
+bool SameThing(const PhysicsBody& a, const PhysicsBody& b) {
+  if (&a.owner->gameObject() == &b.owner->gameObject()) return true;
+  Rigidbody* ra = a.owner->attachedRigidbody();
+  return ra && ra == b.owner->attachedRigidbody();
+}
+
+// The controller ignores its own object and everything below it.
+bool InTreeOf(const PhysicsBody& self, const PhysicsBody& other) {
+  return other.owner->transform().IsChildOf(self.owner->transform());
+}
+
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// The world's life: one per engine world, rebuilt on World::Reset.
+
+PhysicsWorld::PhysicsWorld() {
+  world_.setForceUpdateAllAabbs(false);
+  rayStack_.reserve(128);
+}
+
+namespace {
+// Never destroyed: colliders of a world that is being torn down still remove their bodies.
+PhysicsWorld* gPhysics = nullptr;
+}  // namespace
+
+PhysicsWorld* PhysicsWorld::IfCreated() { return gPhysics; }
+
+PhysicsWorld& PhysicsWorld::Get() {
+  if (!gPhysics) {
+    gPhysics = new PhysicsWorld();
+    InstallHooks();
+    World::Get().onReset.push_back([] {
+      gPhysics->pairs_.clear();
+      gPhysics->queriesHitTriggers = true;
+      gPhysics->movingDirty_ = true;
+      InstallHooks();
+    });
+  }
+  return *gPhysics;
+}
+
+void PhysicsWorld::InstallHooks() {
+  World::Get().physicsStep = [] { Get().Step(); };
+}
+
+uint64_t PhysicsWorld::Key(const PhysicsBody& a, const PhysicsBody& b) {
+  const uint32_t lo = std::min(a.serial, b.serial), hi = std::max(a.serial, b.serial);
+  return (uint64_t(lo) << 32) | hi;
+}
+
+void PhysicsWorld::Add(Collider& collider) {
+  if (collider.body_) return;
+  auto* body = new PhysicsBody();
+  body->owner = &collider;
+  body->serial = nextSerial_++;
+  body->controller = dynamic_cast<CharacterController*>(&collider) != nullptr;
+  collider.body_ = body;
+  Resync(*body);
+  world_.addCollisionObject(body, btBroadphaseProxy::DefaultFilter, btBroadphaseProxy::AllFilter);
+  bodies_.push_back(body);
+  movingDirty_ = true;
+  treeDirty_ = true;
+}
+
+void PhysicsWorld::Remove(Collider& collider) {
+  PhysicsBody* body = collider.body_;
+  if (!body) return;
+  collider.body_ = nullptr;
+  // Pairs end silently: the collider is going away, there is nothing left to notify about it.
+  for (auto it = pairs_.begin(); it != pairs_.end();)
+    it = (it->second.a == body || it->second.b == body) ? ErasePair(it) : std::next(it);
+  world_.removeCollisionObject(body);
+  bodies_.erase(std::find(bodies_.begin(), bodies_.end(), body));
+  movingDirty_ = true;
+  delete body;
+}
+
+void PhysicsWorld::RefreshMoving() {
+  moving_.clear();
+  for (PhysicsBody* b : bodies_) {
+    b->moving = b->controller || b->owner->attachedRigidbody();
+    if (b->moving) moving_.push_back(b);
+  }
+  movingDirty_ = false;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Sync: each body follows its collider's object.
+
+void PhysicsWorld::SyncAll() {
+  for (PhysicsBody* b : bodies_) Sync(*b);
+  if (treeDirty_) {
+    broadphase_.optimize();
+    treeDirty_ = false;
+  }
+}
+
+// What a body is built from: its collider's settings and its object's pose.
+struct BodyInput {
+  glm::vec3 position, scale;
+  glm::quat rotation;
+  Collider::Shape shape;
+  bool trigger;
+  int layer;
+};
+
+BodyInput PhysicsWorld::ReadInput(const Collider& c) {
+  const Transform& t = c.transform();
+  return {t.position(), t.lossyScale(), t.rotation(), c.shape(), c.isTrigger, c.gameObject().layer()};
+}
+
+bool PhysicsWorld::Sync(PhysicsBody& body) {
+  const BodyInput in = ReadInput(*body.owner);
+  if (SameVec(in.position, body.syncedPosition) && SameQuat(in.rotation, body.syncedRotation) &&
+      SameVec(in.scale, body.syncedScale) && in.shape == body.syncedShape && in.trigger == body.syncedTrigger &&
+      in.layer == body.syncedLayer)
+    return false;
+  Rebuild(body, in);
+  return true;
+}
+
+void PhysicsWorld::Resync(PhysicsBody& body) { Rebuild(body, ReadInput(*body.owner)); }
+
+void PhysicsWorld::Rebuild(PhysicsBody& body, const BodyInput& in) {
+  const Collider::Shape& shape = in.shape;
+  const glm::vec3 p = in.position, s = in.scale, as = glm::abs(s);
+  const glm::quat q = in.rotation;
+  const bool shapeChanged = !body.shape || !(shape == body.syncedShape) || !SameVec(s, body.syncedScale);
+
+  body.kind = shape.kind;
+  body.trigger = in.trigger;
+  body.layerBit = (in.layer >= 0 && in.layer < LayerMask::kLayerCount) ? int(1u << in.layer) : 0;
+  body.contactOffset = kContactOffset;
+  if (body.controller) body.contactOffset += std::max(0.0f, static_cast<CharacterController&>(*body.owner).skinWidth);
+
+  // A controller's capsule stays upright whatever its object's rotation.
+  const glm::quat orient = body.controller ? glm::quat(1.0f, 0.0f, 0.0f, 0.0f) : q;
+  body.center = p + q * (shape.center * s);
+  body.axes = glm::mat3_cast(orient);
+
+  switch (shape.kind) {
+    case Collider::Shape::Kind::Box: {
+      body.half = 0.5f * glm::abs(shape.size) * as;
+      if (shapeChanged) {
+        const glm::vec3 h = glm::max(body.half, glm::vec3(kMinExtent));
+        auto box = std::make_unique<btBoxShape>(Bt(h));
+        box->setMargin(std::min(kMaxMargin, 0.5f * std::min({h.x, h.y, h.z})));
+        body.shape = std::move(box);
+      }
+      break;
+    }
+    case Collider::Shape::Kind::Sphere:
+      body.radius = std::abs(shape.radius) * std::max({as.x, as.y, as.z});
+      if (shapeChanged) body.shape = std::make_unique<btSphereShape>(std::max(body.radius, kMinExtent));
+      break;
+    case Collider::Shape::Kind::Capsule: {
+      const int axis = std::clamp(shape.axis, 0, 2);
+      const float across = std::max(as[(axis + 1) % 3], as[(axis + 2) % 3]);
+      body.radius = std::abs(shape.radius) * across;
+      const float halfSegment = std::max(0.0f, 0.5f * std::abs(shape.height) * as[axis] - body.radius);
+      const glm::vec3 dir = body.axes[axis];
+      body.segA = body.center - dir * halfSegment;
+      body.segB = body.center + dir * halfSegment;
+      if (shapeChanged) {
+        const float r = std::max(body.radius, kMinExtent), h = 2.0f * halfSegment;
+        if (axis == 0) body.shape = std::make_unique<btCapsuleShapeX>(r, h);
+        else if (axis == 1) body.shape = std::make_unique<btCapsuleShape>(r, h);
+        else body.shape = std::make_unique<btCapsuleShapeZ>(r, h);
+      }
+      break;
+    }
+    case Collider::Shape::Kind::Mesh:
+      body.center = p;
+      if (shapeChanged) BuildMesh(body, *shape.mesh, s);
+      break;
+  }
+  body.setCollisionShape(body.shape.get());
+  const glm::quat btRot = shape.kind == Collider::Shape::Kind::Mesh ? q : orient;
+  body.setWorldTransform(btTransform(Bt(btRot), Bt(body.center)));
+  if (body.getBroadphaseHandle()) world_.updateSingleAabb(&body);
+
+  body.syncedPosition = p;
+  body.syncedRotation = q;
+  body.syncedScale = s;
+  body.syncedShape = shape;
+  body.syncedTrigger = in.trigger;
+  body.syncedLayer = in.layer;
+}
+
+void PhysicsWorld::BuildMesh(PhysicsBody& body, const MeshCollider& collider, glm::vec3 scale) {
+  // Replaced wrapper first, then the mesh shape, then its triangles: each outlives its users.
+  const TriangleMesh& mesh = collider.mesh;
+  std::string problem;
+  if (mesh.triangles.empty() || !mesh.Valid(&problem)) {
+    if (!problem.empty()) Debug::LogError("MeshCollider: " + problem + "; it collides with nothing", &collider);
+    body.shape = std::make_unique<btEmptyShape>();
+    body.meshShape.reset();
+    body.meshData.reset();
+    return;
+  }
+  auto data = std::make_unique<btTriangleMesh>();
+  const auto& v = mesh.vertices;
+  const auto& idx = mesh.triangles;
+  for (size_t i = 0; i + 2 < idx.size(); i += 3)
+    data->addTriangle(Bt(v[size_t(idx[i])]), Bt(v[size_t(idx[i + 1])]), Bt(v[size_t(idx[i + 2])]));
+  auto bvh = std::make_unique<btBvhTriangleMeshShape>(data.get(), true);
+  if (SameVec(scale, glm::vec3(1.0f))) {
+    body.shape = std::move(bvh);
+    body.meshShape.reset();
+  } else {
+    body.shape = std::make_unique<btScaledBvhTriangleMeshShape>(bvh.get(), Bt(scale));
+    body.meshShape = std::move(bvh);
+  }
+  body.meshData = std::move(data);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Ray casts: a walk of Bullet's broadphase tree, nearest box first, dropping every branch that
+// starts beyond the nearest hit so far; the exact tests above decide at the leaves.
+
+namespace {
+
+constexpr float kMiss = INFINITY;
+
+struct RaySlab {
+  glm::vec3 o, inv;
+  // Where the ray enters the box, or kMiss when it does not within [0, maxT].
+  [[gnu::always_inline]] float Enter(const btDbvtVolume& v, float maxT) const {
+    const btVector3& lo = v.Mins();
+    const btVector3& hi = v.Maxs();
+    float x1 = (lo.x() - o.x) * inv.x, x2 = (hi.x() - o.x) * inv.x;
+    float y1 = (lo.y() - o.y) * inv.y, y2 = (hi.y() - o.y) * inv.y;
+    float z1 = (lo.z() - o.z) * inv.z, z2 = (hi.z() - o.z) * inv.z;
+    if (x1 > x2) std::swap(x1, x2);
+    if (y1 > y2) std::swap(y1, y2);
+    if (z1 > z2) std::swap(z1, z2);
+    const float tmin = std::max(std::max(x1, y1), std::max(z1, 0.0f));
+    const float tmax = std::min(std::min(x2, y2), std::min(z2, maxT));
+    return tmin <= tmax ? tmin : kMiss;
+  }
+};
+
+bool RayMesh(const PhysicsBody& b, const RayQuery& q, float maxT, float& t, glm::vec3& n) {
+  const btVector3 from = Bt(q.origin), end = Bt(q.origin + q.direction * maxT);
+  btCollisionWorld::ClosestRayResultCallback cb(from, end);
+  cb.m_flags = btTriangleRaycastCallback::kF_FilterBackfaces;
+  btCollisionWorld::rayTestSingle(btTransform(btQuaternion::getIdentity(), from),
+                                  btTransform(btQuaternion::getIdentity(), end),
+                                  const_cast<PhysicsBody*>(&b),  // Bullet's signature; it only reads
+                                  b.getCollisionShape(), b.getWorldTransform(), cb);
+  if (!cb.hasHit()) return false;
+  t = cb.m_closestHitFraction * maxT;
+  n = glm::normalize(Glm(cb.m_hitNormalWorld));
+  return true;
+}
+
+bool RayBody(const PhysicsBody& b, const RayQuery& q, float maxT, float& t, glm::vec3& n) {
+  switch (b.kind) {
+    case PhysicsBody::Kind::Box: return RayBox(b, q.origin, q.direction, maxT, t, n);
+    case PhysicsBody::Kind::Sphere: return RaySphere(b.center, b.radius, q.origin, q.direction, maxT, t, n);
+    case PhysicsBody::Kind::Capsule: return RayCapsule(b.segA, b.segB, b.radius, q.origin, q.direction, maxT, t, n);
+    case PhysicsBody::Kind::Mesh: return RayMesh(b, q, maxT, t, n);
+  }
+  return false;
+}
+
+}  // namespace
+
+bool PhysicsWorld::Raycast(const RayQuery& ray, RaycastHit* hit) {
+  RaySlab slab{ray.origin, {}};
+  // Axes the ray barely moves along count as parallel: no infinities, so no 0 * inf below.
+  for (int i = 0; i < 3; ++i)
+    slab.inv[i] = std::abs(ray.direction[i]) < 1e-20f ? BT_LARGE_FLOAT : 1.0f / ray.direction[i];
+  float best = ray.maxDistance;
+  glm::vec3 normal{0.0f};
+  const PhysicsBody* found = nullptr;
+
+  for (const btDbvt& tree : broadphase_.m_sets) {
+    if (!tree.m_root) continue;
+    const float t0 = slab.Enter(tree.m_root->volume, best);
+    if (t0 == kMiss) continue;
+    rayStack_.clear();
+    rayStack_.push_back({tree.m_root, t0});
+    while (!rayStack_.empty()) {
+      const RayNode e = rayStack_.back();
+      rayStack_.pop_back();
+      if (e.t > best) continue;
+      if (e.node->isleaf()) {
+        const auto* proxy = static_cast<const btBroadphaseProxy*>(e.node->data);
+        const auto* b = static_cast<const PhysicsBody*>(proxy->m_clientObject);
+        if (!(b->layerBit & ray.layerMask) || (b->trigger && !ray.hitTriggers)) continue;
+        float t;
+        glm::vec3 n;
+        if (RayBody(*b, ray, best, t, n)) best = t, normal = n, found = b;
+        continue;
+      }
+      const btDbvtNode* near = e.node->childs[0];
+      const btDbvtNode* far = e.node->childs[1];
+      float tn = slab.Enter(near->volume, best), tf = slab.Enter(far->volume, best);
+      if (tf < tn) std::swap(near, far), std::swap(tn, tf);
+      if (tf != kMiss) rayStack_.push_back({far, tf});
+      if (tn != kMiss) rayStack_.push_back({near, tn});
+    }
+  }
+  if (!found) return false;
+  if (hit) {
+    hit->distance = best;
+    hit->point = ray.origin + ray.direction * best;
+    hit->normal = normal;
+    hit->collider = found->owner;
+  }
+  return true;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Contacts between two bodies: signed distance and the closest points.
+
+namespace {
+
+struct ConvexDistance {
+  float distance = BT_LARGE_FLOAT;
+  btVector3 normalOnB{0, 1, 0};
+  btVector3 pointOnB{0, 0, 0};
+};
+
+void Gjk(const btConvexShape* a, const btTransform& ta, const btConvexShape* b, const btTransform& tb,
+         ConvexDistance& out) {
+  btVoronoiSimplexSolver simplex;
+  btGjkEpaPenetrationDepthSolver epa;
+  btGjkPairDetector gjk(a, b, &simplex, &epa);
+  btDiscreteCollisionDetectorInterface::ClosestPointInput input;
+  input.m_transformA = ta;
+  input.m_transformB = tb;
+  btPointCollector result;
+  gjk.getClosestPoints(input, result, nullptr);
+  if (result.m_hasResult && result.m_distance < out.distance) {
+    out.distance = result.m_distance;
+    out.normalOnB = result.m_normalOnBInWorld;
+    out.pointOnB = result.m_pointInWorld;
+  }
+}
+
+// The convex shape against each triangle of the mesh near it.
+struct MeshDistance final : btTriangleCallback {
+  const btConvexShape* convex;
+  btTransform convexInMesh;  // the convex shape's transform in the mesh's frame
+  ConvexDistance out;
+  void processTriangle(btVector3* tri, int, int) override {
+    btTriangleShape triangle(tri[0], tri[1], tri[2]);
+    triangle.setMargin(0.0f);
+    // Measured as (convex, triangle): the normal points from the triangle towards the convex.
+    Gjk(convex, convexInMesh, &triangle, btTransform::getIdentity(), out);
+  }
+};
+
+}  // namespace
+
+bool PhysicsWorld::Distance(const PhysicsBody& a, const PhysicsBody& b, ContactPoint& contact) const {
+  const bool meshA = a.kind == PhysicsBody::Kind::Mesh, meshB = b.kind == PhysicsBody::Kind::Mesh;
+  if (meshA && meshB) return false;  // static meshes never meet
+  ConvexDistance d;
+  if (meshA || meshB) {
+    const PhysicsBody& mesh = meshA ? a : b;
+    const PhysicsBody& convex = meshA ? b : a;
+    auto* concave = dynamic_cast<const btConcaveShape*>(mesh.getCollisionShape());
+    if (!concave) return false;
+    MeshDistance md;
+    md.convex = static_cast<const btConvexShape*>(convex.getCollisionShape());
+    md.convexInMesh = mesh.getWorldTransform().inverse() * convex.getWorldTransform();
+    btVector3 lo, hi;
+    md.convex->getAabb(md.convexInMesh, lo, hi);
+    const btVector3 pad(convex.contactOffset, convex.contactOffset, convex.contactOffset);
+    concave->processAllTriangles(&md, lo - pad, hi + pad);
+    d = md.out;
+    if (d.distance == BT_LARGE_FLOAT) return false;
+    // Back to world space; the normal points from the mesh towards the convex body.
+    d.normalOnB = mesh.getWorldTransform().getBasis() * d.normalOnB;
+    d.pointOnB = mesh.getWorldTransform() * d.pointOnB;
+    if (meshA) d.normalOnB = -d.normalOnB;  // make it point from b towards a
+  } else {
+    Gjk(static_cast<const btConvexShape*>(a.getCollisionShape()), a.getWorldTransform(),
+        static_cast<const btConvexShape*>(b.getCollisionShape()), b.getWorldTransform(), d);
+    if (d.distance == BT_LARGE_FLOAT) return false;
+  }
+  contact.separation = d.distance;
+  contact.normal = Glm(d.normalOnB);
+  contact.point = Glm(d.pointOnB);
+  return true;
+}
+
+// ---------------------------------------------------------------------------------------------
+// The physics step.
+
+void PhysicsWorld::Step() {
+  SyncAll();
+  if (movingDirty_) RefreshMoving();
+  for (auto& [key, pair] : pairs_) pair.seen = false;
+  for (PhysicsBody* b : moving_) FindContacts(*b);
+  Deliver();
+}
+
+void PhysicsWorld::FindContacts(PhysicsBody& self) {
+  struct Callback final : btBroadphaseAabbCallback {
+    PhysicsWorld* world;
+    PhysicsBody* self;
+    bool process(const btBroadphaseProxy* proxy) override {
+      auto* other = static_cast<PhysicsBody*>(proxy->m_clientObject);
+      if (other == self || (other->moving && other->serial < self->serial) || SameThing(*self, *other)) return true;
+      ContactPoint contact;
+      if (!world->Distance(*self, *other, contact)) return true;
+      if (contact.separation > std::max(self->contactOffset, other->contactOffset)) return true;
+      PhysicsBody* a = self->serial < other->serial ? self : other;
+      PhysicsBody* b = a == self ? other : self;
+      Pair& pair = world->PairFor(Key(*a, *b));
+      pair.a = a;
+      pair.b = b;
+      pair.trigger = a->trigger || b->trigger;
+      pair.seen = true;
+      if (a != self) contact.normal = -contact.normal;
+      pair.contact = contact;
+      return true;
+    }
+  } cb;
+  cb.world = this;
+  cb.self = &self;
+  btVector3 lo, hi;
+  self.getCollisionShape()->getAabb(self.getWorldTransform(), lo, hi);
+  const btVector3 pad(self.contactOffset, self.contactOffset, self.contactOffset);
+  broadphase_.aabbTest(lo - pad, hi + pad, cb);
+}
+
+PhysicsWorld::Pair& PhysicsWorld::PairFor(uint64_t key) {
+  if (auto it = pairs_.find(key); it != pairs_.end()) return it->second;
+  if (sparePairs_.empty()) return pairs_[key];
+  auto node = std::move(sparePairs_.back());
+  sparePairs_.pop_back();
+  node.key() = key;
+  node.mapped() = Pair{};
+  return pairs_.insert(std::move(node)).position->second;
+}
+
+std::map<uint64_t, PhysicsWorld::Pair>::iterator PhysicsWorld::ErasePair(std::map<uint64_t, Pair>::iterator it) {
+  auto next = std::next(it);
+  sparePairs_.push_back(pairs_.extract(it));
+  return next;
+}
+
+void PhysicsWorld::NotePassedTrigger(PhysicsBody& controller, PhysicsBody& trigger) {
+  if (&controller == &trigger || SameThing(controller, trigger)) return;
+  PhysicsBody* a = controller.serial < trigger.serial ? &controller : &trigger;
+  PhysicsBody* b = a == &controller ? &trigger : &controller;
+  Pair& pair = PairFor(Key(*a, *b));
+  pair.a = a;
+  pair.b = b;
+  pair.trigger = true;
+  pair.passed = true;
+}
+
+namespace {
+
+enum class EventKind { TriggerEnter, TriggerStay, TriggerExit, CollisionEnter };
+
+struct PhysicsEvent {
+  EventKind kind;
+  Ref<Collider> a, b;
+  uint32_t serialA, serialB;
+  ContactPoint contact;  // normal from b towards a
+};
+
+// Still enabled as the same body that took part in the step.
+Collider* Live(const Ref<Collider>& ref, uint32_t serial) {
+  Collider* c = ref.get();
+  return c && c->isActiveAndEnabled() && PhysicsWorld::Get().BodySerial(*c) == serial ? c : nullptr;
+}
+
+void Notify(Collider& receiver, Collider& other, EventKind kind, const ContactPoint& contact) {
+  Collision collision;
+  if (kind == EventKind::CollisionEnter) {
+    collision.collider = &other;
+    collision.gameObject = &other.gameObject();
+    collision.transform = &other.transform();
+    collision.rigidbody = other.attachedRigidbody();
+    collision.contact = contact;
+  }
+  GameObject* targets[2] = {&receiver.gameObject(), nullptr};
+  if (Rigidbody* rb = receiver.attachedRigidbody(); rb && &rb->gameObject() != targets[0])
+    targets[1] = &rb->gameObject();
+  for (GameObject* go : targets) {
+    if (!go) continue;
+    // By index: a handler may add components.
+    for (size_t i = 0; i < go->components().size(); ++i) {
+      Component* c = go->components()[i].get();
+      if (!c || !c->isActiveAndEnabled()) continue;
+      CallGuarded(c, [&] {
+        switch (kind) {
+          case EventKind::TriggerEnter: c->OnTriggerEnter(other); break;
+          case EventKind::TriggerStay: c->OnTriggerStay(other); break;
+          case EventKind::TriggerExit: c->OnTriggerExit(other); break;
+          case EventKind::CollisionEnter: c->OnCollisionEnter(collision); break;
+        }
+      });
+    }
+  }
+}
+
+}  // namespace
+
+uint32_t PhysicsWorld::BodySerial(const Collider& collider) const {
+  return collider.body_ ? collider.body_->serial : 0;
+}
+
+void PhysicsWorld::Deliver() {
+  static std::vector<PhysicsEvent> events;  // kept to spare an allocation per step
+  events.clear();
+  auto add = [](EventKind kind, const Pair& p) {
+    events.push_back({kind, p.a->owner, p.b->owner, p.a->serial, p.b->serial, p.contact});
+  };
+  for (auto it = pairs_.begin(); it != pairs_.end();) {
+    Pair& p = it->second;
+    const bool was = p.touching;
+    if (p.seen) {
+      if (p.trigger) add(was ? EventKind::TriggerStay : EventKind::TriggerEnter, p);
+      else if (!was) add(EventKind::CollisionEnter, p);
+      p.touching = true;
+      p.passed = false;
+      ++it;
+      continue;
+    }
+    // Not touching now: a controller may have crossed the trigger since the last step.
+    if (p.trigger && p.passed && !was) add(EventKind::TriggerEnter, p);
+    if (p.trigger && (was || p.passed)) add(EventKind::TriggerExit, p);
+    it = ErasePair(it);
+  }
+  for (size_t i = 0; i < events.size(); ++i) {
+    const PhysicsEvent& e = events[i];
+    Collider* a = Live(e.a, e.serialA);
+    Collider* b = Live(e.b, e.serialB);
+    if (!a || !b) continue;
+    ContactPoint flipped = e.contact;
+    flipped.normal = -flipped.normal;
+    Notify(*a, *b, e.kind, e.contact);
+    if ((b = Live(e.b, e.serialB)) && (a = Live(e.a, e.serialA))) Notify(*b, *a, e.kind, flipped);
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Character controller support.
+
+namespace {
+
+struct SweepFilter : btCollisionWorld::ClosestConvexResultCallback {
+  PhysicsBody* self;
+  std::span<const PhysicsBody* const> ignore;
+  SweepFilter(PhysicsBody* s, std::span<const PhysicsBody* const> skip, const btVector3& from, const btVector3& to)
+      : ClosestConvexResultCallback(from, to), self(s), ignore(skip) {}
+  bool needsCollision(btBroadphaseProxy* proxy) const override {
+    auto* other = static_cast<PhysicsBody*>(static_cast<btCollisionObject*>(proxy->m_clientObject));
+    return other != self && !other->trigger && !InTreeOf(*self, *other) &&
+           std::find(ignore.begin(), ignore.end(), other) == ignore.end();
+  }
+};
+
+struct TriggerSweep final : btCollisionWorld::ConvexResultCallback {
+  PhysicsBody* self;
+  PhysicsWorld* world;
+  bool needsCollision(btBroadphaseProxy* proxy) const override {
+    auto* other = static_cast<PhysicsBody*>(static_cast<btCollisionObject*>(proxy->m_clientObject));
+    return other->trigger && other != self;
+  }
+  btScalar addSingleResult(btCollisionWorld::LocalConvexResult& r, bool) override {
+    auto* other = static_cast<PhysicsBody*>(const_cast<btCollisionObject*>(r.m_hitCollisionObject));
+    world->NotePassedTrigger(*self, *other);
+    return m_closestHitFraction;  // keep going: every trigger on the way counts
+  }
+};
+
+}  // namespace
+
+namespace {
+
+// Bullet's convex cast loses precision over long casts (a wall 0.02 thick is missed over 1e6
+// units), so long sweeps go in legs of bounded length. `leg(a, b)` returns true to stop.
+template <typename Fn>
+void SweepInLegs(glm::vec3 from, glm::vec3 to, Fn&& leg) {
+  constexpr float kLeg = 50.0f;
+  const int legs = std::max(1, int(std::ceil(glm::length(to - from) / kLeg)));
+  for (int i = 0; i < legs; ++i) {
+    const glm::vec3 a = glm::mix(from, to, float(i) / float(legs));
+    const glm::vec3 b = i + 1 == legs ? to : glm::mix(from, to, float(i + 1) / float(legs));
+    if (leg(a, b)) return;
+  }
+}
+
+btTransform At(glm::vec3 p) { return btTransform(btQuaternion::getIdentity(), Bt(p)); }
+
+}  // namespace
+
+namespace {
+
+// Bullet's cast reports the contact to within its tolerance, and a normal a little off turns a
+// head-on push into a long slide sideways. The simple shapes give the exact contact instead: the
+// point of the target nearest the capsule's core segment, and the direction between the two.
+void RefineContact(const PhysicsBody& self, glm::vec3 center, const PhysicsBody& target, PhysicsWorld::SweepHit& hit) {
+  const glm::vec3 half = 0.5f * (self.segB - self.segA);
+  const glm::vec3 q = ClosestOnSegment(center - half, center + half, hit.point);
+  glm::vec3 p;
+  switch (target.kind) {
+    case PhysicsBody::Kind::Box: p = ClosestOnBox(target, q); break;
+    case PhysicsBody::Kind::Sphere:
+      p = target.center + glm::normalize(q - target.center) * target.radius;
+      break;
+    case PhysicsBody::Kind::Capsule: {
+      const glm::vec3 s = ClosestOnSegment(target.segA, target.segB, q);
+      p = s + glm::normalize(q - s) * target.radius;
+      break;
+    }
+    case PhysicsBody::Kind::Mesh: return;
+  }
+  const glm::vec3 n = q - p;
+  const float len = glm::length(n);
+  if (!(len > 1e-5f) || !std::isfinite(len)) return;  // the core is inside: keep Bullet's answer
+  hit.point = p;
+  hit.normal = n / len;
+}
+
+}  // namespace
+
+bool PhysicsWorld::SweepController(PhysicsBody& self, glm::vec3 from, glm::vec3 to, SweepHit& hit,
+                                   std::span<const PhysicsBody* const> ignore) {
+  auto* capsule = static_cast<const btConvexShape*>(self.getCollisionShape());
+  bool found = false;
+  SweepInLegs(from, to, [&](glm::vec3 a, glm::vec3 b) {
+    SweepFilter cb(&self, ignore, Bt(a), Bt(b));
+    world_.convexSweepTest(capsule, At(a), At(b), cb);
+    if (!cb.hasHit()) return false;
+    hit.distance = glm::length(a - from) + cb.m_closestHitFraction * glm::length(b - a);
+    hit.point = Glm(cb.m_hitPointWorld);
+    const float len = cb.m_hitNormalWorld.length();
+    hit.normal = len > 1e-6f ? Glm(cb.m_hitNormalWorld) / len : glm::normalize(from - to);
+    const glm::vec3 center = from + glm::normalize(to - from) * hit.distance;
+    hit.body = static_cast<const PhysicsBody*>(cb.m_hitCollisionObject);
+    RefineContact(self, center, *hit.body, hit);
+    return found = true;
+  });
+  return found;
+}
+
+void PhysicsWorld::NoteCrossedTriggers(PhysicsBody& self, glm::vec3 from, glm::vec3 to) {
+  if (from == to) return;
+  auto* capsule = static_cast<const btConvexShape*>(self.getCollisionShape());
+  TriggerSweep cb;
+  cb.self = &self;
+  cb.world = this;
+  SweepInLegs(from, to, [&](glm::vec3 a, glm::vec3 b) {
+    world_.convexSweepTest(capsule, At(a), At(b), cb);
+    return false;
+  });
+}
+
+glm::vec3 PhysicsWorld::Depenetrate(PhysicsBody& self, glm::vec3 position) {
+  const glm::vec3 start = position;
+  for (int iteration = 0; iteration < 4; ++iteration) {
+    self.setWorldTransform(At(position));
+    struct Callback final : btBroadphaseAabbCallback {
+      PhysicsWorld* world;
+      PhysicsBody* self;
+      float deepest = 0.0f;
+      glm::vec3 push{0.0f};
+      bool process(const btBroadphaseProxy* proxy) override {
+        auto* other = static_cast<PhysicsBody*>(proxy->m_clientObject);
+        if (other == self || other->trigger || InTreeOf(*self, *other)) return true;
+        ContactPoint c;
+        if (world->Distance(*self, *other, c) && c.separation < deepest) {
+          deepest = c.separation;
+          push = c.normal * -c.separation;
+        }
+        return true;
+      }
+    } cb;
+    cb.world = this;
+    cb.self = &self;
+    btVector3 lo, hi;
+    self.getCollisionShape()->getAabb(self.getWorldTransform(), lo, hi);
+    broadphase_.aabbTest(lo, hi, cb);
+    if (cb.deepest > -1e-4f) break;
+    position += cb.push;
+  }
+  return position - start;
+}
+
+}  // namespace engine

@@ -1,0 +1,213 @@
+// Inside the physics facade: bodies in Bullet's collision world, the pose sync, exact tests for
+// the simple shapes, and the contact pass of each physics step. Engine code only.
+#pragma once
+
+#include <btBulletCollisionCommon.h>
+
+#include <cmath>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <span>
+#include <vector>
+
+#include <glm/glm.hpp>
+#include <glm/gtc/quaternion.hpp>
+
+#include "engine/physics/physics.h"
+
+namespace engine {
+
+class CharacterController;
+struct BodyInput;
+
+// One enabled collider in the collision world. The simple shapes also keep their world-space
+// form so that queries test them exactly, without Bullet's iterative narrow phase.
+struct PhysicsBody : btCollisionObject {
+  using Kind = Collider::Shape::Kind;
+
+  Collider* owner = nullptr;
+  uint32_t serial = 0;  // unique per body, never reused: pairs and events key on it
+  Kind kind = Kind::Box;
+  bool trigger = false;
+  bool controller = false;  // a character controller's capsule
+  bool moving = false;      // has a rigidbody or is a controller: gets notifications
+  int layerBit = 1;
+  float contactOffset = 0.0f;
+
+  // World-space shape: box centre, axes and half extents; sphere centre and radius;
+  // capsule segment and radius.
+  glm::vec3 center{0.0f};
+  glm::mat3 axes{1.0f};
+  glm::vec3 half{0.5f};
+  float radius = 0.5f;
+  glm::vec3 segA{0.0f}, segB{0.0f};
+
+  // What the last sync read, to skip unchanged bodies.
+  glm::vec3 syncedPosition{NAN};
+  glm::quat syncedRotation{1.0f, 0.0f, 0.0f, 0.0f};
+  glm::vec3 syncedScale{NAN};
+  Collider::Shape syncedShape;
+  bool syncedTrigger = false;
+  int syncedLayer = -1;
+
+  std::unique_ptr<btCollisionShape> shape;
+  std::unique_ptr<btTriangleMesh> meshData;
+  std::unique_ptr<btCollisionShape> meshShape;  // unscaled mesh under a scaled wrapper
+};
+
+struct RayQuery {
+  glm::vec3 origin{0.0f};
+  glm::vec3 direction{0.0f, 0.0f, 1.0f};  // unit length
+  float maxDistance = 0.0f;
+  int layerMask = kDefaultRaycastLayers;
+  bool hitTriggers = true;
+};
+
+// Exact ray tests against one body's world-space shape; false when the ray misses, starts inside
+// or the hit is beyond `maxT`. On a hit, `t` is the distance and `normal` the surface normal.
+bool RayBox(const PhysicsBody& b, glm::vec3 o, glm::vec3 d, float maxT, float& t, glm::vec3& normal);
+bool RaySphere(glm::vec3 c, float r, glm::vec3 o, glm::vec3 d, float maxT, float& t, glm::vec3& normal);
+bool RayCapsule(glm::vec3 a, glm::vec3 b, float r, glm::vec3 o, glm::vec3 d, float maxT, float& t,
+                glm::vec3& normal);
+inline bool IsFinite(glm::vec3 v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
+
+glm::vec3 ClosestOnSegment(glm::vec3 a, glm::vec3 b, glm::vec3 p);
+// The point of a box body nearest to p (p itself when inside).
+glm::vec3 ClosestOnBox(const PhysicsBody& b, glm::vec3 p);
+// Whether the body's shape touches or lies inside the sphere.
+bool SphereTouches(const PhysicsBody& b, glm::vec3 c, float r);
+
+class PhysicsWorld {
+ public:
+  static PhysicsWorld& Get();
+  // Null until something has used physics; for destructors, which must not create it.
+  static PhysicsWorld* IfCreated();
+
+  void Add(Collider& collider);
+  void Remove(Collider& collider);
+  // A rigidbody appeared or went away: which bodies get notifications may have changed.
+  void RigidbodiesChanged() { movingDirty_ = true; }
+
+  void SyncAll();
+  // Reads one collider's pose and settings; true when something changed.
+  bool Sync(PhysicsBody& body);
+  // Reads them even when nothing seems to have changed.
+  void Resync(PhysicsBody& body);
+  // The serial of the collider's body, 0 when it has none.
+  uint32_t BodySerial(const Collider& collider) const;
+  // The physics step: sync, find contacts of moving bodies, deliver notifications.
+  void Step();
+
+  bool Raycast(const RayQuery& ray, RaycastHit* hit);
+  // Calls `sink(body)` for every body touching the sphere until it returns false.
+  template <typename Sink>
+  void Overlap(glm::vec3 center, float radius, int layerMask, bool hitTriggers, Sink&& sink);
+
+  // A capsule sweep against solid bodies, for the character controller. `self` and the bodies
+  // of its object tree are ignored; triggers crossed before the hit are noted for the next step.
+  struct SweepHit {
+    float distance = 0.0f;
+    glm::vec3 point{0.0f};   // on the surface hit
+    glm::vec3 normal{0.0f};  // of that surface, towards the capsule
+    const PhysicsBody* body = nullptr;
+  };
+  // `ignore` lists bodies to pass through (ones the capsule only grazes).
+  bool SweepController(PhysicsBody& self, glm::vec3 from, glm::vec3 to, SweepHit& hit,
+                       std::span<const PhysicsBody* const> ignore = {});
+  // Notes every trigger the controller's capsule crosses between the two centres.
+  void NoteCrossedTriggers(PhysicsBody& self, glm::vec3 from, glm::vec3 to);
+  void NotePassedTrigger(PhysicsBody& controller, PhysicsBody& trigger);
+  // Pushes a controller's capsule out of the solid bodies it overlaps; returns the correction.
+  glm::vec3 Depenetrate(PhysicsBody& self, glm::vec3 position);
+
+  // Bodies in contact with `collider` at the last step, for conveyor belts.
+  template <typename Fn>
+  void ForEachContact(const Collider& collider, Fn&& fn) const;
+
+  bool queriesHitTriggers = true;
+
+ private:
+  PhysicsWorld();
+  static void InstallHooks();
+
+  struct Pair {
+    PhysicsBody* a = nullptr;  // lower serial
+    PhysicsBody* b = nullptr;
+    bool trigger = false;
+    bool touching = false;   // at the last step
+    bool seen = false;       // during this step
+    bool passed = false;     // a controller crossed the trigger since the last step
+    ContactPoint contact;    // normal from b towards a
+  };
+  static uint64_t Key(const PhysicsBody& a, const PhysicsBody& b);
+  // The pair of this key, made from a recycled node when new: contacts that come and go as the
+  // hero walks allocate nothing once warmed up.
+  Pair& PairFor(uint64_t key);
+  std::map<uint64_t, Pair>::iterator ErasePair(std::map<uint64_t, Pair>::iterator it);
+  void RefreshMoving();
+  static BodyInput ReadInput(const Collider& collider);
+  void Rebuild(PhysicsBody& body, const BodyInput& in);
+  void BuildMesh(PhysicsBody& body, const MeshCollider& collider, glm::vec3 scale);
+  void FindContacts(PhysicsBody& body);
+  bool Distance(const PhysicsBody& a, const PhysicsBody& b, ContactPoint& contact) const;
+  void Deliver();
+
+  btDefaultCollisionConfiguration config_;
+  btCollisionDispatcher dispatcher_{&config_};
+  btDbvtBroadphase broadphase_;
+  btCollisionWorld world_{&dispatcher_, &broadphase_, &config_};
+
+  struct RayNode {
+    const btDbvtNode* node;
+    float t;  // where the ray enters the node's box
+  };
+  std::vector<RayNode> rayStack_;     // kept between casts: casting allocates nothing
+  std::vector<PhysicsBody*> bodies_;  // in order of enabling
+  std::vector<PhysicsBody*> moving_;
+  std::map<uint64_t, Pair> pairs_;
+  std::vector<std::map<uint64_t, Pair>::node_type> sparePairs_;
+  uint32_t nextSerial_ = 1;
+  bool movingDirty_ = true;
+  bool treeDirty_ = false;
+};
+
+template <typename Sink>
+void PhysicsWorld::Overlap(glm::vec3 center, float radius, int layerMask, bool hitTriggers, Sink&& sink) {
+  struct Callback final : btBroadphaseAabbCallback {
+    glm::vec3 c;
+    float r;
+    int mask;
+    bool triggers;
+    Sink* sink;
+    bool open = true;
+    bool process(const btBroadphaseProxy* proxy) override {
+      if (!open) return false;
+      auto* body = static_cast<PhysicsBody*>(proxy->m_clientObject);
+      if (!(body->layerBit & mask) || (body->trigger && !triggers)) return true;
+      if (SphereTouches(*body, c, r)) open = (*sink)(*body);
+      return open;
+    }
+  } cb;
+  cb.c = center;
+  cb.r = radius;
+  cb.mask = layerMask;
+  cb.triggers = hitTriggers;
+  cb.sink = &sink;
+  const btVector3 lo(center.x - radius, center.y - radius, center.z - radius);
+  const btVector3 hi(center.x + radius, center.y + radius, center.z + radius);
+  broadphase_.aabbTest(lo, hi, cb);
+}
+
+template <typename Fn>
+void PhysicsWorld::ForEachContact(const Collider& collider, Fn&& fn) const {
+  const PhysicsBody* self = collider.body();
+  if (!self) return;
+  for (const auto& [key, pair] : pairs_) {
+    if (!pair.touching || pair.trigger) continue;
+    if (pair.a == self) fn(*pair.b);
+    else if (pair.b == self) fn(*pair.a);
+  }
+}
+
+}  // namespace engine

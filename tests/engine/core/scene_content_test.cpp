@@ -1,0 +1,176 @@
+#include <fstream>
+
+#include "engine/core/registry.h"
+#include "world_fixture.h"
+
+using namespace engine;
+
+namespace {
+
+class Marker : public Behaviour {
+ public:
+  int value = 0;
+  float speed = 1.0f;
+  Ref<GameObject> target;
+  Ref<Marker> other;
+  PersistentEvent onClick;
+  std::vector<std::string> log;
+  void Ping() { log.push_back("ping"); }
+  void Set(int v) { value = v; }
+};
+
+}  // namespace
+
+HUSHWING_COMPONENT(Marker) {
+  type.Field("value", &Marker::value)
+      .Field("speed", &Marker::speed)
+      .Field("target", &Marker::target)
+      .Field("other", &Marker::other)
+      .Field("onClick", &Marker::onClick)
+      .Method("Ping", &Marker::Ping)
+      .Method("Set", &Marker::Set);
+}
+
+class ContentTest : public hushwing::testing::EngineTest {
+ protected:
+  void SetUp() override {
+    EngineTest::SetUp();
+    root = dataDir + "/content";
+    std::filesystem::create_directories(root + "/scenes");
+    std::filesystem::create_directories(root + "/prefabs");
+    Content::set_root(root);
+    Write("build.json", R"({"scenes": ["scenes/a.json", "scenes/b.json"]})");
+    Write("prefabs/box.json", R"({"name": "Box", "components": [{"type": "Marker", "value": 1, "target": "Lid"}],
+                                  "children": [{"name": "Lid"}]})");
+    Write("scenes/a.json", R"({"objects": [
+        {"name": "Keeper", "components": [{"type": "Marker", "value": 5}]},
+        {"name": "Button", "components": [{"type": "Marker",
+            "onClick": [{"target": "Keeper#Marker", "method": "Ping"}, {"target": "Keeper", "method": "Set", "arg": 9}]}]},
+        {"prefab": "prefabs/box.json", "name": "Box A", "position": [1, 2, 3],
+         "overrides": {"#Marker": {"value": 4, "other": "Keeper#Marker"}}}]})");
+    Write("scenes/b.json", R"({"objects": [{"name": "B"}]})");
+    Content::InstallSceneLoader();
+  }
+  void TearDown() override {
+    Content::set_root(HUSHWING_CONTENT_DIR);
+    EngineTest::TearDown();
+  }
+  void Write(const std::string& rel, const std::string& text) {
+    std::ofstream(root + "/" + rel) << text;
+    Content::ClearCache();
+  }
+  std::string root;
+};
+
+TEST_F(ContentTest, SceneLoadsWithPrefabsOverridesReferencesAndBindings) {
+  world().OpenScene(0);
+  GameObject* keeper = world().FindGameObject("Keeper");
+  GameObject* box = world().FindGameObject("Box A");
+  ASSERT_TRUE(keeper && box);
+  auto* m = box->GetComponent<Marker>();
+  EXPECT_EQ(m->value, 4);
+  EXPECT_EQ(m->target.get(), &box->transform().GetChild(0).gameObject());  // inside the instance
+  EXPECT_EQ(m->other.get(), keeper->GetComponent<Marker>());
+  EXPECT_TRUE(Vector3::Equal(box->transform().position(), glm::vec3(1, 2, 3)));
+  world().FindGameObject("Button")->GetComponent<Marker>()->onClick.Invoke();
+  EXPECT_EQ(keeper->GetComponent<Marker>()->log, std::vector<std::string>{"ping"});
+  EXPECT_EQ(keeper->GetComponent<Marker>()->value, 9);
+}
+
+TEST_F(ContentTest, LoadSceneIsDeferredAndSurvivorsStay) {
+  world().OpenScene(0);
+  GameObject* keeper = world().FindGameObject("Keeper");
+  DontDestroyOnLoad(*keeper);
+  Ref<GameObject> button(world().FindGameObject("Button"));
+  SceneManager::LoadScene(1);
+  EXPECT_EQ(SceneManager::GetActiveScene().buildIndex, 0);
+  EXPECT_TRUE(button);
+  world().Frame();
+  EXPECT_EQ(SceneManager::GetActiveScene().buildIndex, 1);
+  EXPECT_EQ(SceneManager::GetActiveScene().name, "b");
+  EXPECT_FALSE(button);
+  EXPECT_NE(world().FindGameObject("Keeper"), nullptr);
+  EXPECT_NE(world().FindGameObject("B"), nullptr);
+}
+
+TEST_F(ContentTest, AsyncLoadHoldsAtPointNineUntilAllowed) {
+  world().OpenScene(0);
+  auto op = SceneManager::LoadSceneAsync(1);
+  op->allowSceneActivation = false;
+  world().RunFrames(10);
+  EXPECT_FLOAT_EQ(op->progress(), 0.9f);
+  EXPECT_FALSE(op->isDone());
+  EXPECT_EQ(SceneManager::GetActiveScene().buildIndex, 0);
+  op->allowSceneActivation = true;
+  world().Frame();
+  EXPECT_TRUE(op->isDone());
+  EXPECT_FLOAT_EQ(op->progress(), 1.0f);
+  EXPECT_EQ(SceneManager::GetActiveScene().buildIndex, 1);
+}
+
+struct BadCase {
+  const char* scene;
+  const char* expected;  // every part must appear in the message
+  std::vector<std::string> parts;
+};
+
+TEST_F(ContentTest, BadContentNamesFileObjectComponentAndField) {
+  const BadCase cases[] = {
+      {R"({"objects": [ {"name": "X" )", "malformed", {"scenes/bad.json", "malformed JSON"}},
+      {R"({"objects": [{"name": "X", "components": [{"type": "Nope"}]}]})", "unknown type", {"scenes/bad.json", "X", "Nope", "unknown component type"}},
+      {R"({"objects": [{"name": "X", "components": [{"type": "Marker", "valu": 1}]}]})", "unknown field", {"scenes/bad.json", "X", "Marker", "valu", "unknown field"}},
+      {R"({"objects": [{"name": "X", "components": [{"type": "Marker", "speed": "fast"}]}]})", "wrong type", {"scenes/bad.json", "X", "Marker.speed", "expected a number"}},
+      {R"({"objects": [{"name": "X", "children": [{"name": "Y", "components": [{"type": "Marker", "target": "Gone"}]}]}]})", "dangling", {"scenes/bad.json", "X/Y", "Marker.target", "Gone"}},
+      {R"({"objects": [{"name": "X", "components": [{"type": "Marker", "onClick": [{"target": "X", "method": "Missing"}]}]}]})", "unbound", {"Marker.onClick", "Missing"}},
+      {R"({"objects": [{"prefab": "prefabs/none.json"}]})", "missing prefab", {"prefabs/none.json", "not found"}},
+  };
+  for (const BadCase& c : cases) {
+    Write("scenes/bad.json", c.scene);
+    try {
+      Content::Validate("scenes/bad.json");
+      ADD_FAILURE() << c.expected << ": no error";
+    } catch (const ContentError& e) {
+      for (const std::string& part : c.parts) EXPECT_NE(std::string(e.what()).find(part), std::string::npos) << c.expected << ": " << e.what();
+    }
+  }
+  EXPECT_TRUE(world().objects().empty());  // nothing half-built is left behind
+}
+
+TEST_F(ContentTest, CheckAllReportsTheFirstProblem) {
+  EXPECT_EQ(Content::CheckAll(), "");
+  Write("build.json", R"({"scenes": ["scenes/a.json", "scenes/missing.json"]})");
+  EXPECT_NE(Content::CheckAll().find("missing.json"), std::string::npos);
+}
+
+class PrefsTest : public hushwing::testing::EngineTest {};
+
+TEST_F(PrefsTest, RoundTripThroughTheFile) {
+  PlayerPrefs::SetInt("NumberOfCoins", 120);
+  PlayerPrefs::SetInt("gone", 1);
+  PlayerPrefs::DeleteKey("gone");
+  ASSERT_TRUE(PlayerPrefs::Save());
+  PlayerPrefs::Open(dataDir + "/prefs.json");
+  EXPECT_EQ(PlayerPrefs::GetInt("NumberOfCoins"), 120);
+  EXPECT_FALSE(PlayerPrefs::HasKey("gone"));
+  EXPECT_EQ(PlayerPrefs::GetInt("absent", 7), 7);
+}
+
+TEST_F(PrefsTest, CorruptFileIsSetAsideAndReportedOnce) {
+  std::ofstream(dataDir + "/prefs.json") << "{ not json";
+  PlayerPrefs::Open(dataDir + "/prefs.json");
+  EXPECT_EQ(PlayerPrefs::GetInt("x", 3), 3);
+  EXPECT_EQ(PlayerPrefs::GetInt("y", 4), 4);
+  EXPECT_EQ(log->Count(LogType::Error), 1u);
+  EXPECT_TRUE(std::filesystem::exists(dataDir + "/prefs.json.corrupt-1"));
+  PlayerPrefs::SetInt("x", 1);
+  EXPECT_TRUE(PlayerPrefs::Save());
+  PlayerPrefs::Open(dataDir + "/prefs.json");
+  EXPECT_EQ(PlayerPrefs::GetInt("x"), 1);
+}
+
+TEST_F(PrefsTest, SavedOnPauseAndQuit) {
+  PlayerPrefs::SetInt("k", 5);
+  world().RaisePause(true);
+  PlayerPrefs::Open(dataDir + "/prefs.json");
+  EXPECT_EQ(PlayerPrefs::GetInt("k"), 5);
+}

@@ -1,0 +1,236 @@
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "engine/physics/character_controller.h"
+#include "engine/physics/conveyor_belt.h"
+#include "world_fixture.h"
+
+using namespace engine;
+
+namespace {
+
+class ContactLog : public Behaviour {
+ public:
+  std::vector<std::string> events;
+  void OnTriggerEnter(Collider& other) override { events.push_back("Enter:" + other.gameObject().name()); }
+  void OnTriggerStay(Collider& other) override { events.push_back("Stay:" + other.gameObject().name()); }
+  void OnTriggerExit(Collider& other) override { events.push_back("Exit:" + other.gameObject().name()); }
+};
+
+class ControllerTest : public hushwing::testing::EngineTest {
+ protected:
+  void SetUp() override {
+    EngineTest::SetUp();
+    clock().set_step(0.02);  // one physics step per frame
+    Box("Floor", {0, -0.5f, 0}, {40, 1, 40});
+  }
+
+  BoxCollider& Box(const std::string& name, glm::vec3 pos, glm::vec3 size, float yaw = 0.0f, float pitch = 0.0f) {
+    GameObject& go = world().CreateGameObject(name);
+    go.transform().set_position(pos);
+    go.transform().set_eulerAngles({pitch, yaw, 0});
+    auto& box = go.AddComponent<BoxCollider>();
+    box.size = size;
+    Physics::SyncTransforms();
+    return box;
+  }
+
+  // A hero-sized capsule standing on the floor: radius 0.5, height 2, feet at y = 0.
+  CharacterController& Hero(glm::vec3 feet = {0, 0, 0}) {
+    GameObject& go = world().CreateGameObject("Hero");
+    go.transform().set_position(feet + glm::vec3(0, 1.0f + 0.02f, 0));
+    return go.AddComponent<CharacterController>();
+  }
+
+  static float Feet(const CharacterController& cc) { return cc.transform().position().y - 1.0f; }
+};
+
+TEST_F(ControllerTest, PressingDownOnAFloorReportsGroundAndStays) {
+  auto& cc = Hero();
+  EXPECT_FALSE(cc.isGrounded());
+  for (int i = 0; i < 100; ++i) {
+    const CollisionFlags flags = cc.Move({0, -5.0f / 60.0f, 0});
+    ASSERT_TRUE(HasFlag(flags, CollisionFlags::Below));
+  }
+  EXPECT_TRUE(cc.isGrounded());
+  EXPECT_GE(Feet(cc), 0.0f);
+  EXPECT_LE(Feet(cc), cc.skinWidth + 0.02f);
+
+  // A move that touches nothing clears the flag; one in the air too.
+  cc.Move({0.1f, 0, 0});
+  EXPECT_FALSE(cc.isGrounded());
+  cc.transform().set_position({0, 5, 0});
+  cc.Move({0, -0.1f, 0});
+  EXPECT_FALSE(cc.isGrounded());
+}
+
+TEST_F(ControllerTest, NeverTunnelsThroughAThinWall) {
+  Box("Wall", {0, 1, 3}, {10, 4, 0.02f});
+  const float speeds[] = {0.05f, 1.0f, 10.0f, 1000.0f, 1e6f};  // units per move
+  for (float speed : speeds) {
+    SCOPED_TRACE(speed);
+    auto& cc = Hero();
+    const int moves = std::max(20, int(4.0f / speed));
+    for (int i = 0; i < moves; ++i) cc.Move({0, 0, speed});
+    const float front = cc.transform().position().z + cc.radius;
+    EXPECT_LT(front, 3.0f - 0.01f + 1e-3f);
+    EXPECT_GT(front, 3.0f - 0.01f - cc.skinWidth - 1e-3f);  // it got all the way to the wall
+    EXPECT_TRUE(HasFlag(cc.collisionFlags(), CollisionFlags::Sides));
+    Destroy(cc.gameObject());
+    world().Frame();
+  }
+}
+
+TEST_F(ControllerTest, SlidesAlongAWallItWalksIntoAtAnAngle) {
+  Box("Wall", {0, 1, 2}, {20, 4, 1});
+  auto& cc = Hero();
+  for (int i = 0; i < 50; ++i) cc.Move({0.1f, 0, 0.1f});
+  const glm::vec3 p = cc.transform().position();
+  EXPECT_NEAR(p.x, 5.0f, 0.05f);          // the along-wall part of the motion is kept
+  EXPECT_LT(p.z + cc.radius, 1.5f + 1e-3f);  // the wall's face is at z = 1.5
+}
+
+TEST_F(ControllerTest, StepsOntoLowLedgesButNotHighOnes) {
+  Box("Step", {0, 0.1f, 3}, {4, 0.2f, 2});   // 0.2 high: under the 0.3 step offset
+  Box("Ledge", {6, 0.25f, 3}, {4, 0.5f, 2});  // 0.5 high: too high
+  auto walk = [&](glm::vec3 feet) {
+    auto& cc = Hero(feet);
+    for (int i = 0; i < 60; ++i) {
+      cc.Move({0, 0, 0.05f});
+      cc.Move({0, -0.1f, 0});
+    }
+    return &cc;
+  };
+  CharacterController* low = walk({0, 0, 0});
+  EXPECT_GT(low->transform().position().z, 2.5f);
+  EXPECT_NEAR(Feet(*low), 0.2f, low->skinWidth + 0.02f);
+  EXPECT_TRUE(low->isGrounded());
+  CharacterController* high = walk({6, 0, 0});
+  EXPECT_LT(high->transform().position().z + high->radius, 2.0f + 1e-3f);
+  EXPECT_NEAR(Feet(*high), 0.0f, high->skinWidth + 0.02f);
+}
+
+TEST_F(ControllerTest, SlopeLimitDecidesWhatCanBeWalkedUp) {
+  // Two ramps rising along +z from about z = 2.8, pitched by 30 and 60 degrees (a negative pitch
+  // lifts the far end).
+  Box("Gentle", {0, 0, 3}, {4, 0.2f, 8}, 0, -30);
+  Box("Steep", {10, 0, 3}, {4, 0.2f, 8}, 0, -60);
+  auto climb = [&](glm::vec3 feet) {
+    auto& cc = Hero(feet);
+    for (int i = 0; i < 120; ++i) {
+      cc.Move({0, 0, 0.05f});
+      cc.Move({0, -0.1f, 0});
+    }
+    return Feet(cc);
+  };
+  EXPECT_GT(climb({0, 0, 0}), 1.0f);   // walked up the 30-degree ramp
+  EXPECT_LT(climb({10, 0, 0}), 0.5f);  // held at the foot of the 60-degree one
+}
+
+TEST_F(ControllerTest, TriggerEnterStayExitWhileWalkingThrough) {
+  auto& zone = Box("Zone", {0, 1, 3}, {4, 2, 1});
+  zone.isTrigger = true;
+  auto& zoneLog = zone.gameObject().AddComponent<ContactLog>();
+  auto& cc = Hero();
+  auto& heroLog = cc.gameObject().AddComponent<ContactLog>();
+  struct Walker : Behaviour {
+    CharacterController* cc = nullptr;
+    void Update() override {
+      cc->Move({0, 0, 0.1f});
+      cc->Move({0, -0.1f, 0});
+    }
+  };
+  cc.gameObject().AddComponent<Walker>().cc = &cc;
+  world().RunFrames(60);  // 6 units: in at about 1.5, out at about 4.5
+
+  ASSERT_GE(heroLog.events.size(), 3u);
+  EXPECT_EQ(heroLog.events.front(), "Enter:Zone");
+  EXPECT_EQ(heroLog.events.back(), "Exit:Zone");
+  for (size_t i = 1; i + 1 < heroLog.events.size(); ++i) EXPECT_EQ(heroLog.events[i], "Stay:Zone");
+  EXPECT_EQ(zoneLog.events.size(), heroLog.events.size());
+  EXPECT_EQ(zoneLog.events.front(), "Enter:Hero");
+  EXPECT_TRUE(cc.isGrounded());
+  EXPECT_GT(cc.transform().position().z, 5.0f);  // triggers do not block
+}
+
+TEST_F(ControllerTest, CrossingAThinTriggerWithinOneStepStillNotifies) {
+  auto& zone = Box("Zone", {0, 1, 3}, {4, 2, 0.05f});
+  zone.isTrigger = true;
+  Physics::SyncTransforms();
+  auto& zoneLog = zone.gameObject().AddComponent<ContactLog>();
+  auto& cc = Hero();
+  cc.Move({0, 0, 10});  // from z = 0 to z = 10 in one move
+  world().Frame();
+  EXPECT_EQ(zoneLog.events, (std::vector<std::string>{"Enter:Hero", "Exit:Hero"}));
+  world().Frame();
+  EXPECT_EQ(zoneLog.events.size(), 2u);
+}
+
+TEST_F(ControllerTest, MoveOnAnInactiveControllerDoesNothing) {
+  auto& cc = Hero();
+  cc.set_enabled(false);
+  const glm::vec3 before = cc.transform().position();
+  EXPECT_EQ(cc.Move({1, 0, 0}), CollisionFlags::None);
+  EXPECT_EQ(cc.Move({1, 0, 0}), CollisionFlags::None);
+  EXPECT_EQ(cc.transform().position(), before);
+  EXPECT_EQ(log->Count(LogType::Error), 1u);  // said once, not every frame
+  cc.set_enabled(true);
+  EXPECT_EQ(cc.Move({NAN, 0, 0}), CollisionFlags::None);
+  EXPECT_EQ(cc.transform().position(), before);
+}
+
+TEST_F(ControllerTest, PushedOutOfAWallThatMovedIntoIt) {
+  auto& cc = Hero();
+  Box("Door", {0, 1, 0.6f}, {4, 2, 0.4f});  // overlaps the capsule's front by 0.1
+  cc.Move({0, -0.01f, 0});
+  EXPECT_LT(cc.transform().position().z + cc.radius, 0.4f + 1e-2f);
+}
+
+// Conveyor belts carry the non-kinematic rigidbodies touching them, along one of the belt's axes.
+struct BeltCase {
+  ConveyorBelt::Direction direction;
+  ConveyorBelt::BeltMode mode;
+  glm::vec3 expected;  // displacement after 10 steps at 1 unit per second
+};
+
+TEST_F(ControllerTest, ConveyorBeltCarriesTouchingBodies) {
+  using D = ConveyorBelt::Direction;
+  using M = ConveyorBelt::BeltMode;
+  const BeltCase cases[] = {
+      {D::Forward, M::Push, {0.2f, 0, 0}},  // the belt is turned 90 degrees: its forward is +x
+      {D::Backward, M::Push, {-0.2f, 0, 0}},
+      {D::Right, M::Push, {0, 0, -0.2f}},
+      {D::Left, M::Pull, {0, 0, 0.2f}},
+      {D::Down, M::Push, {0, -0.2f, 0}},  // into the belt: still touching, still carried
+  };
+  for (const BeltCase& c : cases) {
+    SCOPED_TRACE(int(c.direction));
+    World::Reset(std::make_unique<VirtualClock>(0.02));
+    auto& beltBox = Box("Belt", {0, 0.5f, 0}, {10, 1, 10}, 90);
+    auto& belt = beltBox.gameObject().AddComponent<ConveyorBelt>();
+    belt.velocity = 1.0f;
+    belt.direction = c.direction;
+    belt.beltMode = c.mode;
+    auto& crate = Box("Crate", {0, 1.5f, 0}, {1, 1, 1});
+    crate.gameObject().AddComponent<Rigidbody>();
+    auto& pinned = Box("Pinned", {3, 1.5f, 3}, {1, 1, 1});
+    pinned.gameObject().AddComponent<Rigidbody>().isKinematic = true;
+
+    world().Frame();  // the first step finds the contacts; each later step carries
+    const glm::vec3 start = crate.transform().position();
+    world().RunFrames(10);
+    const glm::vec3 moved = crate.transform().position() - start;
+    EXPECT_NEAR(glm::length(moved - c.expected), 0.0f, 1e-4f);
+    EXPECT_EQ(pinned.transform().position(), glm::vec3(3, 1.5f, 3));  // kinematic bodies stay
+    EXPECT_EQ(beltBox.transform().position(), glm::vec3(0, 0.5f, 0));
+  }
+}
+
+TEST_F(ControllerTest, ConveyorBeltDefaultsToDownAndPush) {
+  auto& belt = world().CreateGameObject("Belt").AddComponent<ConveyorBelt>();
+  EXPECT_EQ(belt.direction, ConveyorBelt::Direction::Down);
+  EXPECT_EQ(belt.beltMode, ConveyorBelt::BeltMode::Push);
+}
+
+}  // namespace

@@ -1,0 +1,291 @@
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "engine/core/mathf.h"
+#include "engine/physics/physics.h"
+#include "world_fixture.h"
+
+using namespace engine;
+
+namespace {
+
+// Records the notifications its object receives, as "Enter:Other".
+class ContactLog : public Behaviour {
+ public:
+  std::vector<std::string> events;
+  void OnTriggerEnter(Collider& other) override { events.push_back("Enter:" + other.gameObject().name()); }
+  void OnTriggerStay(Collider& other) override { events.push_back("Stay:" + other.gameObject().name()); }
+  void OnTriggerExit(Collider& other) override { events.push_back("Exit:" + other.gameObject().name()); }
+  void OnCollisionEnter(const Collision& c) override { events.push_back("Hit:" + c.gameObject->name()); }
+};
+
+constexpr int kFloor = 8, kWall = 9, kZone = 10, kMeshLayer = 11;
+
+class PhysicsTest : public hushwing::testing::EngineTest {
+ protected:
+  void SetUp() override {
+    EngineTest::SetUp();
+    clock().set_step(0.02);  // one physics step per frame
+  }
+
+  template <typename C>
+  C& Add(const std::string& name, glm::vec3 pos, int layer = 0, glm::vec3 eulerDegrees = glm::vec3(0.0f)) {
+    GameObject& go = world().CreateGameObject(name);
+    go.set_layer(layer);
+    go.transform().set_position(pos);
+    go.transform().set_eulerAngles(eulerDegrees);
+    return go.AddComponent<C>();
+  }
+
+  // A small world: a floor, a box turned 45 degrees about y, a sphere, a capsule, a trigger
+  // volume and a one-sided mesh quad facing -z.
+  void BuildFixture() {
+    auto& floor = Add<BoxCollider>("Floor", {0, -0.5f, 0}, kFloor);
+    floor.size = {20, 1, 20};
+    auto& turned = Add<BoxCollider>("Turned", {0, 1, 5}, kWall, {0, 45, 0});
+    turned.size = {2, 2, 2};
+    auto& ball = Add<SphereCollider>("Ball", {5, 1, 0}, kWall);
+    ball.radius = 1.0f;
+    auto& pill = Add<CapsuleCollider>("Pill", {-5, 1, 0}, kWall);
+    pill.radius = 0.5f;
+    pill.height = 3.0f;
+    pill.direction = 2;  // lying along z
+    auto& zone = Add<BoxCollider>("Zone", {0, 1, -5}, kZone);
+    zone.isTrigger = true;
+    zone.size = {2, 2, 2};
+    auto& quad = Add<MeshCollider>("Quad", {0, 1, 10}, kMeshLayer);
+    ASSERT_TRUE(quad.SetMesh({{{-1, -1, 0}, {-1, 1, 0}, {1, 1, 0}, {1, -1, 0}}, {0, 1, 2, 0, 2, 3}}));
+    Physics::SyncTransforms();
+  }
+};
+
+struct RayCase {
+  const char* what;
+  glm::vec3 origin, direction;
+  float maxDistance;
+  int mask;
+  QueryTriggerInteraction triggers;
+  const char* expected;  // nullptr: no hit
+  float distance;
+  glm::vec3 normal;
+};
+
+TEST_F(PhysicsTest, RaycastAgainstFixtureWorld) {
+  BuildFixture();
+  const float diag = std::sqrt(2.0f);
+  const float kHalfDiag = diag / 2;
+  const auto Q = QueryTriggerInteraction::UseGlobal;
+  const int all = kAllLayers;
+  const RayCase cases[] = {
+      // Yaw 45 puts the box's forward face normal along (1, 0, 1) and a vertical edge on z = 5 - sqrt 2.
+      {"turned box, on a face", {-6 * kHalfDiag, 1, 5 - 6 * kHalfDiag}, {1, 0, 1}, 100, all, Q, "Turned", 5.0f,
+       {-kHalfDiag, 0, -kHalfDiag}},
+      {"turned box, beside its edge", {0.1f, 1, 0}, {0, 0, 1}, 100, all, Q, "Turned", 5 - diag + 0.1f,
+       {kHalfDiag, 0, -kHalfDiag}},
+      {"sphere from the side", {0, 1, 0}, {1, 0, 0}, 100, all, Q, "Ball", 4.0f, {-1, 0, 0}},
+      {"capsule body across its axis", {-8, 1, 0}, {1, 0, 0}, 100, all, Q, "Pill", 2.5f, {-1, 0, 0}},
+      {"capsule cap along its axis", {-5, 1, -8}, {0, 0, 1}, 100, all, Q, "Pill", 6.5f, {0, 0, -1}},
+      {"floor from above", {3, 5, 3}, {0, -1, 0}, 100, all, Q, "Floor", 5.0f, {0, 1, 0}},
+      {"too short to reach", {0, 1, 0}, {1, 0, 0}, 3.9f, all, Q, nullptr, 0, {}},
+      {"mask leaves the sphere out", {0, 1, 0}, {1, 0, 0}, 100, 1 << kFloor, Q, nullptr, 0, {}},
+      {"trigger hit by default", {0, 1, 0}, {0, 0, -1}, 100, all, Q, "Zone", 4.0f, {0, 0, 1}},
+      {"trigger ignored on request", {0, 1, 0}, {0, 0, -1}, 100, all, QueryTriggerInteraction::Ignore, nullptr, 0, {}},
+      {"mesh front face", {0, 1, 8}, {0, 0, 1}, 100, 1 << kMeshLayer, Q, "Quad", 2.0f, {0, 0, -1}},
+      {"mesh back face", {0, 1, 12}, {0, 0, -1}, 100, 1 << kMeshLayer, Q, nullptr, 0, {}},
+      {"starting inside a box", {0, 1, 5}, {0, 0, 1}, 100, 1 << kWall, Q, nullptr, 0, {}},
+      {"starting inside a sphere", {5, 1, 0}, {1, 0, 0}, 100, 1 << kWall, Q, nullptr, 0, {}},
+      {"zero direction", {0, 1, 0}, {0, 0, 0}, 100, all, Q, nullptr, 0, {}},
+  };
+  for (const RayCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    RaycastHit hit;
+    const bool got = Physics::Raycast(c.origin, c.direction, hit, c.maxDistance, c.mask, c.triggers);
+    if (!c.expected) {
+      EXPECT_FALSE(got);
+      continue;
+    }
+    ASSERT_TRUE(got);
+    ASSERT_TRUE(hit.collider);
+    EXPECT_EQ(hit.collider->gameObject().name(), c.expected);
+    EXPECT_NEAR(hit.distance, c.distance, 1e-4f);
+    const glm::vec3 dir = glm::normalize(c.direction);
+    EXPECT_NEAR(glm::length(hit.point - (c.origin + dir * c.distance)), 0.0f, 1e-4f);
+    EXPECT_NEAR(glm::length(hit.normal - c.normal), 0.0f, 1e-3f);
+    EXPECT_EQ(hit.transform(), &hit.collider->transform());
+  }
+}
+
+TEST_F(PhysicsTest, TriggersFollowTheGlobalSettingUnlessOverridden) {
+  BuildFixture();
+  Physics::set_queriesHitTriggers(false);
+  EXPECT_FALSE(Physics::Raycast({0, 1, 0}, {0, 0, -1}));
+  EXPECT_TRUE(Physics::Raycast({0, 1, 0}, {0, 0, -1}, 100, kAllLayers, QueryTriggerInteraction::Collide));
+  EXPECT_TRUE(Physics::OverlapSphere({0, 1, -5}, 0.1f).empty());
+  World::Reset();  // the setting is process state and starts over with the world
+  EXPECT_TRUE(Physics::queriesHitTriggers());
+}
+
+TEST_F(PhysicsTest, LinecastStopsAtTheFirstColliderBetweenTheEnds) {
+  BuildFixture();
+  RaycastHit hit;
+  ASSERT_TRUE(Physics::Linecast({-10, 1, 0}, {10, 1, 0}, hit, 1 << kWall));
+  EXPECT_EQ(hit.collider->gameObject().name(), "Pill");
+  EXPECT_NEAR(hit.distance, 4.5f, 1e-4f);
+  EXPECT_FALSE(Physics::Linecast({0, 1, 0}, {3.9f, 1, 0}, 1 << kWall));  // ends short of the ball
+  EXPECT_FALSE(Physics::Linecast({0, 1, 0}, {0, 1, 0}));
+}
+
+TEST_F(PhysicsTest, OverlapSphereFindsTouchingColliders) {
+  BuildFixture();
+  auto names = [](const std::vector<Ref<Collider>>& found) {
+    std::vector<std::string> out;
+    for (const auto& c : found) out.push_back(c->gameObject().name());
+    std::sort(out.begin(), out.end());
+    return out;
+  };
+  using V = std::vector<std::string>;
+  // The turned box's corner points at the origin, sqrt(2) short of 5 along z.
+  const float corner = 5 - std::sqrt(2.0f);
+  EXPECT_EQ(names(Physics::OverlapSphere({0, 1, 0}, corner + 0.01f, 1 << kWall)), V{"Turned"});
+  EXPECT_EQ(names(Physics::OverlapSphere({0, 1, 0}, corner - 0.01f, 1 << kWall)), V{});
+  EXPECT_EQ(names(Physics::OverlapSphere({0, 1, 0}, 4.01f)), (V{"Ball", "Floor", "Turned", "Zone"}));
+  EXPECT_EQ(names(Physics::OverlapSphere({0, 1, 0}, 4.01f, kAllLayers, QueryTriggerInteraction::Ignore)),
+            (V{"Ball", "Floor", "Turned"}));
+  EXPECT_EQ(names(Physics::OverlapSphere({0, 1, 0}, 4.51f, 1 << kWall)), (V{"Ball", "Pill", "Turned"}));
+  EXPECT_EQ(names(Physics::OverlapSphere({0, 1, 10.5f}, 0.6f)), V{"Quad"});  // meshes too, either side
+  EXPECT_EQ(names(Physics::OverlapSphere({0, 1, 0}, -1.0f)), V{});
+
+  // The buffer form keeps what fits and says how many it stored.
+  std::array<Ref<Collider>, 3> buffer;
+  EXPECT_EQ(Physics::OverlapSphereNonAlloc({0, 1, 0}, 4.01f, buffer), 3);
+  for (const auto& c : buffer) EXPECT_TRUE(c);
+  std::array<Ref<Collider>, 8> roomy;
+  EXPECT_EQ(Physics::OverlapSphereNonAlloc({0, 1, 0}, 4.01f, roomy), 4);
+  EXPECT_EQ(Physics::OverlapSphereNonAlloc({0, 1, 0}, 4.01f, std::span<Ref<Collider>>()), 0);
+}
+
+TEST_F(PhysicsTest, CollidersFollowTheirObjectsAtEachStep) {
+  BuildFixture();
+  ASSERT_NE(world().FindGameObject("Ball"), nullptr);
+  GameObject& ball = *world().FindGameObject("Ball");
+  ball.transform().set_position({7, 1, 0});
+  EXPECT_EQ(Physics::OverlapSphere({5, 1, 0}, 0.1f, 1 << kWall).size(), 1u);  // not seen before a step
+  world().Frame();
+  RaycastHit hit;
+  ASSERT_TRUE(Physics::Raycast({0, 1, 0}, {1, 0, 0}, hit, 100, 1 << kWall));
+  EXPECT_NEAR(hit.distance, 6.0f, 1e-4f);
+
+  // Settings too: a bigger sphere, then a scaled parent.
+  ball.GetComponent<SphereCollider>()->radius = 2.0f;
+  Physics::SyncTransforms();
+  ASSERT_TRUE(Physics::Raycast({0, 1, 0}, {1, 0, 0}, hit, 100, 1 << kWall));
+  EXPECT_NEAR(hit.distance, 5.0f, 1e-4f);
+  ball.transform().set_localScale({0.5f, 0.5f, 0.5f});
+  Physics::SyncTransforms();
+  ASSERT_TRUE(Physics::Raycast({0, 1, 0}, {1, 0, 0}, hit, 100, 1 << kWall));
+  EXPECT_NEAR(hit.distance, 6.0f, 1e-4f);
+
+  // Disabled, deactivated and destroyed colliders are gone from queries at once.
+  ball.GetComponent<SphereCollider>()->set_enabled(false);
+  EXPECT_TRUE(Physics::OverlapSphere({7, 1, 0}, 0.1f).empty());
+  ball.GetComponent<SphereCollider>()->set_enabled(true);
+  EXPECT_EQ(Physics::OverlapSphere({7, 1, 0}, 0.1f).size(), 1u);
+  ball.SetActive(false);
+  EXPECT_TRUE(Physics::OverlapSphere({7, 1, 0}, 0.1f).empty());
+  ball.SetActive(true);
+  Destroy(ball);
+  world().Frame();
+  EXPECT_TRUE(Physics::OverlapSphere({7, 1, 0}, 0.1f).empty());
+}
+
+TEST_F(PhysicsTest, LayerNamesAndMasks) {
+  LayerMask::ResetLayerNames();
+  EXPECT_EQ(LayerMask::NameToLayer("Default"), 0);
+  EXPECT_EQ(LayerMask::NameToLayer("Ignore Raycast"), 2);
+  EXPECT_EQ(LayerMask::NameToLayer("Obstacle"), -1);
+  EXPECT_TRUE(LayerMask::SetLayerName(8, "Obstacle"));
+  EXPECT_TRUE(LayerMask::SetLayerName(31, "Hero"));
+  EXPECT_FALSE(LayerMask::SetLayerName(9, "Obstacle"));  // names are unique
+  EXPECT_FALSE(LayerMask::SetLayerName(32, "Nowhere"));
+  EXPECT_EQ(LayerMask::LayerToName(8), "Obstacle");
+  EXPECT_EQ(LayerMask::LayerToName(40), "");
+  EXPECT_EQ(LayerMask::GetMask({"Obstacle", "Hero", "Missing"}), int((1u << 8) | (1u << 31)));
+
+  // Layer 31 is a mask's sign bit: it still filters like any other.
+  Add<SphereCollider>("Top", {0, 0, 3}, 31);
+  Physics::SyncTransforms();
+  EXPECT_TRUE(Physics::Raycast({0, 0, 0}, {0, 0, 1}, 10, LayerMask::GetMask({"Hero"})));
+  EXPECT_FALSE(Physics::Raycast({0, 0, 0}, {0, 0, 1}, 10, LayerMask::GetMask({"Obstacle"})));
+  EXPECT_FALSE(Physics::Raycast({0, 0, 0}, {0, 0, 1}, 10, kIgnoreRaycastLayer));
+  LayerMask::ResetLayerNames();
+}
+
+TEST_F(PhysicsTest, MeshRejectsBadTriangles) {
+  auto& quad = Add<MeshCollider>("Quad", {0, 0, 0});
+  EXPECT_FALSE(quad.SetMesh({{{0, 0, 0}, {1, 0, 0}}, {0, 1, 2}}));
+  EXPECT_FALSE(quad.SetMesh({{{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}, {0, 1}}));
+  EXPECT_TRUE(log->Contains("MeshCollider.SetMesh"));
+  EXPECT_TRUE(quad.mesh.triangles.empty());
+}
+
+// Notifications: the sequence both objects see, for a rigidbody moved by setting its position.
+TEST_F(PhysicsTest, TriggerEnterStayExitForAMovedRigidbody) {
+  auto& zone = Add<BoxCollider>("Zone", {0, 0, 0});
+  zone.isTrigger = true;
+  auto& zoneLog = zone.gameObject().AddComponent<ContactLog>();
+  auto& mover = Add<SphereCollider>("Mover", {-3, 0, 0});
+  mover.radius = 0.25f;
+  mover.gameObject().AddComponent<Rigidbody>().isKinematic = true;
+  auto& moverLog = mover.gameObject().AddComponent<ContactLog>();
+
+  const float xs[] = {-3, 0, 0.2f, 3, 3};
+  for (float x : xs) {
+    mover.transform().set_position({x, 0, 0});
+    world().Frame();
+  }
+  using V = std::vector<std::string>;
+  EXPECT_EQ(zoneLog.events, (V{"Enter:Mover", "Stay:Mover", "Exit:Mover"}));
+  EXPECT_EQ(moverLog.events, (V{"Enter:Zone", "Stay:Zone", "Exit:Zone"}));
+}
+
+TEST_F(PhysicsTest, NotificationsNeedARigidbodyOrController) {
+  auto& zone = Add<BoxCollider>("Zone", {0, 0, 0});
+  zone.isTrigger = true;
+  auto& zoneLog = zone.gameObject().AddComponent<ContactLog>();
+  auto& plain = Add<SphereCollider>("Plain", {0, 0, 0});
+  auto& wall = Add<BoxCollider>("Wall", {3, 0, 0});
+  auto& wallLog = wall.gameObject().AddComponent<ContactLog>();
+  world().RunFrames(3);
+  EXPECT_TRUE(zoneLog.events.empty());
+
+  // A rigidbody on the sphere makes it a mover: it enters the zone and bumps into the wall.
+  plain.gameObject().AddComponent<Rigidbody>();
+  world().Frame();
+  plain.transform().set_position({2.5f, 0, 0});
+  world().Frame();
+  world().Frame();
+  EXPECT_EQ(zoneLog.events, (std::vector<std::string>{"Enter:Plain", "Exit:Plain"}));
+  EXPECT_EQ(wallLog.events, std::vector<std::string>{"Hit:Plain"});  // once, not every step
+}
+
+TEST_F(PhysicsTest, HandlersMayDeactivateTheOtherSide) {
+  auto& zone = Add<BoxCollider>("Zone", {0, 0, 0});
+  zone.isTrigger = true;
+  struct Killer : Behaviour {
+    void OnTriggerEnter(Collider& other) override { other.gameObject().SetActive(false); }
+  };
+  zone.gameObject().AddComponent<Killer>();
+  auto& a = Add<SphereCollider>("A", {0, 0, 0});
+  a.gameObject().AddComponent<Rigidbody>();
+  auto& aLog = a.gameObject().AddComponent<ContactLog>();
+  world().Frame();
+  world().Frame();
+  EXPECT_FALSE(a.gameObject().activeSelf());
+  EXPECT_TRUE(aLog.events.empty());  // its side of the enter never came: it was switched off first
+  a.gameObject().SetActive(true);    // back in the zone: a fresh enter
+  world().Frame();
+  EXPECT_FALSE(a.gameObject().activeSelf());
+}
+
+}  // namespace
