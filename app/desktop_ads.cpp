@@ -10,8 +10,8 @@
 namespace hushwing::desktop {
 
 namespace {
-constexpr ImGuiWindowFlags kFlags = ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoSavedSettings |
-                                    ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoNav;
+constexpr ImGuiWindowFlags kFlags =
+    ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoNav;
 }  // namespace
 
 void DrawAds() {

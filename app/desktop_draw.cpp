@@ -10,12 +10,12 @@
 #include <SDL2/SDL_opengl.h>
 #include <glm/gtc/type_ptr.hpp>
 
+#include "engine/core/world.h"
 #include "engine/physics/character_controller.h"
-#include "engine/render/mesh.h"
 #include "engine/physics/physics.h"
+#include "engine/render/mesh.h"
 #include "engine/render/render.h"
 #include "engine/ui/ui.h"
-#include "engine/core/world.h"
 
 namespace hushwing::desktop {
 
@@ -39,11 +39,10 @@ void Vertex(glm::vec3 p) { glVertex3f(p.x, p.y, p.z); }
 // An oriented box: `axes` columns are the box's unit axes, `half` its half extents along them.
 void DrawBox(glm::vec3 center, const glm::mat3& axes, glm::vec3 half, Color color) {
   const glm::vec3 ex = axes[0] * half.x, ey = axes[1] * half.y, ez = axes[2] * half.z;
-  auto corner = [&](int i) {
-    return center + ((i & 1) ? ex : -ex) + ((i & 2) ? ey : -ey) + ((i & 4) ? ez : -ez);
-  };
+  auto corner = [&](int i) { return center + ((i & 1) ? ex : -ex) + ((i & 2) ? ey : -ey) + ((i & 4) ? ez : -ez); };
   // Each face as its four corners in order around it.
-  static constexpr int kFaces[6][4] = {{1, 3, 7, 5}, {0, 4, 6, 2}, {2, 6, 7, 3}, {0, 1, 5, 4}, {4, 5, 7, 6}, {0, 2, 3, 1}};
+  static constexpr int kFaces[6][4] = {{1, 3, 7, 5}, {0, 4, 6, 2}, {2, 6, 7, 3},
+                                       {0, 1, 5, 4}, {4, 5, 7, 6}, {0, 2, 3, 1}};
   static constexpr int kNormalAxis[6] = {0, 0, 1, 1, 2, 2};
   static constexpr float kNormalSign[6] = {1, -1, 1, -1, 1, -1};
   glBegin(GL_QUADS);
@@ -130,8 +129,9 @@ void DrawTriangles(const engine::Transform& t, std::span<const glm::vec3> vertic
 // A small diamond standing on a stalk, for objects with no shape of their own.
 void DrawMarker(glm::vec3 p, Color color) {
   constexpr float r = 0.18f;
-  const std::array<glm::vec3, 6> tips = {p + glm::vec3(r, 0, 0), p + glm::vec3(0, 0, r), p + glm::vec3(-r, 0, 0),
-                                         p + glm::vec3(0, 0, -r), p + glm::vec3(0, r * 1.6f, 0), p + glm::vec3(0, -r * 1.6f, 0)};
+  const std::array<glm::vec3, 6> tips = {p + glm::vec3(r, 0, 0),        p + glm::vec3(0, 0, r),
+                                         p + glm::vec3(-r, 0, 0),       p + glm::vec3(0, 0, -r),
+                                         p + glm::vec3(0, r * 1.6f, 0), p + glm::vec3(0, -r * 1.6f, 0)};
   glBegin(GL_TRIANGLES);
   for (int k = 0; k < 4; ++k)
     for (int pole : {4, 5}) {
@@ -248,7 +248,8 @@ bool DrawMesh(const engine::GameObject& object, bool translucentPass) {
   if (renderer && !renderer->enabled()) return true;
   if (translucentPass) {
     const Color c = BaseColor(object, false);
-    DrawTriangles(object.transform(), filter->mesh->vertices(), filter->mesh->triangles(), {c.x, c.y, c.z, std::min(c.w, 0.4f)});
+    DrawTriangles(object.transform(), filter->mesh->vertices(), filter->mesh->triangles(),
+                  {c.x, c.y, c.z, std::min(c.w, 0.4f)});
   }
   return true;
 }
@@ -280,8 +281,12 @@ glm::vec4 ColorFor(const engine::GameObject& object, bool trigger) {
     const float hue = float(std::hash<std::string>{}(tag) % 360) / 60.0f;
     const float x = 1.0f - std::abs(std::fmod(hue, 2.0f) - 1.0f);
     const int sector = int(hue);
-    glm::vec3 rgb = sector == 0 ? glm::vec3(1, x, 0) : sector == 1 ? glm::vec3(x, 1, 0) : sector == 2 ? glm::vec3(0, 1, x)
-                  : sector == 3 ? glm::vec3(0, x, 1) : sector == 4 ? glm::vec3(x, 0, 1) : glm::vec3(1, 0, x);
+    glm::vec3 rgb = sector == 0   ? glm::vec3(1, x, 0)
+                    : sector == 1 ? glm::vec3(x, 1, 0)
+                    : sector == 2 ? glm::vec3(0, 1, x)
+                    : sector == 3 ? glm::vec3(0, x, 1)
+                    : sector == 4 ? glm::vec3(x, 0, 1)
+                                  : glm::vec3(1, 0, x);
     rgb = 0.35f + 0.6f * rgb;
     return {rgb, 1.0f};
   }

@@ -13,9 +13,9 @@
 
 #include "app/desktop_ads.h"
 #include "app/desktop_widgets.h"
-#include "engine/physics/physics.h"
 #include "engine/core/registry.h"
 #include "engine/core/world.h"
+#include "engine/physics/physics.h"
 
 namespace hushwing::desktop {
 
@@ -56,9 +56,10 @@ void DrawButton(HudState& state, const Widget& w) {
   const std::string label = (w.label.empty() ? std::string("(button)") : w.label) + "##" + std::to_string(Key(w.id));
   if (ImGui::Button(label.c_str(), ImVec2(std::max(140.0f, ImGui::CalcTextSize(w.label.c_str()).x + 24.0f), 0))) {
     // Pressed at the start of the next frame, if it still takes clicks then.
-    state.pending.push_back([ref = engine::Ref<engine::Button>(dynamic_cast<engine::Button*>(engine::Object::Find(w.id)))] {
-      if (ref && Pressable(*ref)) ref->Click();
-    });
+    state.pending.push_back(
+        [ref = engine::Ref<engine::Button>(dynamic_cast<engine::Button*>(engine::Object::Find(w.id)))] {
+          if (ref && Pressable(*ref)) ref->Click();
+        });
   }
   if (!w.pressable) ImGui::EndDisabled();
   if (!w.pressable && ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenDisabled))
@@ -75,7 +76,8 @@ void DrawBar(const Widget& w) {
 
 bool Numeric(const std::string& text) {
   if (text.empty()) return false;
-  return std::all_of(text.begin(), text.end(), [](char c) { return (c >= '0' && c <= '9') || (c && std::strchr(" +-.,:/%x", c)); });
+  return std::all_of(text.begin(), text.end(),
+                     [](char c) { return (c >= '0' && c <= '9') || (c && std::strchr(" +-.,:/%x", c)); });
 }
 
 void DrawWidget(HudState& state, const Widget& w) {
@@ -129,7 +131,8 @@ void DrawCanvas(HudState& state, const engine::Canvas& canvas, Flow& flow) {
   if (widgets.empty()) return;
   // Named by its path, so the same canvas in a reloaded scene reuses its window.
   std::string path = canvas.gameObject().name();
-  for (const engine::Transform* t = canvas.transform().parent(); t; t = t->parent()) path = t->gameObject().name() + "/" + path;
+  for (const engine::Transform* t = canvas.transform().parent(); t; t = t->parent())
+    path = t->gameObject().name() + "/" + path;
   const std::string title = canvas.gameObject().name() + "##canvas/" + path;
   ImGui::SetNextWindowBgAlpha(0.8f);
   ImGui::SetNextWindowSizeConstraints(ImVec2(ImGui::CalcTextSize(title.c_str(), nullptr, true).x + 40.0f, 0.0f),
@@ -174,9 +177,12 @@ float DrawStatus(const HudState& state) {
     ImGui::Text("Scene  %s  (#%d)", scene.IsValid() ? scene.name.c_str() : "none", scene.buildIndex);
     ImGui::Text("Time   %.1f s   frame %d   %.0f FPS", double(Time::time()), Time::frameCount(),
                 double(ImGui::GetIO().Framerate));
-    if (Time::timeScale() == 0.0f) ImGui::TextColored(ImVec4(1, 0.8f, 0.3f, 1), "paused (time scale 0)");
-    else if (Time::timeScale() != 1.0f) ImGui::Text("time scale %.2f", double(Time::timeScale()));
-    if (glm::length(state.stick) > 0.0f) ImGui::Text("stick  %+.2f %+.2f", double(state.stick.x), double(state.stick.y));
+    if (Time::timeScale() == 0.0f)
+      ImGui::TextColored(ImVec4(1, 0.8f, 0.3f, 1), "paused (time scale 0)");
+    else if (Time::timeScale() != 1.0f)
+      ImGui::Text("time scale %.2f", double(Time::timeScale()));
+    if (glm::length(state.stick) > 0.0f)
+      ImGui::Text("stick  %+.2f %+.2f", double(state.stick.x), double(state.stick.y));
     if (!state.debugPanel) ImGui::TextDisabled("F1: keys and debug panel");
   }
   ImGui::End();
@@ -214,9 +220,10 @@ void DrawTree(HudState& state, engine::GameObject& object) {
   ImGuiTreeNodeFlags flags = ImGuiTreeNodeFlags_OpenOnArrow | ImGuiTreeNodeFlags_SpanAvailWidth;
   if (children.empty()) flags |= ImGuiTreeNodeFlags_Leaf;
   if (object.id() == state.selected) flags |= ImGuiTreeNodeFlags_Selected;
-  if (!object.activeInHierarchy()) ImGui::PushStyleColor(ImGuiCol_Text, ImGui::GetStyleColorVec4(ImGuiCol_TextDisabled));
-  const bool open = ImGui::TreeNodeEx(reinterpret_cast<void*>(uintptr_t(object.id().index)), flags, "%s",
-                                      object.name().c_str());
+  if (!object.activeInHierarchy())
+    ImGui::PushStyleColor(ImGuiCol_Text, ImGui::GetStyleColorVec4(ImGuiCol_TextDisabled));
+  const bool open =
+      ImGui::TreeNodeEx(reinterpret_cast<void*>(uintptr_t(object.id().index)), flags, "%s", object.name().c_str());
   if (!object.activeInHierarchy()) ImGui::PopStyleColor();
   if (ImGui::IsItemClicked()) state.selected = object.id();
   if (!open) return;
@@ -252,9 +259,7 @@ void DrawFields(const engine::Component& component) {
     std::string value;
     try {
       value = Compact(field->write(component));
-    } catch (const std::exception& e) {
-      value = std::string("(unreadable: ") + e.what() + ")";
-    }
+    } catch (const std::exception& e) { value = std::string("(unreadable: ") + e.what() + ")"; }
     if (value.size() > 120) value = value.substr(0, 117) + "...";
     ImGui::BulletText("%s: %s", field->name.c_str(), value.c_str());
   }
@@ -270,7 +275,8 @@ void DrawInspector(HudState& state) {
   const glm::vec3 p = t.position(), r = t.eulerAngles(), s = t.lossyScale();
   ImGui::Text("%s", object->name().c_str());
   ImGui::Text("tag %s   layer %d %s   %s", object->tag().c_str(), object->layer(),
-              engine::LayerMask::LayerToName(object->layer()).c_str(), object->activeInHierarchy() ? "active" : "inactive");
+              engine::LayerMask::LayerToName(object->layer()).c_str(),
+              object->activeInHierarchy() ? "active" : "inactive");
   ImGui::Text("position %.2f %.2f %.2f", double(p.x), double(p.y), double(p.z));
   ImGui::Text("rotation %.1f %.1f %.1f   scale %.2f %.2f %.2f", double(r.x), double(r.y), double(r.z), double(s.x),
               double(s.y), double(s.z));

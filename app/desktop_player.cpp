@@ -10,9 +10,9 @@
 
 #include <SDL2/SDL.h>
 #include <SDL2/SDL_opengl.h>
-#include <imgui.h>
 #include <backends/imgui_impl_opengl2.h>
 #include <backends/imgui_impl_sdl.h>
+#include <imgui.h>
 #include <stb_image_write.h>
 
 #include "app/desktop_draw.h"
@@ -20,9 +20,9 @@
 #include "app/desktop_view.h"
 #include "app/runner.h"
 #include "app/script.h"
-#include "engine/input/input.h"
 #include "engine/core/log.h"
 #include "engine/core/world.h"
+#include "engine/input/input.h"
 
 namespace hushwing::app {
 
@@ -124,8 +124,9 @@ bool DesktopPlayer::Open(std::string& error) {
   const std::string driver = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
   const char* asked = std::getenv("SDL_VIDEODRIVER");
   if ((driver == "offscreen" || driver == "dummy") && !(asked && driver == asked)) {
-    error = "no display to open a window on (set DISPLAY, or SDL_VIDEODRIVER=offscreen to draw off screen); "
-            "--headless runs without one";
+    error =
+        "no display to open a window on (set DISPLAY, or SDL_VIDEODRIVER=offscreen to draw off screen); "
+        "--headless runs without one";
     return false;
   }
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 2);
@@ -154,7 +155,8 @@ bool DesktopPlayer::Open(std::string& error) {
   imguiStarted_ = true;
   engine::Debug::AddSink(log_);
   const auto* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
-  engine::Debug::Log("desktop player: video driver '" + driver + "', OpenGL renderer '" + (renderer ? renderer : "?") + "'");
+  engine::Debug::Log("desktop player: video driver '" + driver + "', OpenGL renderer '" + (renderer ? renderer : "?") +
+                     "'");
   return true;
 }
 
@@ -405,7 +407,8 @@ int DesktopPlayer::Run(const Options& o) {
     if ((captureRequested_ || last) && (captureRequested_ || !o.screenshot.empty())) {
       // F12 without --screenshot saves next to the game's other files.
       const std::string path = !o.screenshot.empty() ? o.screenshot
-                               : Application::persistentDataPath() + "/screenshot-" + std::to_string(Time::frameCount()) + ".png";
+                                                     : Application::persistentDataPath() + "/screenshot-" +
+                                                           std::to_string(Time::frameCount()) + ".png";
       std::string error;
       if (WriteScreenshot(path, DrawableSize(), error)) {
         Debug::Log("screenshot saved to " + path);

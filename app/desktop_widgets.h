@@ -10,21 +10,21 @@
 #include <glm/glm.hpp>
 
 #include "engine/core/log.h"
-#include "engine/ui/ui.h"
 #include "engine/core/world.h"
+#include "engine/ui/ui.h"
 
 namespace hushwing::desktop {
 
 struct Widget {
   enum class Kind { Text, Button, Image, Slider };
   Kind kind = Kind::Text;
-  int depth = 0;            // below the canvas object, for indenting
-  engine::ObjectId id;      // the widget component
-  std::string label;        // text, or a button's caption
-  std::string name;         // the widget's object
-  float value = 0.0f;       // image fill or slider position, in [0, 1]
+  int depth = 0;        // below the canvas object, for indenting
+  engine::ObjectId id;  // the widget component
+  std::string label;    // text, or a button's caption
+  std::string name;     // the widget's object
+  float value = 0.0f;   // image fill or slider position, in [0, 1]
   glm::vec4 color{1.0f};
-  bool pressable = false;   // a button that takes clicks now
+  bool pressable = false;  // a button that takes clicks now
 };
 
 // A button takes clicks while it is clickable, unless the nearest input receiver above it is

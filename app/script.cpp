@@ -7,10 +7,10 @@
 #include <memory>
 #include <sstream>
 
-#include "engine/input/input.h"
 #include "engine/core/log.h"
-#include "engine/ui/ui.h"
 #include "engine/core/world.h"
+#include "engine/input/input.h"
+#include "engine/ui/ui.h"
 
 namespace hushwing::app {
 
@@ -53,14 +53,14 @@ void RunStep(const ScriptStep& step) {
       Debug::Log(engine::Format("script: quit at {0} s", engine::Time::time()));
       engine::Application::Quit();
       return;
-    case ScriptStep::Kind::Stick:
-      return;  // fed through the gamepad's scripted stick
+    case ScriptStep::Kind::Stick: return;  // fed through the gamepad's scripted stick
   }
 }
 
 }  // namespace
 
-bool ParseScript(const std::string& text, const std::string& fileName, std::vector<ScriptStep>& steps, std::string& error) {
+bool ParseScript(const std::string& text, const std::string& fileName, std::vector<ScriptStep>& steps,
+                 std::string& error) {
   std::istringstream in(text);
   std::string line;
   for (int number = 1; std::getline(in, line); ++number) {
@@ -74,7 +74,8 @@ bool ParseScript(const std::string& text, const std::string& fileName, std::vect
     };
     ScriptStep step;
     step.line = number;
-    if (!TakeTime(words, step.time)) return fail("a step ends with 'at SECONDS s', e.g. 'press Panel/Continue at 12.5 s'");
+    if (!TakeTime(words, step.time))
+      return fail("a step ends with 'at SECONDS s', e.g. 'press Panel/Continue at 12.5 s'");
     const std::string& verb = words[0];
     if (verb == "press" && words.size() == 2) {
       step.kind = ScriptStep::Kind::Press;
@@ -87,7 +88,8 @@ bool ParseScript(const std::string& text, const std::string& fileName, std::vect
       step.stick = {float(x), float(y)};
     } else if (verb == "scene" && words.size() == 2) {
       auto [end, ec] = std::from_chars(words[1].data(), words[1].data() + words[1].size(), step.scene);
-      if (ec != std::errc() || end != words[1].data() + words[1].size() || step.scene < 0) return fail("a scene is a build index");
+      if (ec != std::errc() || end != words[1].data() + words[1].size() || step.scene < 0)
+        return fail("a scene is a build index");
       step.kind = ScriptStep::Kind::Scene;
     } else if (verb == "quit" && words.size() == 1) {
       step.kind = ScriptStep::Kind::Quit;
@@ -118,7 +120,8 @@ bool InstallScript(const std::string& path, std::string& error) {
 
   auto next = std::make_shared<size_t>(0);
   engine::World::Get().beforeFrame.push_back([steps, next] {
-    while (*next < steps->size() && (*steps)[*next].time <= engine::Time::timeAsDouble() + 1e-9) RunStep((*steps)[(*next)++]);
+    while (*next < steps->size() && (*steps)[*next].time <= engine::Time::timeAsDouble() + 1e-9)
+      RunStep((*steps)[(*next)++]);
   });
   return true;
 }

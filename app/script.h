@@ -28,7 +28,8 @@ struct ScriptStep {
 };
 
 // Parses a script; false with "FILE:LINE: what is wrong" in `error`.
-bool ParseScript(const std::string& text, const std::string& fileName, std::vector<ScriptStep>& steps, std::string& error);
+bool ParseScript(const std::string& text, const std::string& fileName, std::vector<ScriptStep>& steps,
+                 std::string& error);
 
 // Reads and installs a script file on the current world: the stick timeline feeds the gamepad,
 // the other steps run at the start of the first frame at or after their time.

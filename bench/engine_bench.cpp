@@ -28,8 +28,8 @@ void BM_UpdateDispatch(benchmark::State& state) {
   long before = hushwing::bench::Allocations();
   for (auto _ : state) World::Get().Frame();
   state.counters["allocs_per_frame"] = double(hushwing::bench::Allocations() - before) / double(state.iterations());
-  state.counters["ns_per_behaviour"] =
-      benchmark::Counter(double(state.range(0)), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+  state.counters["ns_per_behaviour"] = benchmark::Counter(
+      double(state.range(0)), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
   World::Reset();
 }
 BENCHMARK(BM_UpdateDispatch)->Arg(10000);
@@ -60,7 +60,8 @@ void BM_LoadScene1000(benchmark::State& state) {
     std::ofstream scene(dir + "/scenes/big.json");
     scene << R"({"objects": [)";
     for (int i = 0; i < 1000; ++i)
-      scene << (i ? "," : "") << R"({"name": "o)" << i << R"(", "position": [1, 2, 3], "components": [{"type": "DemoSpinner", "degreesPerSecond": 10}]})";
+      scene << (i ? "," : "") << R"({"name": "o)" << i
+            << R"(", "position": [1, 2, 3], "components": [{"type": "DemoSpinner", "degreesPerSecond": 10}]})";
     scene << "]}";
   }
   Content::set_root(dir);

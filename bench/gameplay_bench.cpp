@@ -22,9 +22,9 @@
 #include "bench/vision_bullet_scene.h"
 #include "bench/vision_workload.h"
 #include "engine/core/content.h"
+#include "engine/core/world.h"
 #include "engine/input/input.h"
 #include "engine/physics/physics.h"
-#include "engine/core/world.h"
 #include "game/gameplay/ai_sensor.h"
 #include "game/gameplay/field_of_view.h"
 #include "game/gameplay/field_of_view_attack.h"
@@ -109,7 +109,8 @@ struct GameLevel {
       return go;
     };
     body({0, -0.5f, 0}, 0.0, kFloorLayer).AddComponent<BoxCollider>().size = {float(2 * kHalf), 1, float(2 * kHalf)};
-    for (const Obstacle& o : l.obstacles) body(o.center, o.yaw, kObstacleLayer).AddComponent<BoxCollider>().size = o.half * 2.0f;
+    for (const Obstacle& o : l.obstacles)
+      body(o.center, o.yaw, kObstacleLayer).AddComponent<BoxCollider>().size = o.half * 2.0f;
 
     GameObject& hero = Instantiate(Content::Prefab("prefabs/hero.json"));
     hero.transform().set_position({l.hero.x, 0, l.hero.z});

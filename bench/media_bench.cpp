@@ -6,12 +6,12 @@
 #include <vector>
 
 #include "bench/alloc_counter.h"
-#include "engine/media/animator.h"
+#include "engine/core/world.h"
 #include "engine/input/input.h"
 #include "engine/input/input_actions.h"
-#include "engine/render/mesh.h"
+#include "engine/media/animator.h"
 #include "engine/media/tween.h"
-#include "engine/core/world.h"
+#include "engine/render/mesh.h"
 
 namespace {
 
@@ -32,8 +32,8 @@ void BM_TweenFrame(benchmark::State& state) {
   const long before = hushwing::bench::Allocations();
   for (auto _ : state) World::Get().Frame();
   CountAllocations(state, before);
-  state.counters["ns_per_tween"] =
-      benchmark::Counter(double(2 * state.range(0)), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+  state.counters["ns_per_tween"] = benchmark::Counter(
+      double(2 * state.range(0)), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
   World::Reset();
 }
 BENCHMARK(BM_TweenFrame)->Arg(1000);

@@ -8,9 +8,9 @@
 // line of sight to the hero. Run both in one process to compare them; the facade benchmark then
 // reports its speed-up over the reference. BM_VisionAgreement runs F frames on each and counts
 // the queries on which each departs from the exact answer (double precision, every box tested).
+#include <BulletCollision/NarrowPhaseCollision/btRaycastCallback.h>
 #include <benchmark/benchmark.h>
 #include <btBulletCollisionCommon.h>
-#include <BulletCollision/NarrowPhaseCollision/btRaycastCallback.h>
 
 #include <array>
 #include <chrono>
@@ -23,8 +23,8 @@
 #include "bench/alloc_counter.h"
 #include "bench/vision_bullet_scene.h"
 #include "bench/vision_workload.h"
-#include "engine/physics/physics.h"
 #include "engine/core/world.h"
+#include "engine/physics/physics.h"
 
 namespace {
 
@@ -127,7 +127,8 @@ struct FacadeWorld {
     auto& sphere = add(l.hero, 0.0, kHeroLayer).AddComponent<SphereCollider>();
     sphere.radius = float(kHeroR);
     hero = &sphere;
-    for (const Obstacle& o : l.obstacles) add(o.center, o.yaw, kObstacleLayer).AddComponent<BoxCollider>().size = o.half * 2.0f;
+    for (const Obstacle& o : l.obstacles)
+      add(o.center, o.yaw, kObstacleLayer).AddComponent<BoxCollider>().size = o.half * 2.0f;
     Physics::SyncTransforms();
   }
   ~FacadeWorld() { World::Reset(); }
@@ -262,8 +263,10 @@ struct Judged {
   bool Ray(glm::vec3 o, glm::vec3 d, float& dist) {
     float de = 0.0f;
     const bool he = exact.Ray(o, d, de), hw = w.Ray(o, d, dist);
-    if (he != hw) ++mismatches;
-    else if (he) maxGap = std::max(maxGap, double(std::abs(de - dist)));
+    if (he != hw)
+      ++mismatches;
+    else if (he)
+      maxGap = std::max(maxGap, double(std::abs(de - dist)));
     return hw;
   }
   int Overlap(glm::vec3 o) {

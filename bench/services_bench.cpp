@@ -29,7 +29,8 @@ std::string DataDir() {
 
 platform::DeviceProfile ZeroLatencies(bool online = true) {
   platform::DeviceProfile profile;
-  profile.network.reachability = online ? platform::Reachability::ViaLocalNetwork : platform::Reachability::NotReachable;
+  profile.network.reachability =
+      online ? platform::Reachability::ViaLocalNetwork : platform::Reachability::NotReachable;
   profile.network.pingReplySeconds = 0;
   profile.network.pingJitterSeconds = 0;
   profile.backend.checkSeconds = 0;

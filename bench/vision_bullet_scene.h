@@ -14,8 +14,8 @@ namespace hushwing::bench::vision {
 // Counts the touching contacts of a query object, as the reference's overlap does.
 struct CountContacts : btCollisionWorld::ContactResultCallback {
   int count = 0;
-  btScalar addSingleResult(btManifoldPoint& cp, const btCollisionObjectWrapper*, int, int, const btCollisionObjectWrapper*,
-                           int, int) override {
+  btScalar addSingleResult(btManifoldPoint& cp, const btCollisionObjectWrapper*, int, int,
+                           const btCollisionObjectWrapper*, int, int) override {
     if (cp.getDistance() <= 0) ++count;
     return 0;
   }

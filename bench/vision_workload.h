@@ -47,7 +47,8 @@ inline Layout MakeLayout(int guards, int obstacles) {
   Rng rng;
   std::vector<int> order(kCells * kCells);
   for (int i = 0; i < kCells * kCells; ++i) order[size_t(i)] = i;
-  for (int k = kCells * kCells - 1; k > 0; --k) std::swap(order[size_t(k)], order[size_t(rng.next() % uint64_t(k + 1))]);
+  for (int k = kCells * kCells - 1; k > 0; --k)
+    std::swap(order[size_t(k)], order[size_t(rng.next() % uint64_t(k + 1))]);
   l.hero = CellCenter(order[0]);
   for (int g = 0; g < guards; ++g) {
     l.guards.push_back(CellCenter(order[size_t(1 + g)]));

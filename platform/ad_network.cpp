@@ -35,7 +35,9 @@ std::string ResponseInfo::ToString() const {
                         mediationAdapter.empty() ? "none" : mediationAdapter, latencyMillis);
 }
 
-std::string LoadAdError::ToString() const { return AdError::ToString() + ", Response info: {" + responseInfo.ToString() + "}"; }
+std::string LoadAdError::ToString() const {
+  return AdError::ToString() + ", Response info: {" + responseInfo.ToString() + "}";
+}
 
 AdSize AdSize::PortraitAnchoredAdaptive(int width) {
   const int w = width == kFullWidth ? std::max(engine::Screen::width, 1) : std::max(width, 1);
@@ -170,8 +172,13 @@ struct FormatCounters {
 };
 
 struct AdNetworkCore : std::enable_shared_from_this<AdNetworkCore> {
-  AdNetworkCore(const AdsProfile& profile, const Clock& now, const Network& network, EventsWriter& events, uint32_t seed)
-      : profile(profile), now(now), network(network), events(events), rng((seed ^ 0x9e3779b9u) ? seed ^ 0x9e3779b9u : 1) {
+  AdNetworkCore(const AdsProfile& profile, const Clock& now, const Network& network, EventsWriter& events,
+                uint32_t seed)
+      : profile(profile),
+        now(now),
+        network(network),
+        events(events),
+        rng((seed ^ 0x9e3779b9u) ? seed ^ 0x9e3779b9u : 1) {
     counters[int(AdFormat::Banner)] = {profile.banner.failFirstLoads, profile.banner.failShows};
     counters[int(AdFormat::Interstitial)] = {profile.interstitial.failFirstLoads, profile.interstitial.failShows};
     counters[int(AdFormat::Rewarded)] = {profile.rewarded.failFirstLoads, profile.rewarded.failShows};
@@ -252,7 +259,8 @@ struct AdNetworkCore : std::enable_shared_from_this<AdNetworkCore> {
   }
 
   template <typename T>
-  std::shared_ptr<T> Create(AdFormat format, std::string adUnitId, AdSize size = {}, AdPosition position = AdPosition::Bottom) {
+  std::shared_ptr<T> Create(AdFormat format, std::string adUnitId, AdSize size = {},
+                            AdPosition position = AdPosition::Bottom) {
     auto state = std::make_unique<AdState>();
     state->core = weak_from_this();
     state->format = format;
@@ -326,7 +334,8 @@ void AdNetworkCore::Load(const std::shared_ptr<AdObject>& ad) {
       params["code"] = error.code;
       params["message"] = error.message;
       core.Write("failed_to_load", params);
-      core.Notify(target, [error](AdObject& a, const std::string& sender) { a.OnAdFailedToLoad.Invoke(sender, error); });
+      core.Notify(target,
+                  [error](AdObject& a, const std::string& sender) { a.OnAdFailedToLoad.Invoke(sender, error); });
     }
   });
 }
@@ -556,7 +565,8 @@ bool ThirdNetworkMediation::gdprConsent() const {
 // ---------------------------------------------------------------------------------------------
 // The network
 
-AdNetwork::AdNetwork(const AdsProfile& profile, const Clock& now, const Network& network, EventsWriter& events, uint32_t seed)
+AdNetwork::AdNetwork(const AdsProfile& profile, const Clock& now, const Network& network, EventsWriter& events,
+                     uint32_t seed)
     : core_(std::make_shared<detail::AdNetworkCore>(profile, now, network, events, seed)),
       appLovin_(*core_),
       adColony_(*core_),
@@ -570,16 +580,19 @@ void AdNetwork::Initialize(std::function<void(const InitializationStatus&)> done
   core_->Write("initialize", nlohmann::ordered_json::object());
   InitializationStatus status;
   for (const auto& a : core_->profile.adapters)
-    status.adapters.push_back({a.name, {a.state, a.state == AdapterState::Ready ? "Ready." : "Timed out.",
-                                        int(std::lround(core_->profile.initSeconds * 1000))}});
-  core_->Release(core_->now() + core_->profile.initSeconds, [status, done = std::move(done)](detail::AdNetworkCore& core) {
-    auto params = nlohmann::ordered_json::object();
-    for (const auto& [name, s] : status.adapters) params[name] = s.state == AdapterState::Ready ? "Ready" : "NotReady";
-    core.Write("initialized", params);
-    core.threads.Post(0, [status, done] {
-      if (done) done(status);
-    });
-  });
+    status.adapters.push_back({a.name,
+                               {a.state, a.state == AdapterState::Ready ? "Ready." : "Timed out.",
+                                int(std::lround(core_->profile.initSeconds * 1000))}});
+  core_->Release(core_->now() + core_->profile.initSeconds,
+                 [status, done = std::move(done)](detail::AdNetworkCore& core) {
+                   auto params = nlohmann::ordered_json::object();
+                   for (const auto& [name, s] : status.adapters)
+                     params[name] = s.state == AdapterState::Ready ? "Ready" : "NotReady";
+                   core.Write("initialized", params);
+                   core.threads.Post(0, [status, done] {
+                     if (done) done(status);
+                   });
+                 });
 }
 
 void AdNetwork::SetiOSAppPauseOnBackground(bool pause) {

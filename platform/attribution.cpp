@@ -6,9 +6,7 @@
 
 namespace platform {
 
-void AttributionClient::Record(const std::string& call) {
-  calls_.Add("client " + std::to_string(id_) + ": " + call);
-}
+void AttributionClient::Record(const std::string& call) { calls_.Add("client " + std::to_string(id_) + ": " + call); }
 
 void AttributionClient::OptIn() {
   Record("OptIn()");

@@ -67,7 +67,7 @@ std::string_view FetchStatusName(FetchStatus status);
 enum class ValueSource { Static, Default, Remote };
 
 struct FetchInfo {
-  FetchStatus lastFetchStatus = FetchStatus::Pending;     // Pending until a fetch has completed
+  FetchStatus lastFetchStatus = FetchStatus::Pending;                       // Pending until a fetch has completed
   FetchFailureReason lastFetchFailureReason = FetchFailureReason::Invalid;  // meaningful after Failure
 };
 

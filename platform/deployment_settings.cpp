@@ -54,9 +54,9 @@ DeploymentSettings Read(const nlohmann::json& doc, const std::string& source, co
 
 std::string DeploymentSettings::RedactedText() const {
   auto units = [](const AdUnitIds& u) { return "(" + u.interstitial + ", " + u.rewarded + ", " + u.banner + ")"; };
-  return "packageId=" + packageId + " promotionConfigUrl=" + promotionConfigUrl + " adUnits.android=" +
-         units(android) + " adUnits.ios=" + units(ios) + " adNetworkAppIds=(" + adNetworkAppIdAndroid + ", " +
-         adNetworkAppIdIOS + ") attributionApiKey=" + std::string(attributionApiKey.redacted()) +
+  return "packageId=" + packageId + " promotionConfigUrl=" + promotionConfigUrl + " adUnits.android=" + units(android) +
+         " adUnits.ios=" + units(ios) + " adNetworkAppIds=(" + adNetworkAppIdAndroid + ", " + adNetworkAppIdIOS +
+         ") attributionApiKey=" + std::string(attributionApiKey.redacted()) +
          " mediationSdkKey=" + std::string(mediationSdkKey.redacted());
 }
 

@@ -57,8 +57,7 @@ const nlohmann::json* JsonFields::TakeAny(std::string_view key) {
 const nlohmann::json* JsonFields::Take(std::string_view key, nlohmann::json::value_t type, const char* expected) {
   const nlohmann::json* value = TakeAny(key);
   if (!value) return nullptr;
-  bool matches = value->type() == type ||
-                 (type == nlohmann::json::value_t::number_float && value->is_number()) ||
+  bool matches = value->type() == type || (type == nlohmann::json::value_t::number_float && value->is_number()) ||
                  (type == nlohmann::json::value_t::number_integer && value->is_number_integer());
   if (!matches) Fail(key, std::string("expected ") + expected + ", got " + TypeName(*value));
   return value;
@@ -96,7 +95,8 @@ void JsonFields::Read(std::string_view key, int& out, int min, int max) {
 void JsonFields::Read(std::string_view key, uint32_t& out) {
   const auto* value = Take(key, nlohmann::json::value_t::number_integer, "a whole number");
   if (!value) return;
-  if (!WholeInRange(*value, 0, UINT32_MAX)) Fail(key, "expected a whole number from 0 to 4294967295, got " + value->dump());
+  if (!WholeInRange(*value, 0, UINT32_MAX))
+    Fail(key, "expected a whole number from 0 to 4294967295, got " + value->dump());
   out = uint32_t(value->get<int64_t>());
 }
 

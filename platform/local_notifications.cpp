@@ -56,7 +56,8 @@ void LocalNotifications::RegisterChannel(const NotificationChannel& channel) {
 int LocalNotifications::Schedule(const Notification& notification, const std::string& channelId) {
   bool known = std::any_of(channels_.begin(), channels_.end(), [&](auto& c) { return c.id == channelId; });
   if (!known) {
-    engine::Debug::LogError("LocalNotifications: no channel \"" + channelId + "\" is registered; the notification is dropped");
+    engine::Debug::LogError("LocalNotifications: no channel \"" + channelId +
+                            "\" is registered; the notification is dropped");
     return 0;
   }
   ScheduledNotification s{++lastId_, channelId, notification, false};

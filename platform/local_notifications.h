@@ -39,7 +39,7 @@ struct Notification {
   std::string title;
   std::string text;
   std::string smallIcon;
-  DateTime fireTime;                         // local time
+  DateTime fireTime;                           // local time
   std::optional<int64_t> repeatIntervalTicks;  // none: fires once
 };
 

@@ -56,24 +56,29 @@ std::string EntryProblem(const nlohmann::json& entry) {
   if (value == entry.end()) return "has no value";
   const std::string& t = type->get_ref<const std::string&>();
   bool ok = true;
-  if (t == "bool") ok = value->is_boolean();
-  else if (t == "int32") ok = IsInt32(*value);
-  else if (t == "int64") ok = IsInt64(*value);
-  else if (t == "strings") ok = IsStringList(*value);
+  if (t == "bool")
+    ok = value->is_boolean();
+  else if (t == "int32")
+    ok = IsInt32(*value);
+  else if (t == "int64")
+    ok = IsInt64(*value);
+  else if (t == "strings")
+    ok = IsStringList(*value);
   else if (t == "datetime") {
     try {
       DateTimeFromSaveJson(*value);
-    } catch (const SaveFormatError&) {
-      ok = false;
-    }
+    } catch (const SaveFormatError&) { ok = false; }
   } else if (t == "object") {
     auto cls = entry.find("class");
     if (cls == entry.end() || !cls->is_string()) return "is an object without a class";
   }
   // Other types come from a newer build: kept as they are.
   if (ok) return {};
-  const char* what = t == "int32" ? "32-bit integer" : t == "int64" ? "64-bit integer" : t == "strings" ? "list of texts"
-                   : t == "datetime" ? "date-time" : "bool";
+  const char* what = t == "int32"      ? "32-bit integer"
+                     : t == "int64"    ? "64-bit integer"
+                     : t == "strings"  ? "list of texts"
+                     : t == "datetime" ? "date-time"
+                                       : "bool";
   return std::string("does not hold a valid ") + what;
 }
 
@@ -89,8 +94,7 @@ std::map<std::string, nlohmann::json, std::less<>> ParseDocument(std::string_vie
   if (!doc.is_object() || format == doc.end() || !format->is_string() || *format != kFormat)
     throw SaveFormatError(source + ": not a save file (no \"format\": \"hushwing-save\")");
   auto version = doc.find("version");
-  if (version == doc.end() || !version->is_number_integer())
-    throw SaveFormatError(source + ": no version number");
+  if (version == doc.end() || !version->is_number_integer()) throw SaveFormatError(source + ": no version number");
   if (version->get<int64_t>() != kVersion)
     throw SaveFormatError(source + ": written as version " + version->dump() + ", this build reads version " +
                           std::to_string(kVersion));
@@ -122,17 +126,23 @@ bool ReadWholeFile(const std::filesystem::path& path, std::string& out, bool& mi
   }
   struct stat info {};
   bool ok = ::fstat(fd, &info) == 0;
-  if (!ok) problem = "cannot be examined: " + Errno();
-  else if (!S_ISREG(info.st_mode)) problem = "is not a regular file", ok = false;
-  else if (info.st_size > kMaxFileBytes) problem = "is larger than 16 MiB", ok = false;
+  if (!ok)
+    problem = "cannot be examined: " + Errno();
+  else if (!S_ISREG(info.st_mode))
+    problem = "is not a regular file", ok = false;
+  else if (info.st_size > kMaxFileBytes)
+    problem = "is larger than 16 MiB", ok = false;
   char buffer[65536];
   while (ok) {
     ssize_t n = ::read(fd, buffer, sizeof buffer);
     if (n == 0) break;
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0) problem = "cannot be read: " + Errno(), ok = false;
-    else if (out.size() + size_t(n) > size_t(kMaxFileBytes)) problem = "is larger than 16 MiB", ok = false;
-    else out.append(buffer, size_t(n));
+    if (n < 0)
+      problem = "cannot be read: " + Errno(), ok = false;
+    else if (out.size() + size_t(n) > size_t(kMaxFileBytes))
+      problem = "is larger than 16 MiB", ok = false;
+    else
+      out.append(buffer, size_t(n));
   }
   ::close(fd);
   return ok;
@@ -148,13 +158,17 @@ DateTime DateTimeFromSaveJson(const nlohmann::json& json) {
   if (!json.is_object() || json.size() != 2) throw SaveFormatError("a date-time needs exactly \"ticks\" and \"kind\"");
   auto ticks = json.find("ticks");
   auto kind = json.find("kind");
-  if (ticks == json.end() || !IsInt64(*ticks)) throw SaveFormatError("a date-time's \"ticks\" must be a 64-bit integer");
+  if (ticks == json.end() || !IsInt64(*ticks))
+    throw SaveFormatError("a date-time's \"ticks\" must be a 64-bit integer");
   if (kind == json.end() || !kind->is_string()) throw SaveFormatError("a date-time's \"kind\" must be a text");
   DateTime out{ticks->get<int64_t>(), DateTimeKind::Unspecified};
   const std::string& k = kind->get_ref<const std::string&>();
-  if (k == "utc") out.kind = DateTimeKind::Utc;
-  else if (k == "local") out.kind = DateTimeKind::Local;
-  else if (k != "unspecified") throw SaveFormatError("a date-time's \"kind\" must be utc, local or unspecified");
+  if (k == "utc")
+    out.kind = DateTimeKind::Utc;
+  else if (k == "local")
+    out.kind = DateTimeKind::Local;
+  else if (k != "unspecified")
+    throw SaveFormatError("a date-time's \"kind\" must be utc, local or unspecified");
   return out;
 }
 
@@ -169,9 +183,7 @@ void SaveFile::Open() {
   }
   try {
     entries_ = ParseDocument(text, path_.string());
-  } catch (const SaveFormatError& e) {
-    SetAside(e.what());
-  }
+  } catch (const SaveFormatError& e) { SetAside(e.what()); }
 }
 
 void SaveFile::SetAside(const std::string& problem) {
@@ -203,8 +215,10 @@ nlohmann::json SaveFile::MakeEntry(std::string_view type, std::string_view class
 
 void SaveFile::Put(std::string_view key, nlohmann::json entry) {
   auto it = entries_.find(key);
-  if (it == entries_.end()) entries_.emplace(std::string(key), std::move(entry));
-  else it->second = std::move(entry);
+  if (it == entries_.end())
+    entries_.emplace(std::string(key), std::move(entry));
+  else
+    it->second = std::move(entry);
   dirty_ = true;
 }
 
@@ -247,8 +261,8 @@ bool SaveFile::Sync() {
   if (!dirty_) return true;
   const std::vector<uint8_t> bytes = ReadBytes();
   std::string failure;
-  if (!engine::WriteFileAtomically(path_.string(), std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()),
-                                   &failure)) {
+  if (!engine::WriteFileAtomically(
+          path_.string(), std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), &failure)) {
     engine::Debug::LogError("Save file " + path_.string() + " was not written (" + failure +
                             "); the copy on disk is unchanged.");
     return false;

@@ -71,8 +71,7 @@ struct SaveCodec<bool> {
 };
 
 template <typename T>
-  requires(std::signed_integral<T> && sizeof(T) == 4)
-struct SaveCodec<T> {
+requires(std::signed_integral<T> && sizeof(T) == 4) struct SaveCodec<T> {
   static constexpr std::string_view kType = "int32";
   static std::string_view ClassName() { return {}; }
   static nlohmann::json Encode(T v) { return int64_t(v); }
@@ -80,8 +79,7 @@ struct SaveCodec<T> {
 };
 
 template <typename T>
-  requires(std::signed_integral<T> && sizeof(T) == 8)
-struct SaveCodec<T> {
+requires(std::signed_integral<T> && sizeof(T) == 8) struct SaveCodec<T> {
   static constexpr std::string_view kType = "int64";
   static std::string_view ClassName() { return {}; }
   static nlohmann::json Encode(T v) { return int64_t(v); }
@@ -144,9 +142,7 @@ class SaveFile {
     if (!value) return defaultValue;
     try {
       return Codec::Decode(*value);
-    } catch (const nlohmann::json::exception& e) {
-      throw SaveFormatError(FormatErrorText(key, e.what()));
-    }
+    } catch (const nlohmann::json::exception& e) { throw SaveFormatError(FormatErrorText(key, e.what())); }
   }
 
   // The whole store as Sync would write it.

@@ -8,8 +8,7 @@ LocalUser::LocalUser(const SocialGamingProfile& profile, const Clock& now, const
     : profile_(profile), now_(now), network_(network) {}
 
 void LocalUser::Deliver(bool success, std::function<void(bool)> then) {
-  DeliverOnMainThread(now_, now_() + profile_.seconds, alive_,
-                      [success, then = std::move(then)] { then(success); });
+  DeliverOnMainThread(now_, now_() + profile_.seconds, alive_, [success, then = std::move(then)] { then(success); });
 }
 
 void LocalUser::Authenticate(std::function<void(bool)> done) {

@@ -24,8 +24,10 @@ class DataHelper {
   static std::vector<uint8_t> ObjectToByteArray(const T* object) {
     if (!object) return {};
     nlohmann::json value;
-    if constexpr (platform::SaveRecord<T>) value = object->ToSaveJson();
-    else value = *object;
+    if constexpr (platform::SaveRecord<T>)
+      value = object->ToSaveJson();
+    else
+      value = *object;
     std::string text = nlohmann::json{{"type", FullTypeName(typeid(T))}, {"value", value}}.dump(
         -1, ' ', false, nlohmann::json::error_handler_t::replace);
     return {text.begin(), text.end()};
@@ -41,8 +43,10 @@ class DataHelper {
       throw platform::SaveFormatError("DataHelper: the bytes hold no object");
     if (doc["type"].get<std::string>() != FullTypeName(typeid(T))) throw std::bad_cast();
     try {
-      if constexpr (platform::SaveRecord<T>) return T::FromSaveJson(doc["value"]);
-      else return doc["value"].get<T>();
+      if constexpr (platform::SaveRecord<T>)
+        return T::FromSaveJson(doc["value"]);
+      else
+        return doc["value"].get<T>();
     } catch (const nlohmann::json::exception& e) {
       throw platform::SaveFormatError(std::string("DataHelper: ") + e.what());
     }

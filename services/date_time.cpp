@@ -145,8 +145,8 @@ class RuleReader {
     using Kind = TimeZone::Rule::Date::Kind;
     if (Eat('M')) {
       d.kind = Kind::Month;
-      return Number(d.month, 2) && Eat('.') && Number(d.week, 1) && Eat('.') && Number(d.weekday, 1) &&
-             d.month >= 1 && d.month <= 12 && d.week >= 1 && d.week <= 5 && d.weekday <= 6;
+      return Number(d.month, 2) && Eat('.') && Number(d.week, 1) && Eat('.') && Number(d.weekday, 1) && d.month >= 1 &&
+             d.month <= 12 && d.week >= 1 && d.week <= 5 && d.weekday <= 6;
     }
     d.kind = Eat('J') ? Kind::Julian1 : Kind::Julian0;
     return Number(d.n, 3) && d.n <= 365 && (d.kind == Kind::Julian0 || d.n >= 1);
@@ -243,8 +243,8 @@ bool ReadHeader(Bytes& b, TzifHeader& h) {
   b.Skip(15);
   uint32_t* counts[] = {&h.isut, &h.isstd, &h.leap, &h.time, &h.type, &h.chars};
   for (uint32_t* c : counts) *c = uint32_t(b.BigEndian(4));
-  return h.type >= 1 && h.type <= 256 && h.time <= 100000 && h.chars <= 100000 && h.leap <= 100000 &&
-         h.isut <= 256 && h.isstd <= 256;
+  return h.type >= 1 && h.type <= 256 && h.time <= 100000 && h.chars <= 100000 && h.leap <= 100000 && h.isut <= 256 &&
+         h.isstd <= 256;
 }
 
 size_t BlockSize(const TzifHeader& h, int timeBytes) {
@@ -440,9 +440,7 @@ std::string SystemClock::LocalZoneId() {
 std::shared_ptr<const TimeZone> SystemClock::LocalZone() {
   try {
     return TimeZone::Find(LocalZoneId());
-  } catch (const TimeZoneNotFoundError&) {
-    return TimeZone::Utc();
-  }
+  } catch (const TimeZoneNotFoundError&) { return TimeZone::Utc(); }
 }
 
 DateTime SystemClock::LocalToday() {

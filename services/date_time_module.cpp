@@ -16,9 +16,11 @@ int SaturatedInt(int64_t v) { return int(std::clamp<int64_t>(v, INT_MIN, INT_MAX
 }  // namespace
 
 void DateTimeModule::Init() {
-  _currentSession = StorageModule::HasKey(LAST_SESSION) ? StorageModule::GetValue<SessionContainer>(LAST_SESSION, NewSessionNow())
-                                                        : NewSessionNow();
-  if (!StorageModule::HasKey(LAST_CONSECUTIVE_DAY)) StorageModule::SetValue(LAST_CONSECUTIVE_DAY, SystemClock::LocalToday());
+  _currentSession = StorageModule::HasKey(LAST_SESSION)
+                        ? StorageModule::GetValue<SessionContainer>(LAST_SESSION, NewSessionNow())
+                        : NewSessionNow();
+  if (!StorageModule::HasKey(LAST_CONSECUTIVE_DAY))
+    StorageModule::SetValue(LAST_CONSECUTIVE_DAY, SystemClock::LocalToday());
 }
 
 int DateTimeModule::ConsecutiveDays() const { return StorageModule::GetValue<int>(CONSECUTIVE_DAYS, 0); }
@@ -66,7 +68,8 @@ void DateTimeModule::ReportFinishedSession(const SessionContainer& session) {
       {"start_time_utc", SortableText(session.StartTimeUTC.ticks)},
       {"last_activity_time_utc", SortableText(session.LastActivityTimeUTC.ticks)},
   };
-  if (AnalyticsProvider* analytics = ServiceProvider::Analytics()) analytics->SendEvent(SESSION_FINISHED_EVENT, payload);
+  if (AnalyticsProvider* analytics = ServiceProvider::Analytics())
+    analytics->SendEvent(SESSION_FINISHED_EVENT, payload);
 }
 
 void DateTimeModule::CheckConsecutiveDays() {

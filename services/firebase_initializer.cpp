@@ -39,9 +39,7 @@ void FirebaseInitializer::OnDependenciesChecked(platform::DependencyStatus statu
     try {
       throw Vantor::FirebaseInitializationException("Could not resolve all Firebase dependencies: " +
                                                     std::string(platform::DependencyStatusName(status)));
-    } catch (const Vantor::FirebaseInitializationException& e) {
-      engine::Debug::LogException(e, this);
-    }
+    } catch (const Vantor::FirebaseInitializationException& e) { engine::Debug::LogException(e, this); }
   }
   InvokeFirebaseInitializationFinished(success);
 }

@@ -7,7 +7,8 @@
 #include "services/world_reset.h"
 
 template <>
-struct engine::FieldTraits<Vantor::GameServicesSettings> : Vantor::SettingsRecordTraits<Vantor::GameServicesSettings> {};
+struct engine::FieldTraits<Vantor::GameServicesSettings> : Vantor::SettingsRecordTraits<Vantor::GameServicesSettings> {
+};
 
 namespace Vantor {
 

@@ -60,8 +60,9 @@ T* MonoSingleton<T>::Instance() {
   if (!found.empty()) {
     Registered() = found.front();
     if (found.size() > 1)
-      engine::Debug::LogError(engine::Format(
-          "[MonoSingleton] Something went really wrong - there should never be more than 1 {0}!", FullTypeName(typeid(T))));
+      engine::Debug::LogError(
+          engine::Format("[MonoSingleton] Something went really wrong - there should never be more than 1 {0}!",
+                         FullTypeName(typeid(T))));
   } else {
     engine::Debug::LogError(
         engine::Format("[MonoSingleton] You are trying to get not created instance of {0}", FullTypeName(typeid(T))));
@@ -77,11 +78,13 @@ T* MonoSingleton<T>::CreateInstance(bool dontDestroyOnLoad) {
   if (!found.empty()) {
     Registered() = found.front();
     engine::Debug::LogError(
-        engine::Format("[MonoSingleton]: You trying to create instance of {0}, but it is already existing!", FullTypeName(typeid(T))),
+        engine::Format("[MonoSingleton]: You trying to create instance of {0}, but it is already existing!",
+                       FullTypeName(typeid(T))),
         &found.front()->gameObject());
     if (found.size() > 1)
-      engine::Debug::LogError(engine::Format(
-          "[MonoSingleton]: Something went really wrong - there should never be more than 1 {0}!", FullTypeName(typeid(T))));
+      engine::Debug::LogError(
+          engine::Format("[MonoSingleton]: Something went really wrong - there should never be more than 1 {0}!",
+                         FullTypeName(typeid(T))));
     return Registered().get();
   }
   engine::GameObject& object = engine::GameObject::Create(ShortTypeName(typeid(T)));

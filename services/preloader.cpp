@@ -65,9 +65,10 @@ engine::Routine Preloader::LoadSceneRoutine() {
   }
   BaseRemoteConfigProvider* remoteConfig = ServiceProvider::RemoteConfig();
   if (AnalyticsProvider* analytics = ServiceProvider::Analytics())
-    analytics->SendEvent(GlobalConstants::LoadingFinished,
-                         EventPayload{{"seconds", engine::Time::realtimeSinceStartup()},
-                                      {"remote_config_fetch_completed", remoteConfig && remoteConfig->FetchCompleted()}});
+    analytics->SendEvent(
+        GlobalConstants::LoadingFinished,
+        EventPayload{{"seconds", engine::Time::realtimeSinceStartup()},
+                     {"remote_config_fetch_completed", remoteConfig && remoteConfig->FetchCompleted()}});
   Hide();
 }
 

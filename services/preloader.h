@@ -6,8 +6,8 @@
 #include <optional>
 
 #include "engine/core/registry.h"
-#include "engine/ui/ui.h"
 #include "engine/core/world.h"
+#include "engine/ui/ui.h"
 #include "services/event.h"
 
 namespace Vantor {

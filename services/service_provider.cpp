@@ -17,8 +17,12 @@ constexpr std::string_view kTestBanner = "ca-app-pub-3940256099942544/6300978111
 AnalyticsProvider* ServiceProvider::Analytics() { return Locator() ? Locator()->_analytics.get() : nullptr; }
 Preloader* ServiceProvider::Preloader() { return Locator() ? Locator()->_preloader.get() : nullptr; }
 AdsProvider* ServiceProvider::Ads() { return Locator() ? Locator()->_ads.get() : nullptr; }
-BaseRemoteConfigProvider* ServiceProvider::RemoteConfig() { return Locator() ? Locator()->_remoteConfig.get() : nullptr; }
-BaseGameServicesProvider* ServiceProvider::GameServices() { return Locator() ? Locator()->_gameServices.get() : nullptr; }
+BaseRemoteConfigProvider* ServiceProvider::RemoteConfig() {
+  return Locator() ? Locator()->_remoteConfig.get() : nullptr;
+}
+BaseGameServicesProvider* ServiceProvider::GameServices() {
+  return Locator() ? Locator()->_gameServices.get() : nullptr;
+}
 DateTimeModule* ServiceProvider::DateTimeModule() { return Locator() ? Locator()->_dateTimeModule.get() : nullptr; }
 BaseFirebaseInitializer* ServiceProvider::FirebaseInitializer() {
   return Locator() ? Locator()->_firebaseInitializer.get() : nullptr;
@@ -50,8 +54,8 @@ bool ServiceProvider::CheckWiring() const {
   bool ok = true;
   for (const auto& [what, present] : required) {
     if (present) continue;
-    engine::Debug::LogError(std::string("ServiceProvider: ") + what + " is missing in the start-up scene; start-up cannot run.",
-                            this);
+    engine::Debug::LogError(
+        std::string("ServiceProvider: ") + what + " is missing in the start-up scene; start-up cannot run.", this);
     ok = false;
   }
   return ok;
@@ -99,7 +103,8 @@ engine::Routine ServiceProvider::InitSequence() {
   // Wait for the backend's report. A failed check is final for the run, so start-up goes on
   // without the backend instead of waiting for a readiness that cannot come.
   using Status = BaseFirebaseInitializer::FirebaseInitializationStatus;
-  while (_utilizePreloaderScene && _firebaseInitializer->Status() == Status::NotInitialized) co_await engine::NextFrame{};
+  while (_utilizePreloaderScene && _firebaseInitializer->Status() == Status::NotInitialized)
+    co_await engine::NextFrame{};
 
   if (_firebaseInitializer->FirebaseIsReady()) SetUserProperties();
   if (_utilizePreloaderScene) StartCoroutine(UnblockPreloader());
@@ -168,7 +173,8 @@ void ServiceProvider::SetUserProperties() {
   if (StorageModule::HasKey(GlobalConstants::CustomFirstOpenTime)) return;
   const int64_t now = SystemClock::UnixSecondsNow();
   StorageModule::SetValue<int64_t>(GlobalConstants::CustomFirstOpenTime, now);
-  platform::Device::Current().backendAnalytics().SetUserProperty(GlobalConstants::CustomFirstOpenTime, engine::ToString(now));
+  platform::Device::Current().backendAnalytics().SetUserProperty(GlobalConstants::CustomFirstOpenTime,
+                                                                 engine::ToString(now));
 }
 
 void ServiceProvider::Register(engine::TypeBuilder<ServiceProvider>& type) {

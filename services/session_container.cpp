@@ -20,7 +20,8 @@ SessionContainer SessionContainer::FromSaveJson(const nlohmann::json& json) {
   s.LastActivityTimeUTC = platform::DateTimeFromSaveJson(json["LastActivityTimeUTC"]);
   s.TimeZoneID = json["TimeZoneID"].get<std::string>();
   for (const DateTime& t : {s.StartTimeUTC, s.LastActivityTimeUTC})
-    if (t.ticks < 0 || t.ticks > MaxTicks) throw platform::SaveFormatError("a SessionContainer time is outside the calendar");
+    if (t.ticks < 0 || t.ticks > MaxTicks)
+      throw platform::SaveFormatError("a SessionContainer time is outside the calendar");
   return s;
 }
 

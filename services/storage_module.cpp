@@ -103,8 +103,9 @@ void StorageModule::WriteBytesToSave(std::span<const uint8_t> bytes) {
   try {
     file->WriteBytes(bytes);
   } catch (const platform::SaveFormatError& e) {
-    engine::Debug::LogError(std::string("StorageModule->WriteBytesToSave: the bytes are not a save file; nothing was changed (") +
-                            e.what() + ")");
+    engine::Debug::LogError(
+        std::string("StorageModule->WriteBytesToSave: the bytes are not a save file; nothing was changed (") +
+        e.what() + ")");
   }
 }
 

@@ -19,13 +19,32 @@
 namespace Vantor {
 
 // How a value type is named in the storage's type error.
-template <typename T> constexpr std::string_view StorageTypeName();
-template <> constexpr std::string_view StorageTypeName<bool>() { return "bool"; }
-template <> constexpr std::string_view StorageTypeName<int32_t>() { return "int"; }
-template <> constexpr std::string_view StorageTypeName<int64_t>() { return "long"; }
-template <> constexpr std::string_view StorageTypeName<DateTime>() { return "DateTime"; }
-template <> constexpr std::string_view StorageTypeName<std::vector<std::string>>() { return "List<string>"; }
-template <> constexpr std::string_view StorageTypeName<SessionContainer>() { return "SessionContainer"; }
+template <typename T>
+constexpr std::string_view StorageTypeName();
+template <>
+constexpr std::string_view StorageTypeName<bool>() {
+  return "bool";
+}
+template <>
+constexpr std::string_view StorageTypeName<int32_t>() {
+  return "int";
+}
+template <>
+constexpr std::string_view StorageTypeName<int64_t>() {
+  return "long";
+}
+template <>
+constexpr std::string_view StorageTypeName<DateTime>() {
+  return "DateTime";
+}
+template <>
+constexpr std::string_view StorageTypeName<std::vector<std::string>>() {
+  return "List<string>";
+}
+template <>
+constexpr std::string_view StorageTypeName<SessionContainer>() {
+  return "SessionContainer";
+}
 
 class StorageModule final : public MonoSingleton<StorageModule> {
  public:
@@ -44,7 +63,9 @@ class StorageModule final : public MonoSingleton<StorageModule> {
   template <typename T>
   static T GetValue(std::string_view key, const T& defaultValue);
   template <typename T>
-  static T GetValue(std::string_view key) { return GetValue<T>(key, T{}); }
+  static T GetValue(std::string_view key) {
+    return GetValue<T>(key, T{});
+  }
   // Stores in memory; the disk copy follows at the next focus loss, pause or quit.
   template <typename T>
   static void SetValue(std::string_view key, const T& value);
@@ -87,7 +108,8 @@ T StorageModule::GetValue(std::string_view key, const T& defaultValue) {
   try {
     return file->Load<T>(key, defaultValue);
   } catch (const platform::SaveFormatError& e) {
-    engine::Debug::LogError("Storage value " + std::string(key) + " is not a " + std::string(StorageTypeName<T>()) + " type");
+    engine::Debug::LogError("Storage value " + std::string(key) + " is not a " + std::string(StorageTypeName<T>()) +
+                            " type");
     engine::Debug::LogException(e);
     return T{};
   }

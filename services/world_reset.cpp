@@ -31,7 +31,8 @@ void ClearOnWorldReset(std::function<void()> clear) {
 
 std::string FullTypeName(const std::type_info& type) {
   int status = 0;
-  std::unique_ptr<char, void (*)(void*)> demangled(abi::__cxa_demangle(type.name(), nullptr, nullptr, &status), std::free);
+  std::unique_ptr<char, void (*)(void*)> demangled(abi::__cxa_demangle(type.name(), nullptr, nullptr, &status),
+                                                   std::free);
   const std::string_view name = status == 0 && demangled ? demangled.get() : type.name();
   std::string out;
   for (size_t i = 0; i < name.size(); ++i) {

@@ -6,12 +6,12 @@
 #include <map>
 #include <set>
 
-#include "engine/input/input_actions.h"
 #include "engine/core/log.h"
 #include "engine/core/mathf.h"
-#include "engine/physics/physics.h"
 #include "engine/core/registry.h"
 #include "engine/core/world.h"
+#include "engine/input/input_actions.h"
+#include "engine/physics/physics.h"
 
 namespace engine {
 
@@ -25,7 +25,8 @@ std::string DefaultRoot() {
   const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
   if (!ec) {
     const std::filesystem::path dir = exe.parent_path();
-    for (const auto& candidate : {dir / "content", dir / ".." / "share" / "hushwing" / "content", dir / ".." / "content"})
+    for (const auto& candidate :
+         {dir / "content", dir / ".." / "share" / "hushwing" / "content", dir / ".." / "content"})
       if (std::filesystem::is_regular_file(candidate / "build.json", ec)) return candidate.lexically_normal().string();
   }
   return "content";
@@ -56,14 +57,12 @@ const nlohmann::json& ReadDocument(const std::string& relative) {
   if (!in) throw ContentError(relative + ": file not found or unreadable");
   try {
     return docs[relative] = nlohmann::json::parse(in);
-  } catch (const nlohmann::json::parse_error& e) {
-    throw ContentError(relative + ": malformed JSON: " + e.what());
-  }
+  } catch (const nlohmann::json::parse_error& e) { throw ContentError(relative + ": malformed JSON: " + e.what()); }
 }
 
 // Which objects a reference path starts from.
 struct Scope {
-  std::vector<GameObject*> roots;  // scene: roots by name
+  std::vector<GameObject*> roots;      // scene: roots by name
   GameObject* instanceRoot = nullptr;  // prefab: paths start below this object
 };
 
@@ -128,7 +127,7 @@ class Builder final : public ReadContext {
         target = &Content::Prefab(std::string(path.substr(7)));
       } else if (ref.scope->instanceRoot) {
         Transform* t = (path.empty() || path == ".") ? &ref.scope->instanceRoot->transform()
-                                                      : ref.scope->instanceRoot->transform().Find(path);
+                                                     : ref.scope->instanceRoot->transform().Find(path);
         target = t ? &t->gameObject() : nullptr;
       } else {
         std::string_view first = path.substr(0, path.find('/'));
@@ -169,7 +168,8 @@ class Builder final : public ReadContext {
   }
 
   void ApplyObjectKeys(const nlohmann::json& j, GameObject& go, bool allowPrefabKeys) {
-    static const std::set<std::string> keys{"name", "tag", "layer", "active", "position", "rotation", "scale", "components", "children"};
+    static const std::set<std::string> keys{"name",     "tag",   "layer",      "active",  "position",
+                                            "rotation", "scale", "components", "children"};
     for (auto& [key, value] : j.items()) {
       if (allowPrefabKeys && (key == "prefab" || key == "overrides")) continue;
       if (!keys.count(key)) Fail("unknown key '" + key + "'");
@@ -257,7 +257,8 @@ class Builder final : public ReadContext {
         for (const auto& cj : j["components"]) BuildComponent(cj, go);
       if (j.contains("children"))
         for (const auto& child : j["children"])
-          BuildObject(child, &go, path + "/" + (child.is_object() ? child.value("name", std::string("GameObject")) : "?"));
+          BuildObject(child, &go,
+                      path + "/" + (child.is_object() ? child.value("name", std::string("GameObject")) : "?"));
       objectPath_ = path;
     }
     if (j.contains("overrides")) ApplyOverrides(j["overrides"], go, path);
@@ -273,7 +274,8 @@ class Builder final : public ReadContext {
       size_t hash = target.find('#');
       std::string childPath = target.substr(0, hash);
       std::string typeName = hash == std::string::npos ? "" : target.substr(hash + 1);
-      Transform* t = childPath.empty() || childPath == "." ? &instance.transform() : instance.transform().Find(childPath);
+      Transform* t =
+          childPath.empty() || childPath == "." ? &instance.transform() : instance.transform().Find(childPath);
       if (!t) Fail("override target '" + target + "' names no object in the prefab");
       objectPath_ = path + (childPath.empty() || childPath == "." ? "" : "/" + childPath);
       if (typeName.empty()) {
@@ -301,9 +303,7 @@ class Builder final : public ReadContext {
   const nlohmann::json& LoadPrefabDocument(const std::string& prefabPath) {
     try {
       return ReadDocument(prefabPath);
-    } catch (const ContentError& e) {
-      Fail(std::string("prefab ") + e.what());
-    }
+    } catch (const ContentError& e) { Fail(std::string("prefab ") + e.what()); }
   }
 
   std::string file_;
@@ -424,10 +424,9 @@ std::string Content::CheckAll() {
     std::error_code ec;
     if (fs::exists(PathOf("input"), ec))
       for (auto& entry : fs::directory_iterator(PathOf("input")))
-        if (entry.path().extension() == ".json") InputActionAsset::Load(fs::relative(entry.path(), Root()).generic_string());
-  } catch (const std::exception& e) {
-    return e.what();
-  }
+        if (entry.path().extension() == ".json")
+          InputActionAsset::Load(fs::relative(entry.path(), Root()).generic_string());
+  } catch (const std::exception& e) { return e.what(); }
   return {};
 }
 

@@ -130,9 +130,18 @@ struct VecTraits {
     return a;
   }
 };
-template <> struct FieldTraits<glm::vec2> : VecTraits<2> { static const char* Name() { return "vec2"; } };
-template <> struct FieldTraits<glm::vec3> : VecTraits<3> { static const char* Name() { return "vec3"; } };
-template <> struct FieldTraits<glm::vec4> : VecTraits<4> { static const char* Name() { return "vec4"; } };
+template <>
+struct FieldTraits<glm::vec2> : VecTraits<2> {
+  static const char* Name() { return "vec2"; }
+};
+template <>
+struct FieldTraits<glm::vec3> : VecTraits<3> {
+  static const char* Name() { return "vec3"; }
+};
+template <>
+struct FieldTraits<glm::vec4> : VecTraits<4> {
+  static const char* Name() { return "vec4"; }
+};
 
 // Rotations are written as Euler angles in degrees.
 template <>
@@ -174,17 +183,20 @@ struct FieldTraits<Ref<T>> {
     if (j.is_null()) return;
     if (!j.is_string()) detail::WrongType<T>(j, ctx, "a reference path or null");
     Ref<T>* slot = &v;
-    ctx.ResolveLater(j.get<std::string>(), [slot](GameObject& go, std::string_view type) {
-      if constexpr (std::is_same_v<T, GameObject> || std::is_same_v<T, Object>) {
-        if (!type.empty()) return false;
-        *slot = &go;
-        return true;
-      } else {
-        T* c = detail::PickComponent<T>(go, type);
-        *slot = c;
-        return c != nullptr;
-      }
-    }, TypeDisplayName(typeid(T)));
+    ctx.ResolveLater(
+        j.get<std::string>(),
+        [slot](GameObject& go, std::string_view type) {
+          if constexpr (std::is_same_v<T, GameObject> || std::is_same_v<T, Object>) {
+            if (!type.empty()) return false;
+            *slot = &go;
+            return true;
+          } else {
+            T* c = detail::PickComponent<T>(go, type);
+            *slot = c;
+            return c != nullptr;
+          }
+        },
+        TypeDisplayName(typeid(T)));
   }
   static nlohmann::json Write(const Ref<T>& v);
   static void Remap(Ref<T>& v, const RemapTable& table) {
@@ -207,8 +219,10 @@ template <typename T>
 nlohmann::json FieldTraits<Ref<T>>::Write(const Ref<T>& v) {
   T* p = v.get();
   if (!p) return nullptr;
-  if constexpr (std::is_same_v<T, GameObject>) return p->name();
-  else return p->name();
+  if constexpr (std::is_same_v<T, GameObject>)
+    return p->name();
+  else
+    return p->name();
 }
 
 namespace detail {

@@ -17,8 +17,7 @@ inline std::string ToString(const char* v) { return v ? std::string(v) : std::st
 inline std::string ToString(char v) { return std::string(1, v); }
 
 template <std::integral T>
-  requires(!std::same_as<T, bool> && !std::same_as<T, char>)
-std::string ToString(T v) {
+requires(!std::same_as<T, bool> && !std::same_as<T, char>) std::string ToString(T v) {
   char buf[32];
   auto r = std::to_chars(buf, buf + sizeof buf, v);
   return std::string(buf, r.ptr);
@@ -32,10 +31,7 @@ std::string ToString(T v) {
 }
 
 template <typename T>
-  requires std::is_enum_v<T>
-std::string ToString(T v) {
-  return ToString(static_cast<std::underlying_type_t<T>>(v));
-}
+requires std::is_enum_v<T> std::string ToString(T v) { return ToString(static_cast<std::underlying_type_t<T>>(v)); }
 
 namespace detail {
 std::string FormatImpl(std::string_view fmt, const std::string* args, size_t count);

@@ -15,8 +15,16 @@ std::string FormatImpl(std::string_view fmt, const std::string* args, size_t cou
   out.reserve(fmt.size() + 16);
   for (size_t i = 0; i < fmt.size(); ++i) {
     char c = fmt[i];
-    if (c == '{' && i + 1 < fmt.size() && fmt[i + 1] == '{') { out += '{'; ++i; continue; }
-    if (c == '}' && i + 1 < fmt.size() && fmt[i + 1] == '}') { out += '}'; ++i; continue; }
+    if (c == '{' && i + 1 < fmt.size() && fmt[i + 1] == '{') {
+      out += '{';
+      ++i;
+      continue;
+    }
+    if (c == '}' && i + 1 < fmt.size() && fmt[i + 1] == '}') {
+      out += '}';
+      ++i;
+      continue;
+    }
     if (c == '{') {
       size_t close = fmt.find('}', i);
       if (close != std::string_view::npos && close > i + 1) {

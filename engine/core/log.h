@@ -74,7 +74,9 @@ class Debug {
   static void Write(LogType type, std::string_view message, const Object* context = nullptr);
 
   template <typename... Args>
-  static void LogFormat(std::string_view fmt, const Args&... args) { Log(Format(fmt, args...)); }
+  static void LogFormat(std::string_view fmt, const Args&... args) {
+    Log(Format(fmt, args...));
+  }
 
   static void AddSink(std::shared_ptr<LogSink> sink);
   static void RemoveSink(const std::shared_ptr<LogSink>& sink);
@@ -91,9 +93,7 @@ template <typename Fn>
 void CallGuarded(const Object* context, Fn&& fn) {
   try {
     fn();
-  } catch (const std::exception& e) {
-    Debug::LogException(e, context);
-  }
+  } catch (const std::exception& e) { Debug::LogException(e, context); }
 }
 
 // Strips <color=...>, </color>, <b>, </b>, <i>, </i>, <size=..>, </size> tags.

@@ -30,9 +30,7 @@ void MainThreadQueue::Drain() {
   for (auto& action : running) {
     try {
       action();
-    } catch (const std::exception& e) {
-      Debug::LogException(e);
-    }
+    } catch (const std::exception& e) { Debug::LogException(e); }
   }
   running.clear();
 }

@@ -119,9 +119,7 @@ void GameObject::SetActive(bool active) {
 void GameObject::RefreshActiveInHierarchy() {
   const Transform* parent = transform_.parent();
   bool want = inWorld_ && !destroying_ && activeSelf_ && (!parent || parent->gameObject().activeInHierarchy_);
-  if (want == activeInHierarchy_) {
-    return;
-  }
+  if (want == activeInHierarchy_) { return; }
   if (want)
     World::Get().Activate(*this);
   else
@@ -214,13 +212,9 @@ glm::mat4 Transform::localToWorldMatrix() const {
   return parent_ ? parent_->localToWorldMatrix() * local : local;
 }
 
-glm::vec3 Transform::position() const {
-  return parent_ ? parent_->TransformPoint(localPosition_) : localPosition_;
-}
+glm::vec3 Transform::position() const { return parent_ ? parent_->TransformPoint(localPosition_) : localPosition_; }
 
-void Transform::set_position(glm::vec3 p) {
-  localPosition_ = parent_ ? parent_->InverseTransformPoint(p) : p;
-}
+void Transform::set_position(glm::vec3 p) { localPosition_ = parent_ ? parent_->InverseTransformPoint(p) : p; }
 
 glm::quat Transform::rotation() const { return parent_ ? parent_->rotation() * localRotation_ : localRotation_; }
 

@@ -67,8 +67,7 @@ class Ref {
   Ref(std::nullptr_t) {}
   Ref(T* object) : id_(object ? object->id() : ObjectId{}) {}
   template <typename U>
-    requires std::is_convertible_v<U*, T*>
-  Ref(const Ref<U>& other) : id_(other.id()) {}
+  requires std::is_convertible_v<U*, T*> Ref(const Ref<U>& other) : id_(other.id()) {}
 
   T* get() const { return static_cast<T*>(Object::Find(id_)); }
   T* operator->() const { return &Checked(); }
@@ -108,9 +107,12 @@ class Component : public Object {
   // Enabled, on an object active in the hierarchy, and not being destroyed.
   bool isActiveAndEnabled() const;
 
-  template <typename T> T* GetComponent() const;
-  template <typename T> T* GetComponentInChildren(bool includeInactive = false) const;
-  template <typename T> T* GetComponentInParent() const;
+  template <typename T>
+  T* GetComponent() const;
+  template <typename T>
+  T* GetComponentInChildren(bool includeInactive = false) const;
+  template <typename T>
+  T* GetComponentInParent() const;
 
   // The registered type name ("Guard"), or the C++ name when the type is not registered.
   std::string_view typeName() const;
@@ -240,32 +242,40 @@ class GameObject final : public Object {
   }
   Component& AddComponent(std::unique_ptr<Component> component) { return Attach(std::move(component)); }
 
-  template <typename T> T* GetComponent() const {
+  template <typename T>
+  T* GetComponent() const {
     for (auto& c : components_)
       if (auto* t = dynamic_cast<T*>(c.get()); t && !c->destroying_) return t;
     return nullptr;
   }
-  template <typename T> std::vector<T*> GetComponents() const {
+  template <typename T>
+  std::vector<T*> GetComponents() const {
     std::vector<T*> out;
     for (auto& c : components_)
       if (auto* t = dynamic_cast<T*>(c.get()); t && !c->destroying_) out.push_back(t);
     return out;
   }
-  template <typename T> bool TryGetComponent(T*& out) const { return (out = GetComponent<T>()) != nullptr; }
+  template <typename T>
+  bool TryGetComponent(T*& out) const {
+    return (out = GetComponent<T>()) != nullptr;
+  }
   // Depth first, this object first; inactive objects are skipped unless asked for.
-  template <typename T> T* GetComponentInChildren(bool includeInactive = false) const {
+  template <typename T>
+  T* GetComponentInChildren(bool includeInactive = false) const {
     if (!includeInactive && !activeInHierarchy_) return nullptr;
     if (auto* t = GetComponent<T>()) return t;
     for (Transform* child : transform_.children())
       if (auto* t = child->gameObject().GetComponentInChildren<T>(includeInactive)) return t;
     return nullptr;
   }
-  template <typename T> std::vector<T*> GetComponentsInChildren(bool includeInactive = false) const {
+  template <typename T>
+  std::vector<T*> GetComponentsInChildren(bool includeInactive = false) const {
     std::vector<T*> out;
     CollectInChildren(out, includeInactive);
     return out;
   }
-  template <typename T> T* GetComponentInParent() const {
+  template <typename T>
+  T* GetComponentInParent() const {
     for (const GameObject* o = this; o; o = o->transform_.parent() ? &o->transform_.parent()->gameObject() : nullptr)
       if (auto* t = o->GetComponent<T>()) return t;
     return nullptr;
@@ -278,7 +288,8 @@ class GameObject final : public Object {
   friend class Component;
   Component& Attach(std::unique_ptr<Component> component);
   void RefreshActiveInHierarchy();
-  template <typename T> void CollectInChildren(std::vector<T*>& out, bool includeInactive) const {
+  template <typename T>
+  void CollectInChildren(std::vector<T*>& out, bool includeInactive) const {
     if (!includeInactive && !activeInHierarchy_) return;
     for (auto& c : components_)
       if (auto* t = dynamic_cast<T*>(c.get()); t && !c->destroying_) out.push_back(t);
@@ -297,10 +308,17 @@ class GameObject final : public Object {
   int scene_ = -1;
 };
 
-template <typename T> T* Component::GetComponent() const { return gameObject_->GetComponent<T>(); }
-template <typename T> T* Component::GetComponentInChildren(bool includeInactive) const {
+template <typename T>
+T* Component::GetComponent() const {
+  return gameObject_->GetComponent<T>();
+}
+template <typename T>
+T* Component::GetComponentInChildren(bool includeInactive) const {
   return gameObject_->GetComponentInChildren<T>(includeInactive);
 }
-template <typename T> T* Component::GetComponentInParent() const { return gameObject_->GetComponentInParent<T>(); }
+template <typename T>
+T* Component::GetComponentInParent() const {
+  return gameObject_->GetComponentInParent<T>();
+}
 
 }  // namespace engine

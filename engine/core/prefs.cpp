@@ -59,9 +59,7 @@ void EnsureLoaded() {
       }
     }
     return;
-  } catch (const std::exception& e) {
-    problem = e.what();
-  }
+  } catch (const std::exception& e) { problem = e.what(); }
   s.values.clear();
   std::string aside = SetAside(s.path);
   Debug::LogError("Preferences file '" + s.path + "' is damaged (" + problem + "); it was moved to '" + aside +

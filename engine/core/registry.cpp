@@ -10,7 +10,8 @@ Registry& Registry::Get() {
   return registry;
 }
 
-ComponentType& Registry::Add(std::string name, std::type_index type, std::function<std::unique_ptr<Component>()> create) {
+ComponentType& Registry::Add(std::string name, std::type_index type,
+                             std::function<std::unique_ptr<Component>()> create) {
   if (byName_.count(name)) throw std::logic_error("component type '" + name + "' is registered twice");
   auto t = std::make_unique<ComponentType>();
   t->name = name;
@@ -116,7 +117,8 @@ void FieldTraits<PersistentEvent>::Read(const nlohmann::json& j, PersistentEvent
         !call["method"].is_string())
       ctx.Fail("call " + std::to_string(i) + " needs a \"target\" path and a \"method\" name");
     for (auto& [key, _] : call.items())
-      if (key != "target" && key != "method" && key != "arg") ctx.Fail("call " + std::to_string(i) + " has unknown key '" + key + "'");
+      if (key != "target" && key != "method" && key != "arg")
+        ctx.Fail("call " + std::to_string(i) + " has unknown key '" + key + "'");
     PersistentCall& slot = v.calls[i];
     slot.method = call["method"].get<std::string>();
     if (call.contains("arg")) {
@@ -125,18 +127,21 @@ void FieldTraits<PersistentEvent>::Read(const nlohmann::json& j, PersistentEvent
       slot.arg = call["arg"].get<int>();
     }
     PersistentCall* p = &slot;
-    ctx.ResolveLater(call["target"].get<std::string>(), [p](GameObject& go, std::string_view type) {
-      for (auto& c : go.components()) {
-        if (!type.empty() && detail::RegisteredName(*c) != type) continue;
-        const ComponentType* t = Registry::Get().Find(typeid(*c));
-        const MethodInfo* m = t ? t->FindMethod(p->method) : nullptr;
-        if (m && m->takesInt == p->hasArg) {
-          p->target = c.get();
-          return true;
-        }
-      }
-      return false;
-    }, "a component with bindable method '" + slot.method + "'" + (slot.hasArg ? " (int)" : " ()"));
+    ctx.ResolveLater(
+        call["target"].get<std::string>(),
+        [p](GameObject& go, std::string_view type) {
+          for (auto& c : go.components()) {
+            if (!type.empty() && detail::RegisteredName(*c) != type) continue;
+            const ComponentType* t = Registry::Get().Find(typeid(*c));
+            const MethodInfo* m = t ? t->FindMethod(p->method) : nullptr;
+            if (m && m->takesInt == p->hasArg) {
+              p->target = c.get();
+              return true;
+            }
+          }
+          return false;
+        },
+        "a component with bindable method '" + slot.method + "'" + (slot.hasArg ? " (int)" : " ()"));
   }
 }
 

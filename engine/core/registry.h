@@ -88,7 +88,9 @@ class TypeBuilder {
       static_cast<T&>(to).*member = static_cast<const T&>(from).*member;
     };
     if constexpr (FieldTraits<V>::kHasRefs) {
-      f.remap = [member](Component& c, const RemapTable& table) { FieldTraits<V>::Remap(static_cast<T&>(c).*member, table); };
+      f.remap = [member](Component& c, const RemapTable& table) {
+        FieldTraits<V>::Remap(static_cast<T&>(c).*member, table);
+      };
     }
     type_.fields.push_back(std::move(f));
     return *this;
@@ -96,12 +98,14 @@ class TypeBuilder {
 
   template <typename Base>
   TypeBuilder& Method(std::string name, void (Base::*method)()) {
-    type_.methods.push_back(MethodInfo{std::move(name), false, [method](Component& c, int) { (static_cast<T&>(c).*method)(); }});
+    type_.methods.push_back(
+        MethodInfo{std::move(name), false, [method](Component& c, int) { (static_cast<T&>(c).*method)(); }});
     return *this;
   }
   template <typename Base>
   TypeBuilder& Method(std::string name, void (Base::*method)(int)) {
-    type_.methods.push_back(MethodInfo{std::move(name), true, [method](Component& c, int v) { (static_cast<T&>(c).*method)(v); }});
+    type_.methods.push_back(
+        MethodInfo{std::move(name), true, [method](Component& c, int v) { (static_cast<T&>(c).*method)(v); }});
     return *this;
   }
 
@@ -137,11 +141,11 @@ void CopyFields(const Component& from, Component& to, const RemapTable& table);
 
 // Registers a component under its C++ name. The body receives `type`, a TypeBuilder<T>.
 // Registration runs during static initialisation; layers are linked whole so none is dropped.
-#define HUSHWING_COMPONENT_NAMED(T, NAME)                                                  \
-  static void HUSHWING_CONCAT(RegisterFields_, __LINE__)(::engine::TypeBuilder<T> type);   \
-  static const bool HUSHWING_CONCAT(kRegistered_, __LINE__) = [] {                         \
-    HUSHWING_CONCAT(RegisterFields_, __LINE__)(::engine::RegisterComponent<T>(NAME));      \
-    return true;                                                                           \
-  }();                                                                                     \
+#define HUSHWING_COMPONENT_NAMED(T, NAME)                                                \
+  static void HUSHWING_CONCAT(RegisterFields_, __LINE__)(::engine::TypeBuilder<T> type); \
+  static const bool HUSHWING_CONCAT(kRegistered_, __LINE__) = [] {                       \
+    HUSHWING_CONCAT(RegisterFields_, __LINE__)(::engine::RegisterComponent<T>(NAME));    \
+    return true;                                                                         \
+  }();                                                                                   \
   static void HUSHWING_CONCAT(RegisterFields_, __LINE__)([[maybe_unused]] ::engine::TypeBuilder<T> type)
 #define HUSHWING_COMPONENT(T) HUSHWING_COMPONENT_NAMED(T, #T)

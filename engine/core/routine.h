@@ -21,7 +21,17 @@ namespace engine {
 
 class Behaviour;
 
-enum class WaitKind : uint8_t { None, NextFrame, GameSeconds, RealSeconds, EndOfFrame, FixedUpdate, Until, While, Routine };
+enum class WaitKind : uint8_t {
+  None,
+  NextFrame,
+  GameSeconds,
+  RealSeconds,
+  EndOfFrame,
+  FixedUpdate,
+  Until,
+  While,
+  Routine
+};
 
 struct WaitSpec {
   WaitKind kind = WaitKind::None;

@@ -18,9 +18,9 @@ struct RoutineState {
   uint64_t id = 0;
   Routine::Handle handle;
   ObjectId owner;
-  uint64_t parent = 0;     // the routine that started this one by co_await, 0 when none
-  int waitFrame = 0;       // frame in which the current wait began
-  bool running = false;    // inside resume(): may not be destroyed now
+  uint64_t parent = 0;   // the routine that started this one by co_await, 0 when none
+  int waitFrame = 0;     // frame in which the current wait began
+  bool running = false;  // inside resume(): may not be destroyed now
   bool stopRequested = false;
   bool dead = false;
 };
@@ -100,7 +100,6 @@ std::string& DataPath() {
   return path;
 }
 
-
 }  // namespace
 
 int Application::targetFrameRate = -1;
@@ -166,15 +165,14 @@ void World::Impl::Finish(RoutineState& s) {
   if (error) {
     try {
       std::rethrow_exception(error);
-    } catch (const std::exception& e) {
-      Debug::LogException(e, Object::Find(s.owner));
-    }
+    } catch (const std::exception& e) { Debug::LogException(e, Object::Find(s.owner)); }
   }
   // Whoever waits for this routine resumes now, in the same phase.
   const uint64_t id = s.id;
   for (size_t i = 0; i < routines.size(); ++i) {
     RoutineState& w = *routines[i];
-    if (!w.dead && !w.running && w.handle.promise().wait.kind == WaitKind::Routine && w.handle.promise().wait.routine == id)
+    if (!w.dead && !w.running && w.handle.promise().wait.kind == WaitKind::Routine &&
+        w.handle.promise().wait.routine == id)
       Resume(w);
   }
 }
@@ -281,14 +279,14 @@ void World::Impl::RunInvokes() {
       invokes[i].dead = true;
       continue;
     }
-    if (invokes[i].rate < 0) invokes[i].dead = true;
-    else invokes[i].due += std::max(invokes[i].rate, 1e-4);
+    if (invokes[i].rate < 0)
+      invokes[i].dead = true;
+    else
+      invokes[i].due += std::max(invokes[i].rate, 1e-4);
     std::function<void()> action = invokes[i].action;  // the vector may grow while it runs
     try {
       action();
-    } catch (const std::exception& e) {
-      Debug::LogException(e, owner);
-    }
+    } catch (const std::exception& e) { Debug::LogException(e, owner); }
   }
   std::erase_if(invokes, [](const InvokeTimer& t) { return t.dead; });
 }
@@ -513,7 +511,8 @@ std::vector<GameObject*> World::objects() const {
 std::vector<GameObject*> World::rootObjects(int sceneHandle) const {
   std::vector<GameObject*> out;
   for (auto& o : owned_)
-    if (o && o->inWorld_ && !o->destroying_ && !o->transform_.parent() && o->scene_ == sceneHandle) out.push_back(o.get());
+    if (o && o->inWorld_ && !o->destroying_ && !o->transform_.parent() && o->scene_ == sceneHandle)
+      out.push_back(o.get());
   return out;
 }
 
@@ -559,7 +558,8 @@ void World::Deactivate(GameObject& go) {
       CallGuarded(&c, [&] { c.OnDisable(); });
     }
   }
-  for (size_t i = 0; i < go.transform_.children_.size(); ++i) go.transform_.children_[i]->owner_->RefreshActiveInHierarchy();
+  for (size_t i = 0; i < go.transform_.children_.size(); ++i)
+    go.transform_.children_[i]->owner_->RefreshActiveInHierarchy();
 }
 
 void World::Adopt(GameObject& root, int sceneHandle) {
@@ -587,13 +587,17 @@ void World::Adopt(GameObject& root, int sceneHandle) {
 }
 
 void World::Destroy(GameObject& object, float delay) {
-  if (delay > 0.0f) impl_->delayedDestroys.push_back({object.id(), impl_->time + delay});
-  else impl_->pendingDestroys.push_back(object.id());
+  if (delay > 0.0f)
+    impl_->delayedDestroys.push_back({object.id(), impl_->time + delay});
+  else
+    impl_->pendingDestroys.push_back(object.id());
 }
 
 void World::Destroy(Component& component, float delay) {
-  if (delay > 0.0f) impl_->delayedDestroys.push_back({component.id(), impl_->time + delay});
-  else impl_->pendingDestroys.push_back(component.id());
+  if (delay > 0.0f)
+    impl_->delayedDestroys.push_back({component.id(), impl_->time + delay});
+  else
+    impl_->pendingDestroys.push_back(component.id());
 }
 
 void World::DestroyImmediate(GameObject& object) { DestroyNow(object); }
@@ -650,8 +654,10 @@ void World::FlushDestroys() {
   // Destroys requested by OnDestroy are carried out in the same flush.
   for (size_t i = 0; i < impl_->pendingDestroys.size(); ++i) {
     Object* o = Object::Find(impl_->pendingDestroys[i]);
-    if (auto* go = dynamic_cast<GameObject*>(o)) DestroyNow(*go);
-    else if (auto* c = dynamic_cast<Component*>(o)) DestroyNow(*c);
+    if (auto* go = dynamic_cast<GameObject*>(o))
+      DestroyNow(*go);
+    else if (auto* c = dynamic_cast<Component*>(o))
+      DestroyNow(*c);
   }
   impl_->pendingDestroys.clear();
 }
@@ -798,7 +804,8 @@ void World::LoadScene(std::string_view name) {
 
 std::shared_ptr<AsyncOperation> World::LoadSceneAsync(int buildIndex, LoadSceneMode mode) {
   auto op = std::make_shared<AsyncOperation>();
-  if (mode != LoadSceneMode::Single) Debug::LogWarning("Additive scene loading is not supported; loading in single mode.");
+  if (mode != LoadSceneMode::Single)
+    Debug::LogWarning("Additive scene loading is not supported; loading in single mode.");
   if (buildIndex < 0 || buildIndex >= int(buildList_.size())) {
     Debug::LogError("Scene with build index " + std::to_string(buildIndex) +
                     " couldn't be loaded because it is not in the build list (" + std::to_string(buildList_.size()) +
@@ -830,7 +837,8 @@ Scene World::OpenScene(int buildIndex, LoadSceneMode) {
   for (GameObject* root : [&] {
          std::vector<GameObject*> roots;
          for (auto& o : owned_)
-           if (o && o->inWorld_ && !o->destroying_ && !o->transform_.parent() && o->scene_ != 0) roots.push_back(o.get());
+           if (o && o->inWorld_ && !o->destroying_ && !o->transform_.parent() && o->scene_ != 0)
+             roots.push_back(o.get());
          return roots;
        }())
     DestroyNow(*root);
@@ -883,7 +891,8 @@ void World::ForEachLive(Fn&& fn) {
   const size_t count = components_.size();  // components added now act from the next frame
   for (size_t i = 0; i < count; ++i) {
     Component* c = components_[i];
-    if (c && c->started_ && c->enabled_ && !c->destroying_ && c->gameObject_->activeInHierarchy_) CallGuarded(c, [&] { fn(*c); });
+    if (c && c->started_ && c->enabled_ && !c->destroying_ && c->gameObject_->activeInHierarchy_)
+      CallGuarded(c, [&] { fn(*c); });
   }
 }
 
@@ -932,10 +941,10 @@ void World::Frame() {
   ++i.frameCount;
   for (size_t h = 0; h < beforeFrame.size(); ++h) beforeFrame[h]();
 
-  SwitchScenes();                                                 // 1
-  RunStarts();                                                    // 2
-  RunFixedSteps();                                                // 3
-  ForEachLive([](Component& c) { c.Update(); });                  // 4
+  SwitchScenes();                                 // 1
+  RunStarts();                                    // 2
+  RunFixedSteps();                                // 3
+  ForEachLive([](Component& c) { c.Update(); });  // 4
   MainThreadQueue::Drain();
   i.RunPhase(false, false);
   i.RunInvokes();
@@ -946,10 +955,10 @@ void World::Frame() {
     }
   std::erase_if(i.delayedDestroys, [](const DelayedDestroy& d) { return std::isinf(d.due); });
   for (size_t h = 0; h < afterUpdate.size(); ++h) afterUpdate[h]();
-  ForEachLive([](Component& c) { c.LateUpdate(); });              // 5
-  if (render) render();                                           // 6
-  i.RunPhase(true, false);                                        // 7
-  FlushDestroys();                                                // 8
+  ForEachLive([](Component& c) { c.LateUpdate(); });  // 5
+  if (render) render();                               // 6
+  i.RunPhase(true, false);                            // 7
+  FlushDestroys();                                    // 8
   Compact();
 }
 

@@ -68,7 +68,8 @@ class World {
   void DestroyImmediate(Component& component);
   void DontDestroyOnLoad(GameObject& object);
   GameObject& Instantiate(const GameObject& original, Transform* parent = nullptr);
-  GameObject& Instantiate(const GameObject& original, glm::vec3 position, glm::quat rotation, Transform* parent = nullptr);
+  GameObject& Instantiate(const GameObject& original, glm::vec3 position, glm::quat rotation,
+                          Transform* parent = nullptr);
   // Prefab templates: kept out of every scene and never updated.
   GameObject& CreateAsset(std::string name);
   // Frees a template tree that never entered the world (a failed load).
@@ -76,12 +77,14 @@ class World {
   // Moves a finished object tree (asset or detached) into the world and runs its creation calls.
   void Adopt(GameObject& root, int sceneHandle);
 
-  template <typename T> T* FindObjectOfType(bool includeInactive = false) const {
+  template <typename T>
+  T* FindObjectOfType(bool includeInactive = false) const {
     for (Component* c : components_)
       if (auto* t = dynamic_cast<T*>(c); t && Findable(*c, includeInactive)) return t;
     return nullptr;
   }
-  template <typename T> std::vector<T*> FindObjectsOfType(bool includeInactive = false) const {
+  template <typename T>
+  std::vector<T*> FindObjectsOfType(bool includeInactive = false) const {
     std::vector<T*> out;
     for (Component* c : components_)
       if (auto* t = dynamic_cast<T*>(c); t && Findable(*c, includeInactive)) out.push_back(t);
@@ -108,9 +111,9 @@ class World {
   Scene CreateScene(std::string name);
 
   // Hooks for engine systems.
-  std::function<void()> physicsStep;     // after every round of FixedUpdate
-  std::function<void()> render;          // desktop only
-  std::vector<std::function<void()>> onReset;  // registered once by systems that keep state
+  std::function<void()> physicsStep;               // after every round of FixedUpdate
+  std::function<void()> render;                    // desktop only
+  std::vector<std::function<void()>> onReset;      // registered once by systems that keep state
   std::vector<std::function<void()>> beforeFrame;  // start of every frame, once time has advanced (input)
   std::vector<std::function<void()>> afterUpdate;  // after Update, routines and timers; before LateUpdate (tweens)
 
@@ -137,14 +140,15 @@ class World {
   void Register(Component& component);
   void Unregister(Component& component);
   void OnAttached(Component& component);
-  void Activate(GameObject& object);          // object became active in the hierarchy
-  void Deactivate(GameObject& object);        // object stopped being active in the hierarchy
+  void Activate(GameObject& object);    // object became active in the hierarchy
+  void Deactivate(GameObject& object);  // object stopped being active in the hierarchy
   void DestroyNow(GameObject& object);
   void DestroyNow(Component& component);
   void SwitchScenes();
   void RunStarts();
   void RunFixedSteps();
-  template <typename Fn> void ForEachLive(Fn&& fn);
+  template <typename Fn>
+  void ForEachLive(Fn&& fn);
   void FlushDestroys();
   void Compact();
 
@@ -161,12 +165,13 @@ class World {
 inline GameObject& Instantiate(const GameObject& original, Transform* parent = nullptr) {
   return World::Get().Instantiate(original, parent);
 }
-inline GameObject& Instantiate(const GameObject& original, glm::vec3 position, glm::quat rotation, Transform* parent = nullptr) {
+inline GameObject& Instantiate(const GameObject& original, glm::vec3 position, glm::quat rotation,
+                               Transform* parent = nullptr) {
   return World::Get().Instantiate(original, position, rotation, parent);
 }
 template <typename T>
-  requires std::is_base_of_v<Component, T>
-T& Instantiate(const T& original, glm::vec3 position, glm::quat rotation, Transform* parent = nullptr) {
+requires std::is_base_of_v<Component, T> T& Instantiate(const T& original, glm::vec3 position, glm::quat rotation,
+                                                        Transform* parent = nullptr) {
   GameObject& clone = World::Get().Instantiate(original.gameObject(), position, rotation, parent);
   return *clone.GetComponent<T>();
 }
@@ -174,8 +179,12 @@ inline void Destroy(GameObject& object, float delay = 0.0f) { World::Get().Destr
 inline void Destroy(Component& component, float delay = 0.0f) { World::Get().Destroy(component, delay); }
 inline void DestroyImmediate(GameObject& object) { World::Get().DestroyImmediate(object); }
 inline void DontDestroyOnLoad(GameObject& object) { World::Get().DontDestroyOnLoad(object); }
-template <typename T> T* FindObjectOfType(bool includeInactive = false) { return World::Get().FindObjectOfType<T>(includeInactive); }
-template <typename T> std::vector<T*> FindObjectsOfType(bool includeInactive = false) {
+template <typename T>
+T* FindObjectOfType(bool includeInactive = false) {
+  return World::Get().FindObjectOfType<T>(includeInactive);
+}
+template <typename T>
+std::vector<T*> FindObjectsOfType(bool includeInactive = false) {
   return World::Get().FindObjectsOfType<T>(includeInactive);
 }
 

@@ -6,9 +6,9 @@
 
 #include <nlohmann/json.hpp>
 
-#include "engine/input/input_actions.h"
 #include "engine/core/time.h"
 #include "engine/core/world.h"
+#include "engine/input/input_actions.h"
 
 namespace engine {
 
@@ -117,7 +117,8 @@ Gamepad& Gamepad::current() {
 }
 
 void Gamepad::AddSource(std::shared_ptr<StickSource> source) {
-  if (source && std::find(sources_.begin(), sources_.end(), source) == sources_.end()) sources_.push_back(std::move(source));
+  if (source && std::find(sources_.begin(), sources_.end(), source) == sources_.end())
+    sources_.push_back(std::move(source));
 }
 
 void Gamepad::RemoveSource(const std::shared_ptr<StickSource>& source) { std::erase(sources_, source); }
@@ -143,8 +144,10 @@ void Gamepad::ResetState() {
 
 glm::vec2 KeyboardStick::Read() {
   const Keyboard& k = *keyboard_;
-  const float x = float(k.IsDown(Key::D) || k.IsDown(Key::RightArrow)) - float(k.IsDown(Key::A) || k.IsDown(Key::LeftArrow));
-  const float y = float(k.IsDown(Key::W) || k.IsDown(Key::UpArrow)) - float(k.IsDown(Key::S) || k.IsDown(Key::DownArrow));
+  const float x =
+      float(k.IsDown(Key::D) || k.IsDown(Key::RightArrow)) - float(k.IsDown(Key::A) || k.IsDown(Key::LeftArrow));
+  const float y =
+      float(k.IsDown(Key::W) || k.IsDown(Key::UpArrow)) - float(k.IsDown(Key::S) || k.IsDown(Key::DownArrow));
   const glm::vec2 v(x, y);
   return x != 0.0f && y != 0.0f ? glm::normalize(v) : v;
 }

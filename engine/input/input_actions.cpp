@@ -49,7 +49,8 @@ std::vector<Call> ParseCalls(std::string_view text, const std::string& where) {
     i = end;
     if (i < text.size() && text[i] == '(') {
       const size_t close = text.find(')', i);
-      if (close == std::string_view::npos) throw InputFormatError(where + ": missing ')' in \"" + std::string(text) + "\"");
+      if (close == std::string_view::npos)
+        throw InputFormatError(where + ": missing ')' in \"" + std::string(text) + "\"");
       std::string_view inside = text.substr(i + 1, close - i - 1);
       size_t p = 0;
       while (p <= inside.size() && !Trim(inside).empty()) {
@@ -58,7 +59,8 @@ std::vector<Call> ParseCalls(std::string_view text, const std::string& where) {
         std::string_view item = Trim(inside.substr(p, comma - p));
         const size_t eq = item.find('=');
         if (eq == std::string_view::npos)
-          throw InputFormatError(where + ": parameter \"" + std::string(item) + "\" of " + call.name + " needs name=value");
+          throw InputFormatError(where + ": parameter \"" + std::string(item) + "\" of " + call.name +
+                                 " needs name=value");
         call.params.emplace_back(std::string(Trim(item.substr(0, eq))), std::string(Trim(item.substr(eq + 1))));
         p = comma + 1;
         if (comma == inside.size()) break;
@@ -70,7 +72,8 @@ std::vector<Call> ParseCalls(std::string_view text, const std::string& where) {
     }
     calls.push_back(std::move(call));
     if (i < text.size()) ++i;  // the comma
-    if (i == text.size() && text.back() == ',') throw InputFormatError(where + ": trailing ',' in \"" + std::string(text) + "\"");
+    if (i == text.size() && text.back() == ',')
+      throw InputFormatError(where + ": trailing ',' in \"" + std::string(text) + "\"");
   }
   return calls;
 }
@@ -80,7 +83,8 @@ float ParamValue(const std::string& text, const std::string& where) {
   if (SameText(text, "false")) return 0.0f;
   char* end = nullptr;
   const float v = std::strtof(text.c_str(), &end);
-  if (text.empty() || *end != '\0' || !std::isfinite(v)) throw InputFormatError(where + ": \"" + text + "\" is not a number");
+  if (text.empty() || *end != '\0' || !std::isfinite(v))
+    throw InputFormatError(where + ": \"" + text + "\" is not a number");
   return v;
 }
 
@@ -113,9 +117,12 @@ std::vector<InputProcessor> ParseProcessors(std::string_view text, const std::st
     if (!known) throw InputFormatError(where + ": unknown processor \"" + call.name + "\"");
     InputProcessor p{known->kind, known->defaultA, known->defaultB};
     for (const auto& [key, value] : call.params) {
-      if (known->paramA && SameText(key, known->paramA)) p.a = ParamValue(value, where);
-      else if (known->paramB && SameText(key, known->paramB)) p.b = ParamValue(value, where);
-      else throw InputFormatError(where + ": processor " + known->name + " has no parameter \"" + key + "\"");
+      if (known->paramA && SameText(key, known->paramA))
+        p.a = ParamValue(value, where);
+      else if (known->paramB && SameText(key, known->paramB))
+        p.b = ParamValue(value, where);
+      else
+        throw InputFormatError(where + ": processor " + known->name + " has no parameter \"" + key + "\"");
     }
     out.push_back(p);
   }
@@ -190,9 +197,7 @@ class AssetReader {
     json j;
     try {
       j = json::parse(text);
-    } catch (const json::parse_error& e) {
-      throw InputFormatError(source_ + ": not valid JSON: " + e.what());
-    }
+    } catch (const json::parse_error& e) { throw InputFormatError(source_ + ": not valid JSON: " + e.what()); }
     if (!j.is_object()) Fail("", "expected an object with \"name\" and \"maps\"");
     std::unique_ptr<InputActionAsset> asset(new InputActionAsset());
     asset->name_ = String(j, "name", "", false);
@@ -253,12 +258,15 @@ class AssetReader {
     map->name_ = String(j, "name", where, true);
     if (map->name_.empty()) Fail(Key(where, "name"), "an action map needs a name");
     for (auto& other : asset.maps_)
-      if (SameText(other->name_, map->name_)) Fail(Key(where, "name"), "a second action map named \"" + map->name_ + "\"");
+      if (SameText(other->name_, map->name_))
+        Fail(Key(where, "name"), "a second action map named \"" + map->name_ + "\"");
     map->id_ = String(j, "id", where, false);
     const json& actions = Array(j, "actions", where, false);
-    for (size_t a = 0; a < actions.size(); ++a) ReadAction(*map, actions[a], where + ".actions[" + std::to_string(a) + "]");
+    for (size_t a = 0; a < actions.size(); ++a)
+      ReadAction(*map, actions[a], where + ".actions[" + std::to_string(a) + "]");
     const json& bindings = Array(j, "bindings", where, false);
-    for (size_t b = 0; b < bindings.size(); ++b) ReadBinding(*map, bindings[b], where + ".bindings[" + std::to_string(b) + "]");
+    for (size_t b = 0; b < bindings.size(); ++b)
+      ReadBinding(*map, bindings[b], where + ".bindings[" + std::to_string(b) + "]");
     asset.maps_.push_back(std::move(map));
   }
 
@@ -270,10 +278,14 @@ class AssetReader {
     if (action->name_.empty()) Fail(Key(where, "name"), "an action needs a name");
     if (map.FindAction(action->name_)) Fail(Key(where, "name"), "a second action named \"" + action->name_ + "\"");
     const std::string type = String(j, "type", where, true);
-    if (type == "Value") action->type_ = InputActionType::Value;
-    else if (type == "Button") action->type_ = InputActionType::Button;
-    else if (type == "PassThrough") action->type_ = InputActionType::PassThrough;
-    else Fail(Key(where, "type"), "\"" + type + "\" is not Value, Button or PassThrough");
+    if (type == "Value")
+      action->type_ = InputActionType::Value;
+    else if (type == "Button")
+      action->type_ = InputActionType::Button;
+    else if (type == "PassThrough")
+      action->type_ = InputActionType::PassThrough;
+    else
+      Fail(Key(where, "type"), "\"" + type + "\" is not Value, Button or PassThrough");
     action->id_ = String(j, "id", where, false);
     action->expectedControlType_ = String(j, "expectedControlType", where, false);
     action->processors_ = String(j, "processors", where, false);
@@ -305,7 +317,8 @@ class AssetReader {
     } else if (b.isPartOfComposite) {
       if (map.bindings_.empty() || !(map.bindings_.back().isComposite || map.bindings_.back().isPartOfComposite))
         Fail(where, "a composite part must follow its composite binding");
-      if (PartIndex(b.name) < 0) Fail(Key(where, "name"), "\"" + b.name + "\" is not a 2DVector part (up, down, left, right)");
+      if (PartIndex(b.name) < 0)
+        Fail(Key(where, "name"), "\"" + b.name + "\" is not a 2DVector part (up, down, left, right)");
       CheckPath(b.path, Key(where, "path"));
     } else {
       CheckPath(b.path, Key(where, "path"));
@@ -329,7 +342,8 @@ class AssetReader {
     for (size_t d = 0; d < devices.size(); ++d) {
       const std::string at = where + ".devices[" + std::to_string(d) + "]";
       if (!devices[d].is_object()) Fail(at, "expected a device requirement object");
-      s.devices.push_back({String(devices[d], "devicePath", at, true), Bool(devices[d], "isOptional", at), Bool(devices[d], "isOR", at)});
+      s.devices.push_back({String(devices[d], "devicePath", at, true), Bool(devices[d], "isOptional", at),
+                           Bool(devices[d], "isOR", at)});
     }
     return s;
   }
@@ -352,7 +366,8 @@ class AssetReader {
       throw InputFormatError(where + ": composite \"" + path + "\" is not supported (2DVector or Dpad)");
     float mode = 1.0f;
     for (const auto& [key, value] : calls[0].params) {
-      if (!SameText(key, "mode")) throw InputFormatError(where + ": composite parameter \"" + key + "\" is not supported");
+      if (!SameText(key, "mode"))
+        throw InputFormatError(where + ": composite parameter \"" + key + "\" is not supported");
       mode = ParamValue(value, where);
       if (mode != 0.0f && mode != 1.0f && mode != 2.0f) throw InputFormatError(where + ": mode must be 0, 1 or 2");
     }
@@ -463,7 +478,8 @@ std::vector<const InputBinding*> InputAction::bindings() const {
     if (all[i].isPartOfComposite) continue;
     if (!Targets(all[i])) continue;
     out.push_back(&all[i]);
-    for (size_t p = i + 1; all[i].isComposite && p < all.size() && all[p].isPartOfComposite; ++p) out.push_back(&all[p]);
+    for (size_t p = i + 1; all[i].isComposite && p < all.size() && all[p].isPartOfComposite; ++p)
+      out.push_back(&all[p]);
   }
   return out;
 }
@@ -531,8 +547,9 @@ bool InputAction::IsVector() const {
   const std::string& t = expectedControlType_;
   if (SameText(t, "Vector2") || SameText(t, "Stick") || SameText(t, "Dpad")) return true;
   if (!t.empty()) return false;
-  return std::any_of(sources_.begin(), sources_.end(),
-                     [](const Source& s) { return s.composite || (s.control && s.control->kind == ControlKind::Stick); });
+  return std::any_of(sources_.begin(), sources_.end(), [](const Source& s) {
+    return s.composite || (s.control && s.control->kind == ControlKind::Stick);
+  });
 }
 
 void InputAction::Enable() {
@@ -575,7 +592,8 @@ void InputAction::Update(double time) {
     case InputActionType::Value:
       if (!active && actuated) {
         value_ = v;
-        if (Fire(&Signals::started, InputActionPhase::Started, time)) Fire(&Signals::performed, InputActionPhase::Performed, time);
+        if (Fire(&Signals::started, InputActionPhase::Started, time))
+          Fire(&Signals::performed, InputActionPhase::Performed, time);
       } else if (active && actuated && v != value_) {
         value_ = v;
         Fire(&Signals::performed, InputActionPhase::Performed, time);
@@ -610,14 +628,16 @@ template <>
 glm::vec2 InputAction::ReadValue<glm::vec2>() const {
   const std::string& t = expectedControlType_;
   if (SameText(t, "Button") || SameText(t, "Axis") || SameText(t, "Key"))
-    throw std::logic_error("Cannot read a Vector2 from action '" + name_ + "': it expects a " + t + "; read it as float");
+    throw std::logic_error("Cannot read a Vector2 from action '" + name_ + "': it expects a " + t +
+                           "; read it as float");
   return enabled_ ? value_ : glm::vec2(0.0f);
 }
 
 template <>
 float InputAction::ReadValue<float>() const {
   if (IsVector())
-    throw std::logic_error("Cannot read a float from action '" + name_ + "': its controls give a Vector2; read it as glm::vec2");
+    throw std::logic_error("Cannot read a float from action '" + name_ +
+                           "': its controls give a Vector2; read it as glm::vec2");
   return enabled_ ? value_.x : 0.0f;
 }
 

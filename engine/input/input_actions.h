@@ -86,13 +86,20 @@ struct CallbackContext {
   glm::vec2 value{0.0f};
   double time = 0.0;  // unscaled time of the update
 
-  template <typename T> T ReadValue() const;
+  template <typename T>
+  T ReadValue() const;
   bool started() const { return phase == InputActionPhase::Started; }
   bool performed() const { return phase == InputActionPhase::Performed; }
   bool canceled() const { return phase == InputActionPhase::Canceled; }
 };
-template <> inline glm::vec2 CallbackContext::ReadValue<glm::vec2>() const { return value; }
-template <> inline float CallbackContext::ReadValue<float>() const { return value.x; }
+template <>
+inline glm::vec2 CallbackContext::ReadValue<glm::vec2>() const {
+  return value;
+}
+template <>
+inline float CallbackContext::ReadValue<float>() const {
+  return value.x;
+}
 
 class InputAction {
   struct Signals {
@@ -128,7 +135,8 @@ class InputAction {
   InputActionPhase phase() const { return phase_; }
 
   // The value of the last update; zero while disabled. A vector action read as float is an error.
-  template <typename T> T ReadValue() const;
+  template <typename T>
+  T ReadValue() const;
 
   // Internal: called once per frame by the input system.
   void Update(double time);
@@ -140,7 +148,7 @@ class InputAction {
   InputAction() = default;
 
   struct Source {
-    const InputControl* control = nullptr;  // a plain binding
+    const InputControl* control = nullptr;                                // a plain binding
     const InputControl* parts[4] = {nullptr, nullptr, nullptr, nullptr};  // composite: up, down, left, right
     bool composite = false;
     bool normalize = true;  // composite diagonals
@@ -163,8 +171,10 @@ class InputAction {
   bool enabled_ = false;
 };
 
-template <> glm::vec2 InputAction::ReadValue<glm::vec2>() const;
-template <> float InputAction::ReadValue<float>() const;
+template <>
+glm::vec2 InputAction::ReadValue<glm::vec2>() const;
+template <>
+float InputAction::ReadValue<float>() const;
 
 class InputActionMap {
  public:

@@ -2,8 +2,8 @@
 
 #include <cmath>
 
-#include "engine/media/audio.h"
 #include "engine/core/registry.h"
+#include "engine/media/audio.h"
 #include "engine/media/tween.h"
 
 namespace engine {
@@ -45,11 +45,13 @@ void FieldTraits<AnimatorAction>::Read(const nlohmann::json& j, AnimatorAction& 
   if (!known) ctx.Fail("unknown reaction action \"" + what + "\" (activate, deactivate, move, turn, scale or sound)");
   const bool sound = v.kind == AnimatorAction::Kind::Sound;
   for (auto& [key, _] : j.items()) {
-    const bool allowed = key == "do" || (sound ? key == "source" : key == "target") || (Moves(v.kind) && (key == "to" || key == "time"));
+    const bool allowed =
+        key == "do" || (sound ? key == "source" : key == "target") || (Moves(v.kind) && (key == "to" || key == "time"));
     if (!allowed) ctx.Fail("reaction action \"" + what + "\" does not take \"" + key + "\"");
   }
   if (sound) {
-    if (!j.contains("source") || j["source"].is_null()) ctx.Fail("reaction action \"sound\" needs a \"source\" (an AudioSource path)");
+    if (!j.contains("source") || j["source"].is_null())
+      ctx.Fail("reaction action \"sound\" needs a \"source\" (an AudioSource path)");
     FieldTraits<Ref<AudioSource>>::Read(j["source"], v.source, ctx);
     return;
   }
@@ -219,16 +221,22 @@ void Animator::React(const AnimatorReaction& reaction) {
       case AnimatorAction::Kind::Activate: target->SetActive(true); break;
       case AnimatorAction::Kind::Deactivate: target->SetActive(false); break;
       case AnimatorAction::Kind::Move:
-        if (duration > 0.0f) Tween::LocalMove(t, a.to, duration);
-        else t.set_localPosition(a.to);
+        if (duration > 0.0f)
+          Tween::LocalMove(t, a.to, duration);
+        else
+          t.set_localPosition(a.to);
         break;
       case AnimatorAction::Kind::Turn:
-        if (duration > 0.0f) Tween::LocalRotate(t, a.to, duration);
-        else t.set_localEulerAngles(a.to);
+        if (duration > 0.0f)
+          Tween::LocalRotate(t, a.to, duration);
+        else
+          t.set_localEulerAngles(a.to);
         break;
       case AnimatorAction::Kind::Scale:
-        if (duration > 0.0f) Tween::Scale(t, a.to, duration);
-        else t.set_localScale(a.to);
+        if (duration > 0.0f)
+          Tween::Scale(t, a.to, duration);
+        else
+          t.set_localScale(a.to);
         break;
       case AnimatorAction::Kind::Sound: break;
     }

@@ -30,7 +30,8 @@
 namespace engine {
 
 class AudioSource;
-template <typename T> class TypeBuilder;
+template <typename T>
+class TypeBuilder;
 
 struct AnimatorAction {
   enum class Kind { Activate, Deactivate, Move, Turn, Scale, Sound };

@@ -15,7 +15,8 @@
 namespace engine {
 
 class AudioSource;
-template <typename T> class TypeBuilder;
+template <typename T>
+class TypeBuilder;
 
 // A sound by name; content writes it as a string (or null for none).
 struct AudioClip {

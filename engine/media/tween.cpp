@@ -16,7 +16,7 @@ namespace {
 constexpr float kPi = 3.14159265358979323846f;
 
 float Punch(float t) {
-  constexpr float kRise = 0.12f;       // fraction of the time spent reaching the target
+  constexpr float kRise = 0.12f;         // fraction of the time spent reaching the target
   constexpr float kOmega = 10.0f * kPi;  // five wobbles per unit of time
   constexpr float kDamping = 15.0f;
   if (t < kRise) return std::sin(t / kRise * kPi * 0.5f);
@@ -237,7 +237,9 @@ struct TweenSystem {
   }
 };
 
-Tween Tween::Move(Transform& t, glm::vec3 p, float d) { return TweenSystem::Get().Spawn(t, TweenProperty::Position, 0, p, d); }
+Tween Tween::Move(Transform& t, glm::vec3 p, float d) {
+  return TweenSystem::Get().Spawn(t, TweenProperty::Position, 0, p, d);
+}
 Tween Tween::MoveX(Transform& t, float x, float d) {
   return TweenSystem::Get().Spawn(t, TweenProperty::PositionAxis, 0, {x, 0, 0}, d);
 }

@@ -5,9 +5,9 @@
 #include <span>
 
 #include "engine/core/log.h"
-#include "engine/physics/physics_world.h"
 #include "engine/core/registry.h"
 #include "engine/core/time.h"
+#include "engine/physics/physics_world.h"
 
 namespace engine {
 
@@ -30,7 +30,8 @@ bool CharacterController::Walkable(glm::vec3 normal) const {
 CollisionFlags CharacterController::Move(glm::vec3 motion) {
   PhysicsBody* self = body();
   if (!self) {
-    if (!reportedInactive_) Debug::LogError("CharacterController.Move called on an inactive or disabled controller", this);
+    if (!reportedInactive_)
+      Debug::LogError("CharacterController.Move called on an inactive or disabled controller", this);
     reportedInactive_ = true;
     return CollisionFlags::None;
   }
@@ -100,9 +101,12 @@ glm::vec3 CharacterController::Slide(PhysicsWorld& world, glm::vec3 from, glm::v
     path.Add(pos);
 
     const float margin = 0.01f * self.radius;
-    if (hit.point.y < pos.y - halfSegment - margin && hit.normal.y > 0.0f) flags |= CollisionFlags::Below;
-    else if (hit.point.y > pos.y + halfSegment + margin && hit.normal.y < 0.0f) flags |= CollisionFlags::Above;
-    else flags |= CollisionFlags::Sides;
+    if (hit.point.y < pos.y - halfSegment - margin && hit.normal.y > 0.0f)
+      flags |= CollisionFlags::Below;
+    else if (hit.point.y > pos.y + halfSegment + margin && hit.normal.y < 0.0f)
+      flags |= CollisionFlags::Above;
+    else
+      flags |= CollisionFlags::Sides;
 
     remaining = dir * (len - travel);
     glm::vec3 n = hit.normal;

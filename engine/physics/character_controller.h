@@ -46,8 +46,10 @@ class CharacterController final : public Collider {
     std::array<glm::vec3, 24> points;
     int count = 0;
     void Add(glm::vec3 p) {
-      if (count < int(points.size())) points[size_t(count++)] = p;
-      else points.back() = p;
+      if (count < int(points.size()))
+        points[size_t(count++)] = p;
+      else
+        points.back() = p;
     }
   };
   glm::vec3 Slide(PhysicsWorld& world, glm::vec3 from, glm::vec3 motion, bool horizontal, CollisionFlags& flags,

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
-#include "engine/physics/physics_world.h"
 #include "engine/core/registry.h"
 #include "engine/core/time.h"
+#include "engine/physics/physics_world.h"
 
 namespace engine {
 
@@ -53,8 +53,7 @@ void ReadEnum(const nlohmann::json& j, E& v, ReadContext& ctx, int last, const c
 
 }  // namespace
 
-void FieldTraits<ConveyorBelt::Direction>::Read(const nlohmann::json& j, ConveyorBelt::Direction& v,
-                                                ReadContext& ctx) {
+void FieldTraits<ConveyorBelt::Direction>::Read(const nlohmann::json& j, ConveyorBelt::Direction& v, ReadContext& ctx) {
   ReadEnum(j, v, ctx, 5, "a belt direction");
 }
 

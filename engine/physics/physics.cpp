@@ -6,8 +6,8 @@
 #include <cmath>
 
 #include "engine/core/log.h"
-#include "engine/physics/physics_world.h"
 #include "engine/core/registry.h"
+#include "engine/physics/physics_world.h"
 
 namespace engine {
 
@@ -79,21 +79,22 @@ bool LayerMask::SetLayerName(int layer, std::string name) {
 void LayerMask::ResetLayerNames() { LayerNames() = BuiltInLayers(); }
 
 std::string LayerMask::SetLayerNames(const nlohmann::json& table) {
-  if (!table.is_object()) return std::string("expected an object from layer number to name, found ") + table.type_name();
+  if (!table.is_object())
+    return std::string("expected an object from layer number to name, found ") + table.type_name();
   LayerTable names = BuiltInLayers();
   for (const auto& [key, value] : table.items()) {
     int layer = -1;
     const auto [end, ec] = std::from_chars(key.data(), key.data() + key.size(), layer);
     if (ec != std::errc() || end != key.data() + key.size() || layer < 0 || layer >= kLayerCount)
       return "\"" + key + "\" is not a layer number (0 to 31)";
-    if (!value.is_string() || value.get<std::string>().empty())
-      return "layer " + key + ": expected a name";
+    if (!value.is_string() || value.get<std::string>().empty()) return "layer " + key + ": expected a name";
     names[size_t(layer)] = value.get<std::string>();
   }
   for (int i = 0; i < kLayerCount; ++i)
     for (int j = i + 1; j < kLayerCount; ++j)
       if (!names[size_t(i)].empty() && names[size_t(i)] == names[size_t(j)])
-        return "layers " + std::to_string(i) + " and " + std::to_string(j) + " are both named \"" + names[size_t(i)] + "\"";
+        return "layers " + std::to_string(i) + " and " + std::to_string(j) + " are both named \"" + names[size_t(i)] +
+               "\"";
   LayerNames() = std::move(names);
   return {};
 }
@@ -115,7 +116,8 @@ void FieldTraits<LayerMask>::Read(const nlohmann::json& j, LayerMask& v, ReadCon
     v = int(layerOf(j));
     return;
   }
-  if (!j.is_array()) ctx.Fail(std::string("expected a layer mask (integer or list of layer names), found ") + j.type_name());
+  if (!j.is_array())
+    ctx.Fail(std::string("expected a layer mask (integer or list of layer names), found ") + j.type_name());
   unsigned mask = 0;
   for (const auto& name : j) mask |= layerOf(name);
   v = int(mask);
@@ -217,7 +219,8 @@ bool TriangleMesh::Valid(std::string* problem) const {
 }
 
 void FieldTraits<TriangleMesh>::Read(const nlohmann::json& j, TriangleMesh& v, ReadContext& ctx) {
-  if (!j.is_object()) ctx.Fail(std::string("expected {\"vertices\": [...], \"triangles\": [...]}, found ") + j.type_name());
+  if (!j.is_object())
+    ctx.Fail(std::string("expected {\"vertices\": [...], \"triangles\": [...]}, found ") + j.type_name());
   TriangleMesh mesh;
   if (j.contains("vertices")) FieldTraits<std::vector<glm::vec3>>::Read(j["vertices"], mesh.vertices, ctx);
   if (j.contains("triangles")) FieldTraits<std::vector<int>>::Read(j["triangles"], mesh.triangles, ctx);
@@ -257,7 +260,9 @@ Rigidbody::~Rigidbody() {
 }
 
 HUSHWING_COMPONENT(BoxCollider) {
-  type.Field("isTrigger", &BoxCollider::isTrigger).Field("center", &BoxCollider::center).Field("size", &BoxCollider::size);
+  type.Field("isTrigger", &BoxCollider::isTrigger)
+      .Field("center", &BoxCollider::center)
+      .Field("size", &BoxCollider::size);
 }
 
 HUSHWING_COMPONENT(SphereCollider) {

@@ -108,8 +108,9 @@ class Physics {
                        QueryTriggerInteraction triggers = QueryTriggerInteraction::UseGlobal);
 
   // Colliders touching or inside the sphere.
-  static std::vector<Ref<Collider>> OverlapSphere(glm::vec3 center, float radius, int layerMask = kAllLayers,
-                                                  QueryTriggerInteraction triggers = QueryTriggerInteraction::UseGlobal);
+  static std::vector<Ref<Collider>> OverlapSphere(
+      glm::vec3 center, float radius, int layerMask = kAllLayers,
+      QueryTriggerInteraction triggers = QueryTriggerInteraction::UseGlobal);
   // Fills `results` without allocating and returns how many it stored; the rest are not reported.
   static int OverlapSphereNonAlloc(glm::vec3 center, float radius, std::span<Ref<Collider>> results,
                                    int layerMask = kAllLayers,

@@ -74,8 +74,7 @@ float Distance2(glm::vec3 a, glm::vec3 b) {
 
 }  // namespace
 
-bool RayCapsule(glm::vec3 a, glm::vec3 b, float r, glm::vec3 o, glm::vec3 d, float maxT, float& t,
-                glm::vec3& normal) {
+bool RayCapsule(glm::vec3 a, glm::vec3 b, float r, glm::vec3 o, glm::vec3 d, float maxT, float& t, glm::vec3& normal) {
   if (Distance2(ClosestOnSegment(a, b, o), o) < r * r) return false;  // starts inside
   bool hit = false;
   float best = maxT;
@@ -174,8 +173,7 @@ bool SphereTouches(const PhysicsBody& b, glm::vec3 c, float r) {
       const float rr = r + b.radius;
       return Distance2(ClosestOnSegment(b.segA, b.segB, c), c) <= rr * rr;
     }
-    case PhysicsBody::Kind::Mesh:
-      return SphereTouchesMesh(b, c, r);
+    case PhysicsBody::Kind::Mesh: return SphereTouchesMesh(b, c, r);
   }
   return false;
 }

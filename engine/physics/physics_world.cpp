@@ -1,17 +1,17 @@
 #include "engine/physics/physics_world.h"
 
+#include <BulletCollision/CollisionShapes/btTriangleShape.h>
 #include <BulletCollision/NarrowPhaseCollision/btGjkEpaPenetrationDepthSolver.h>
 #include <BulletCollision/NarrowPhaseCollision/btGjkPairDetector.h>
 #include <BulletCollision/NarrowPhaseCollision/btPointCollector.h>
 #include <BulletCollision/NarrowPhaseCollision/btRaycastCallback.h>
-#include <BulletCollision/CollisionShapes/btTriangleShape.h>
 
 #include <algorithm>
 #include <cmath>
 
-#include "engine/physics/character_controller.h"
 #include "engine/core/log.h"
 #include "engine/core/world.h"
+#include "engine/physics/character_controller.h"
 
 namespace engine {
 
@@ -39,7 +39,6 @@ bool SameThing(const PhysicsBody& a, const PhysicsBody& b) {
 bool InTreeOf(const PhysicsBody& self, const PhysicsBody& other) {
   return other.owner->transform().IsChildOf(self.owner->transform());
 }
-
 
 }  // namespace
 
@@ -196,9 +195,12 @@ void PhysicsWorld::Rebuild(PhysicsBody& body, const BodyInput& in) {
       body.segB = body.center + dir * halfSegment;
       if (shapeChanged) {
         const float r = std::max(body.radius, kMinExtent), h = 2.0f * halfSegment;
-        if (axis == 0) body.shape = std::make_unique<btCapsuleShapeX>(r, h);
-        else if (axis == 1) body.shape = std::make_unique<btCapsuleShape>(r, h);
-        else body.shape = std::make_unique<btCapsuleShapeZ>(r, h);
+        if (axis == 0)
+          body.shape = std::make_unique<btCapsuleShapeX>(r, h);
+        else if (axis == 1)
+          body.shape = std::make_unique<btCapsuleShape>(r, h);
+        else
+          body.shape = std::make_unique<btCapsuleShapeZ>(r, h);
       }
       break;
     }
@@ -552,8 +554,10 @@ void PhysicsWorld::Deliver() {
     Pair& p = it->second;
     const bool was = p.touching;
     if (p.seen) {
-      if (p.trigger) add(was ? EventKind::TriggerStay : EventKind::TriggerEnter, p);
-      else if (!was) add(EventKind::CollisionEnter, p);
+      if (p.trigger)
+        add(was ? EventKind::TriggerStay : EventKind::TriggerEnter, p);
+      else if (!was)
+        add(EventKind::CollisionEnter, p);
       p.touching = true;
       p.passed = false;
       ++it;
@@ -639,9 +643,7 @@ void RefineContact(const PhysicsBody& self, glm::vec3 center, const PhysicsBody&
   glm::vec3 p;
   switch (target.kind) {
     case PhysicsBody::Kind::Box: p = ClosestOnBox(target, q); break;
-    case PhysicsBody::Kind::Sphere:
-      p = target.center + glm::normalize(q - target.center) * target.radius;
-      break;
+    case PhysicsBody::Kind::Sphere: p = target.center + glm::normalize(q - target.center) * target.radius; break;
     case PhysicsBody::Kind::Capsule: {
       const glm::vec3 s = ClosestOnSegment(target.segA, target.segB, q);
       p = s + glm::normalize(q - s) * target.radius;

@@ -68,8 +68,7 @@ struct RayQuery {
 // or the hit is beyond `maxT`. On a hit, `t` is the distance and `normal` the surface normal.
 bool RayBox(const PhysicsBody& b, glm::vec3 o, glm::vec3 d, float maxT, float& t, glm::vec3& normal);
 bool RaySphere(glm::vec3 c, float r, glm::vec3 o, glm::vec3 d, float maxT, float& t, glm::vec3& normal);
-bool RayCapsule(glm::vec3 a, glm::vec3 b, float r, glm::vec3 o, glm::vec3 d, float maxT, float& t,
-                glm::vec3& normal);
+bool RayCapsule(glm::vec3 a, glm::vec3 b, float r, glm::vec3 o, glm::vec3 d, float maxT, float& t, glm::vec3& normal);
 inline bool IsFinite(glm::vec3 v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
 
 glm::vec3 ClosestOnSegment(glm::vec3 a, glm::vec3 b, glm::vec3 p);
@@ -135,10 +134,10 @@ class PhysicsWorld {
     PhysicsBody* a = nullptr;  // lower serial
     PhysicsBody* b = nullptr;
     bool trigger = false;
-    bool touching = false;   // at the last step
-    bool seen = false;       // during this step
-    bool passed = false;     // a controller crossed the trigger since the last step
-    ContactPoint contact;    // normal from b towards a
+    bool touching = false;  // at the last step
+    bool seen = false;      // during this step
+    bool passed = false;    // a controller crossed the trigger since the last step
+    ContactPoint contact;   // normal from b towards a
   };
   static uint64_t Key(const PhysicsBody& a, const PhysicsBody& b);
   // The pair of this key, made from a recycled node when new: contacts that come and go as the
@@ -205,8 +204,10 @@ void PhysicsWorld::ForEachContact(const Collider& collider, Fn&& fn) const {
   if (!self) return;
   for (const auto& [key, pair] : pairs_) {
     if (!pair.touching || pair.trigger) continue;
-    if (pair.a == self) fn(*pair.b);
-    else if (pair.b == self) fn(*pair.a);
+    if (pair.a == self)
+      fn(*pair.b);
+    else if (pair.b == self)
+      fn(*pair.a);
   }
 }
 

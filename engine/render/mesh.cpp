@@ -17,7 +17,8 @@ int HighestIndex(const std::vector<int>& triangles) {
 bool Mesh::SetVertices(std::span<const glm::vec3> vertices) {
   if (int(vertices.size()) <= HighestIndex(triangles_)) {
     Debug::LogError("Mesh.vertices is too small. The supplied vertex array has fewer vertices (" +
-                    std::to_string(vertices.size()) + ") than are referenced by the triangles array. Clear the mesh first.");
+                    std::to_string(vertices.size()) +
+                    ") than are referenced by the triangles array. Clear the mesh first.");
     return false;
   }
   if (vertices.size() != vertices_.size()) normals_.clear();
@@ -43,8 +44,9 @@ bool Mesh::SetTriangles(std::span<const int> triangles) {
 
 bool Mesh::SetNormals(std::span<const glm::vec3> normals) {
   if (normals.size() != vertices_.size()) {
-    Debug::LogError("Mesh.normals is out of bounds. The supplied array needs to be the same size as the Mesh.vertices array (" +
-                    std::to_string(normals.size()) + " for " + std::to_string(vertices_.size()) + " vertices).");
+    Debug::LogError(
+        "Mesh.normals is out of bounds. The supplied array needs to be the same size as the Mesh.vertices array (" +
+        std::to_string(normals.size()) + " for " + std::to_string(vertices_.size()) + " vertices).");
     return false;
   }
   normals_.assign(normals.begin(), normals.end());
@@ -56,7 +58,8 @@ void Mesh::RecalculateNormals() {
   for (size_t i = 0; i + 2 < triangles_.size(); i += 3) {
     const int a = triangles_[i], b = triangles_[i + 1], c = triangles_[i + 2];
     // Unnormalised cross product: larger triangles weigh more.
-    const glm::vec3 n = glm::cross(vertices_[size_t(b)] - vertices_[size_t(a)], vertices_[size_t(c)] - vertices_[size_t(a)]);
+    const glm::vec3 n =
+        glm::cross(vertices_[size_t(b)] - vertices_[size_t(a)], vertices_[size_t(c)] - vertices_[size_t(a)]);
     normals_[size_t(a)] += n;
     normals_[size_t(b)] += n;
     normals_[size_t(c)] += n;

@@ -15,7 +15,8 @@
 
 namespace engine {
 
-template <typename T> class TypeBuilder;
+template <typename T>
+class TypeBuilder;
 
 class Mesh {
  public:

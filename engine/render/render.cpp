@@ -5,7 +5,8 @@
 namespace engine {
 
 void FieldTraits<Material>::Read(const nlohmann::json& j, Material& v, ReadContext& ctx) {
-  if (!j.is_object()) ctx.Fail(std::string("expected a material {\"name\": ..., \"color\": [r, g, b, a]}, found ") + j.type_name());
+  if (!j.is_object())
+    ctx.Fail(std::string("expected a material {\"name\": ..., \"color\": [r, g, b, a]}, found ") + j.type_name());
   for (auto& [key, _] : j.items())
     if (key != "name" && key != "color") ctx.Fail("a material has unknown key \"" + key + "\"");
   v = Material{};

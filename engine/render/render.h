@@ -14,7 +14,8 @@
 
 namespace engine {
 
-template <typename T> class TypeBuilder;
+template <typename T>
+class TypeBuilder;
 
 struct Material {
   std::string name;

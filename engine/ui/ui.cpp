@@ -25,7 +25,9 @@ void TextMesh::Register(TypeBuilder<TextMesh>& type) {
 // Image
 
 float Image::fillAmount() const { return std::clamp(fillAmount_, 0.0f, 1.0f); }
-void Image::set_fillAmount(float amount) { fillAmount_ = std::isfinite(amount) ? std::clamp(amount, 0.0f, 1.0f) : 0.0f; }
+void Image::set_fillAmount(float amount) {
+  fillAmount_ = std::isfinite(amount) ? std::clamp(amount, 0.0f, 1.0f) : 0.0f;
+}
 
 void Image::Register(TypeBuilder<Image>& type) {
   type.Field("sprite", &Image::sprite).Field("color", &Image::color).Field("fillAmount", &Image::fillAmount_);

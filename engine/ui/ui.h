@@ -12,7 +12,8 @@
 
 namespace engine {
 
-template <typename T> class TypeBuilder;
+template <typename T>
+class TypeBuilder;
 
 // The drawing surface of a panel: disabling it hides every widget below it.
 class Canvas : public Component {

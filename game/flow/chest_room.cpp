@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <random>
 
-#include "engine/media/haptics.h"
 #include "engine/core/log.h"
 #include "engine/core/mathf.h"
 #include "engine/core/prefs.h"
 #include "engine/core/registry.h"
+#include "engine/media/haptics.h"
 #include "game/flow/coins.h"
 #include "game/flow/counters.h"
 #include "game/flow/level_flow.h"
@@ -51,8 +51,8 @@ void RewardController::Awake() {
   const int best = *std::max_element(amounts.begin(), amounts.end());
   if (bestText) bestText->text = engine::ToString(best);
   if (amounts.size() > coins.size())
-    engine::Debug::LogError(engine::Format("{0} chest rewards for {1} chests; the extra rewards are left out", amounts.size(),
-                                           coins.size()),
+    engine::Debug::LogError(engine::Format("{0} chest rewards for {1} chests; the extra rewards are left out",
+                                           amounts.size(), coins.size()),
                             this);
   for (size_t i = 0; i < amounts.size() && i < coins.size(); ++i)
     if (coins[i]) coins[i]->Init(amounts[i], best);
@@ -106,7 +106,8 @@ void BoxSystem::btnone() {
 void BoxSystem::btnLast() { SetActive(btnSwapeTwo, false); }
 
 void BoxSystem::Offer(void (BoxSystem::*completion)(bool)) {
-  ShowRV("Chest_rv_clicked", ForComponent(this, [completion](BoxSystem& self, bool watched) { (self.*completion)(watched); }));
+  ShowRV("Chest_rv_clicked",
+         ForComponent(this, [completion](BoxSystem& self, bool watched) { (self.*completion)(watched); }));
   SendPair("Chest_rv_clicked");
   Haptics::SoftImpact();
 }
@@ -171,7 +172,9 @@ HUSHWING_COMPONENT(Coin_Gain) {
       .Method("EarnCoins", &Coin_Gain::EarnCoins)
       .Method("CheatCoin", &Coin_Gain::CheatCoin);
 }
-HUSHWING_COMPONENT(RewardController) { type.Field("coins", &RewardController::coins).Field("bestText", &RewardController::bestText); }
+HUSHWING_COMPONENT(RewardController) {
+  type.Field("coins", &RewardController::coins).Field("bestText", &RewardController::bestText);
+}
 HUSHWING_COMPONENT(BoxSystem) {
   type.Field("GKeys", &BoxSystem::GKeys)
       .Field("GBkeys", &BoxSystem::GBkeys)

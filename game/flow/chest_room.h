@@ -4,9 +4,9 @@
 
 #include <vector>
 
+#include "engine/core/world.h"
 #include "engine/media/audio.h"
 #include "engine/ui/ui.h"
-#include "engine/core/world.h"
 
 namespace hushwing::flow {
 

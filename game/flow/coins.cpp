@@ -38,9 +38,9 @@ void AddToWallet(int amount) {
 
 const std::vector<CoinManager::Milestone>& CoinManager::Milestones() {
   static const std::vector<Milestone> table = {
-      {"Collect_1k_coins", 1000},    {"Collect_10k_coins", 10000},   {"Collect_20k_coins", 20000},
-      {"Collect_30k_coins", 30000},  {"Collect_40k_coins", 40000},   {"Collect_50k_coins", 50000},
-      {"Collect_70k_coins", 70000},  {"Collect_100k_coins", 100000}, {"Collect_300k_coins", 300000},
+      {"Collect_1k_coins", 1000},     {"Collect_10k_coins", 10000},   {"Collect_20k_coins", 20000},
+      {"Collect_30k_coins", 30000},   {"Collect_40k_coins", 40000},   {"Collect_50k_coins", 50000},
+      {"Collect_70k_coins", 70000},   {"Collect_100k_coins", 100000}, {"Collect_300k_coins", 300000},
       {"Collect_500k_coins", 500000},
   };
   return table;
@@ -100,7 +100,8 @@ void CoinRandom::Awake() {
 }
 
 void CoinRandom::GetRewards() const {
-  for (int value : ParseLevelRewardRange(GetParameter("level_reward_range"))) engine::Debug::Log(engine::ToString(value));
+  for (int value : ParseLevelRewardRange(GetParameter("level_reward_range")))
+    engine::Debug::Log(engine::ToString(value));
 }
 
 // ---- Coin, CoinBonus
@@ -167,7 +168,8 @@ HUSHWING_COMPONENT(CoinManager) {
       .Field("darkKeyFlase", &CoinManager::darkKeyFlase);
 }
 HUSHWING_COMPONENT(CoinBonusManager) {
-  type.Field("coinBonusText", &CoinBonusManager::coinBonusText).Field("coinBonusUiText", &CoinBonusManager::coinBonusUiText);
+  type.Field("coinBonusText", &CoinBonusManager::coinBonusText)
+      .Field("coinBonusUiText", &CoinBonusManager::coinBonusUiText);
 }
 HUSHWING_COMPONENT(CoinRandom) {}
 HUSHWING_COMPONENT(Coin) { type.Field("sparkleObj", &Coin::sparkleObj).Field("plusFive", &Coin::plusFive); }

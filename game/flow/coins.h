@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/world.h"
 #include "engine/media/animator.h"
 #include "engine/physics/physics.h"
 #include "engine/ui/ui.h"
-#include "engine/core/world.h"
 
 namespace hushwing::flow {
 

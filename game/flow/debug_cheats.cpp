@@ -1,8 +1,8 @@
 #include "game/flow/debug_cheats.h"
 
-#include "engine/media/haptics.h"
 #include "engine/core/prefs.h"
 #include "engine/core/registry.h"
+#include "engine/media/haptics.h"
 #include "game/flow/coins.h"
 #include "game/flow/level_flow.h"
 #include "game/flow/services_access.h"
@@ -15,8 +15,8 @@ void Swap(const engine::Ref<engine::GameObject>& off, const engine::Ref<engine::
   if (on) on->SetActive(true);
 }
 
-constexpr const char* kMilestones[] = {"Reach_level_10",  "Reach_level_100",  "Reach_level_200", "Reach_level_300",
-                                       "Reach_level_450", "Reach_level_500",  "Reach_level_600", "Reach_level_700",
+constexpr const char* kMilestones[] = {"Reach_level_10",   "Reach_level_100",  "Reach_level_200", "Reach_level_300",
+                                       "Reach_level_450",  "Reach_level_500",  "Reach_level_600", "Reach_level_700",
                                        "Reach_level_1000", "Reach_level_2000", "Reach_level_2500"};
 }  // namespace
 
@@ -52,12 +52,18 @@ using namespace hushwing::flow;
 
 HUSHWING_COMPONENT(ConsoleController) { type.Field("Console", &ConsoleController::Console); }
 HUSHWING_COMPONENT(CheatTap) {
-  type.Field("falseObject", &CheatTap::falseObject).Field("trueObject", &CheatTap::trueObject).Method("cheater", &CheatTap::cheater);
+  type.Field("falseObject", &CheatTap::falseObject)
+      .Field("trueObject", &CheatTap::trueObject)
+      .Method("cheater", &CheatTap::cheater);
 }
 HUSHWING_COMPONENT(cheatScene) {
   type.Field("falseObject", &cheatScene::falseObject)
       .Field("trueObject", &cheatScene::trueObject)
       .Method("cheater", &cheatScene::cheater);
 }
-HUSHWING_COMPONENT(CheatCoin) { type.Field("sound", &CheatCoin::sound).Method("cheatingCoin", &CheatCoin::cheatingCoin); }
-HUSHWING_COMPONENT(LevelCheat) { type.Field("iLeveltoLoad", &LevelCheat::iLeveltoLoad).Method("CheatScene", &LevelCheat::CheatScene); }
+HUSHWING_COMPONENT(CheatCoin) {
+  type.Field("sound", &CheatCoin::sound).Method("cheatingCoin", &CheatCoin::cheatingCoin);
+}
+HUSHWING_COMPONENT(LevelCheat) {
+  type.Field("iLeveltoLoad", &LevelCheat::iLeveltoLoad).Method("CheatScene", &LevelCheat::CheatScene);
+}

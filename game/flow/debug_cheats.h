@@ -2,8 +2,8 @@
 // the coin, milestone and level-jump cheats.
 #pragma once
 
-#include "engine/media/audio.h"
 #include "engine/core/world.h"
+#include "engine/media/audio.h"
 
 namespace hushwing::flow {
 

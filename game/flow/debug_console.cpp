@@ -20,7 +20,9 @@ void DebugConsole::Sink::Clear() {
   lines_.clear();
 }
 
-std::vector<engine::LogEntry> DebugConsole::lines() const { return sink_ ? sink_->Lines() : std::vector<engine::LogEntry>{}; }
+std::vector<engine::LogEntry> DebugConsole::lines() const {
+  return sink_ ? sink_->Lines() : std::vector<engine::LogEntry>{};
+}
 
 void DebugConsole::Clear() {
   if (sink_) sink_->Clear();

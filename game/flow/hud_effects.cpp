@@ -72,7 +72,9 @@ void tweenimation::Start() {
 void EasingManager::Start() {
   if (!Object) return;
   Tween::MoveY(Object->transform(), 1.0f, 3.0f).SetEase(Ease::InOutSine).SetLoops(-1, LoopType::Yoyo);
-  Tween::RotateAxis(Object->transform(), engine::Axis::Z, 20.0f, 2.0f).SetEase(Ease::InOutSine).SetLoops(-1, LoopType::Yoyo);
+  Tween::RotateAxis(Object->transform(), engine::Axis::Z, 20.0f, 2.0f)
+      .SetEase(Ease::InOutSine)
+      .SetLoops(-1, LoopType::Yoyo);
 }
 
 void DarkStart::Awake() {
@@ -148,6 +150,8 @@ HUSHWING_COMPONENT(Rotatator) {
       .Field("maxSpeed", &Rotatator::maxSpeed)
       .Field("minSpeed", &Rotatator::minSpeed);
 }
-HUSHWING_COMPONENT(Ui_Setting) { type.Field("SettingPanel", &Ui_Setting::SettingPanel).Method("OpenPanel", &Ui_Setting::OpenPanel); }
+HUSHWING_COMPONENT(Ui_Setting) {
+  type.Field("SettingPanel", &Ui_Setting::SettingPanel).Method("OpenPanel", &Ui_Setting::OpenPanel);
+}
 HUSHWING_COMPONENT(soundscene) {}
 HUSHWING_COMPONENT(startsound) {}

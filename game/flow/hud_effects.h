@@ -5,8 +5,8 @@
 
 #include <glm/glm.hpp>
 
-#include "engine/ui/ui.h"
 #include "engine/core/world.h"
+#include "engine/ui/ui.h"
 #include "game/flow/records.h"
 #include "game/flow/shared_values.h"
 

@@ -27,7 +27,9 @@ engine::Button* ButtonOfChild(engine::Transform& row, int index) {
   return child ? child->gameObject().GetComponent<engine::Button>() : nullptr;
 }
 
-engine::Text* TextOf(engine::Transform* t) { return t ? t->gameObject().GetComponentInChildren<engine::Text>(true) : nullptr; }
+engine::Text* TextOf(engine::Transform* t) {
+  return t ? t->gameObject().GetComponentInChildren<engine::Text>(true) : nullptr;
+}
 }  // namespace
 
 // ---- MysKey
@@ -53,7 +55,8 @@ void MysKyeManager::Awake() {
 }
 
 MysKeysBlueprint* MysKyeManager::Current() {
-  return currentMyskeysIndex >= 0 && currentMyskeysIndex < int(mkeys.size()) ? &mkeys[size_t(currentMyskeysIndex)] : nullptr;
+  return currentMyskeysIndex >= 0 && currentMyskeysIndex < int(mkeys.size()) ? &mkeys[size_t(currentMyskeysIndex)]
+                                                                             : nullptr;
 }
 
 void MysKyeManager::UpdateKeyUI() {
@@ -65,7 +68,8 @@ void MysKyeManager::UpdateKeyUI() {
     keyButton->gameObject().SetActive(false);
     return;
   }
-  if (auto* label = keyButton->GetComponentInChildren<engine::Text>(true)) label->text = "UNLOCK WITH " + engine::ToString(key->keyprice);
+  if (auto* label = keyButton->GetComponentInChildren<engine::Text>(true))
+    label->text = "UNLOCK WITH " + engine::ToString(key->keyprice);
   keyButton->gameObject().SetActive(true);
   const bool affordable = keys >= key->keyprice;
   keyButton->interactable = affordable;

@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/world.h"
 #include "engine/media/animator.h"
 #include "engine/physics/physics.h"
 #include "engine/ui/ui.h"
-#include "engine/core/world.h"
 #include "game/flow/records.h"
 #include "game/flow/shared_values.h"
 
@@ -149,9 +149,11 @@ class BoxKeyManager : public engine::Behaviour {
 }  // namespace hushwing::flow
 
 template <>
-struct engine::FieldTraits<hushwing::flow::MysKeysBlueprint> : hushwing::flow::RecordTraits<hushwing::flow::MysKeysBlueprint> {};
+struct engine::FieldTraits<hushwing::flow::MysKeysBlueprint>
+    : hushwing::flow::RecordTraits<hushwing::flow::MysKeysBlueprint> {};
 template <>
-struct engine::FieldTraits<hushwing::flow::Shop::ShopItem> : hushwing::flow::RecordTraits<hushwing::flow::Shop::ShopItem> {};
+struct engine::FieldTraits<hushwing::flow::Shop::ShopItem>
+    : hushwing::flow::RecordTraits<hushwing::flow::Shop::ShopItem> {};
 template <>
 struct engine::FieldTraits<hushwing::flow::BoxKeyManager::BoxItem>
     : hushwing::flow::RecordTraits<hushwing::flow::BoxKeyManager::BoxItem> {};

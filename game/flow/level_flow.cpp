@@ -262,12 +262,16 @@ HUSHWING_COMPONENT(Next_scene) {
       .Field("flag", &Next_scene::flag)
       .Method("Next", &Next_scene::Next);
 }
-HUSHWING_COMPONENT(Retry) { type.Method("restartCurrentScene", &Retry::restartCurrentScene).Method("inters", &Retry::inters); }
+HUSHWING_COMPONENT(Retry) {
+  type.Method("restartCurrentScene", &Retry::restartCurrentScene).Method("inters", &Retry::inters);
+}
 HUSHWING_COMPONENT(RetryKey) { type.Method("retryKey", &RetryKey::retryKey).Method("inters", &RetryKey::inters); }
 HUSHWING_COMPONENT(SaveScene) { type.Field("iLeveltoLoad", &SaveScene::iLeveltoLoad).Method("Save", &SaveScene::Save); }
 HUSHWING_COMPONENT(ToContinue) { type.Field("sceneToContinue", &ToContinue::sceneToContinue); }
 HUSHWING_COMPONENT(NextScene) { type.Field("sceneToContinue", &NextScene::sceneToContinue); }
-HUSHWING_COMPONENT(Backto) { type.Field("backtoscene", &Backto::backtoscene).Method("BackToGame", &Backto::BackToGame); }
+HUSHWING_COMPONENT(Backto) {
+  type.Field("backtoscene", &Backto::backtoscene).Method("BackToGame", &Backto::BackToGame);
+}
 HUSHWING_COMPONENT(ChesttoBack) {
   type.Field("backtoscene", &ChesttoBack::backtoscene).Method("BackToGame", &ChesttoBack::BackToGame);
 }
@@ -277,4 +281,6 @@ HUSHWING_COMPONENT(chestback) {
       .Field("sceneToContinue", &chestback::sceneToContinue)
       .Field("backtoscene", &chestback::backtoscene);
 }
-HUSHWING_COMPONENT(Sw_Inter) { type.Field("delayBefore", &Sw_Inter::delayBefore).Field("timeElasped", &Sw_Inter::timeElasped); }
+HUSHWING_COMPONENT(Sw_Inter) {
+  type.Field("delayBefore", &Sw_Inter::delayBefore).Field("timeElasped", &Sw_Inter::timeElasped);
+}

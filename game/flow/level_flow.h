@@ -5,11 +5,11 @@
 // Which scene follows which is content: every button carries the build index it opens.
 #pragma once
 
+#include "engine/core/world.h"
 #include "engine/media/animator.h"
 #include "engine/media/audio.h"
 #include "engine/physics/physics.h"
 #include "engine/ui/ui.h"
-#include "engine/core/world.h"
 
 namespace hushwing::flow {
 

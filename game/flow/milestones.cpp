@@ -47,7 +47,8 @@ void _FIreAna::Awake() {
   iLeveltoLoad = engine::SceneManager::GetActiveScene().buildIndex;
   engine::PlayerPrefs::SetInt("SavedScene", iLeveltoLoad);
   // The backend takes parameter values as text; the integer goes as its decimal form.
-  platform::Device::Current().backendAnalytics().LogEvent("level_started", {{"Level_id", std::to_string(iLeveltoLoad)}});
+  platform::Device::Current().backendAnalytics().LogEvent("level_started",
+                                                          {{"Level_id", std::to_string(iLeveltoLoad)}});
 }
 
 }  // namespace hushwing::flow
@@ -55,7 +56,8 @@ void _FIreAna::Awake() {
 using namespace hushwing::flow;
 
 HUSHWING_COMPONENT(LevelNameController) {
-  type.Method("SetLevel_Debug", &LevelNameController::SetLevel_Debug).Method("IncrementLevel", &LevelNameController::IncrementLevel);
+  type.Method("SetLevel_Debug", &LevelNameController::SetLevel_Debug)
+      .Method("IncrementLevel", &LevelNameController::IncrementLevel);
 }
 HUSHWING_COMPONENT(LevelLogingBehaviour) {}
 HUSHWING_COMPONENT(_FIreAna) {}

@@ -60,7 +60,9 @@ void RateMeStars::Reset() {
 
 // ---- RateMe
 
-std::string RateMe::StoreAddress() { return "market://details?id=" + platform::Device::Current().deployment().packageId; }
+std::string RateMe::StoreAddress() {
+  return "market://details?id=" + platform::Device::Current().deployment().packageId;
+}
 
 void RateMe::Awake() {
   if (_blocker) _blockerImg = _blocker->GetComponent<engine::Image>();

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/ui/ui.h"
 #include "engine/core/world.h"
+#include "engine/ui/ui.h"
 #include "game/flow/hud_effects.h"
 #include "game/flow/shared_values.h"
 

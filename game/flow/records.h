@@ -30,7 +30,8 @@ struct RecordTraits {
       if (!known) ctx.Fail("unknown field \"" + it.key() + "\"");
     }
     R::VisitFields(v, [&](const char* name, auto& field) {
-      if (auto it = j.find(name); it != j.end()) engine::FieldTraits<std::decay_t<decltype(field)>>::Read(*it, field, ctx);
+      if (auto it = j.find(name); it != j.end())
+        engine::FieldTraits<std::decay_t<decltype(field)>>::Read(*it, field, ctx);
     });
   }
 

@@ -33,7 +33,8 @@ std::vector<int> ParseIntList(std::string_view text, const engine::Object* conte
     if (std::optional<int> v = ParseInt(piece))
       values.push_back(*v);
     else
-      engine::Debug::LogError(engine::Format("Could not parse \"{0}\" as an integer; the value is skipped", piece), context);
+      engine::Debug::LogError(engine::Format("Could not parse \"{0}\" as an integer; the value is skipped", piece),
+                              context);
     if (end == std::string_view::npos) break;
     start = end + 1;
   }

@@ -1,9 +1,9 @@
 #include "game/flow/reward_videos.h"
 
-#include "engine/media/haptics.h"
 #include "engine/core/log.h"
 #include "engine/core/prefs.h"
 #include "engine/core/registry.h"
+#include "engine/media/haptics.h"
 #include "game/flow/coins.h"
 #include "game/flow/counters.h"
 #include "game/flow/level_flow.h"
@@ -35,7 +35,9 @@ void LeaveAfterMultiplier(int iLeveltoLoad, int victoryLevel) {
   SendLevelEvent("level_victory", victoryLevel);
 }
 
-std::optional<int> MoreCoinsAmount(const engine::Object* context) { return GetIntParameter("more_coins_rv_reward", context); }
+std::optional<int> MoreCoinsAmount(const engine::Object* context) {
+  return GetIntParameter("more_coins_rv_reward", context);
+}
 }  // namespace
 
 // ---- adCoinGain

@@ -3,10 +3,10 @@
 // what the completion grants depends on whether the video was watched.
 #pragma once
 
+#include "engine/core/world.h"
 #include "engine/media/animator.h"
 #include "engine/media/audio.h"
 #include "engine/ui/ui.h"
-#include "engine/core/world.h"
 
 namespace hushwing::flow {
 

@@ -60,7 +60,9 @@ std::optional<int> GetIntParameter(std::string_view key, const engine::Object* c
   return value;
 }
 
-int GetStoredInt(std::string_view key, int defaultValue) { return Vantor::StorageModule::GetValue<int32_t>(key, defaultValue); }
+int GetStoredInt(std::string_view key, int defaultValue) {
+  return Vantor::StorageModule::GetValue<int32_t>(key, defaultValue);
+}
 
 void SetStoredInt(std::string_view key, int value) { Vantor::StorageModule::SetValue<int32_t>(key, value); }
 

@@ -1,9 +1,9 @@
 #include "game/flow/shop.h"
 
-#include "engine/media/haptics.h"
 #include "engine/core/log.h"
 #include "engine/core/prefs.h"
 #include "engine/core/registry.h"
+#include "engine/media/haptics.h"
 #include "game/flow/coins.h"
 #include "game/flow/counters.h"
 #include "game/flow/level_flow.h"
@@ -27,10 +27,11 @@ void SetButtonText(engine::Button& button, const std::string& text) {
 }
 }  // namespace
 
-int ShowOnlyModel(const std::vector<engine::Ref<engine::GameObject>>& models, int index, const engine::Object* context) {
+int ShowOnlyModel(const std::vector<engine::Ref<engine::GameObject>>& models, int index,
+                  const engine::Object* context) {
   if (index < 0 || index >= int(models.size())) {
-    engine::Debug::LogError(engine::Format("Stored model index {0} is not in the list of {1} models; showing model 0", index,
-                                           models.size()),
+    engine::Debug::LogError(engine::Format("Stored model index {0} is not in the list of {1} models; showing model 0",
+                                           index, models.size()),
                             context);
     index = 0;
   }
@@ -67,7 +68,8 @@ void ShopManager::Update() {
 }
 
 ChickBlueprint* ShopManager::Current() {
-  return currentChickIndex >= 0 && currentChickIndex < int(chickz.size()) ? &chickz[size_t(currentChickIndex)] : nullptr;
+  return currentChickIndex >= 0 && currentChickIndex < int(chickz.size()) ? &chickz[size_t(currentChickIndex)]
+                                                                          : nullptr;
 }
 
 void ShopManager::UpdateButtons() {
@@ -94,7 +96,8 @@ void ShopManager::Browse(int step) {
   if (chickModels[size_t(currentChickIndex)]) chickModels[size_t(currentChickIndex)]->SetActive(false);
   currentChickIndex = (currentChickIndex + step + count) % count;
   if (chickModels[size_t(currentChickIndex)]) chickModels[size_t(currentChickIndex)]->SetActive(true);
-  if (const ChickBlueprint* chick = Current(); chick && chick->isUnlocked) PlayerPrefs::SetInt("SelectedChick", currentChickIndex);
+  if (const ChickBlueprint* chick = Current(); chick && chick->isUnlocked)
+    PlayerPrefs::SetInt("SelectedChick", currentChickIndex);
   Haptics::SoftImpact();
   if (sound) sound->Play();
   UpdateButtons();
@@ -150,7 +153,9 @@ void _ShopButton::Shop() {
   PlayerPrefs::SetInt("SavedScene", ActiveBuildIndex());
 }
 
-void ChickSelector::Awake() { currentChickIndex = ShowOnlyModel(chicks, PlayerPrefs::GetInt("SelectedChick", 0), this); }
+void ChickSelector::Awake() {
+  currentChickIndex = ShowOnlyModel(chicks, PlayerPrefs::GetInt("SelectedChick", 0), this);
+}
 
 _ChickPay::_ChickPay() = default;
 _ChickPay::~_ChickPay() = default;
@@ -212,7 +217,11 @@ HUSHWING_COMPONENT(ShopManager) {
       .Method("ShopAd", &ShopManager::ShopAd)
       .Method("noCoinBtn", &ShopManager::noCoinBtn);
 }
-HUSHWING_COMPONENT(_ShopButton) { type.Field("ShoptoLoad", &_ShopButton::ShoptoLoad).Method("Shop", &_ShopButton::Shop); }
+HUSHWING_COMPONENT(_ShopButton) {
+  type.Field("ShoptoLoad", &_ShopButton::ShoptoLoad).Method("Shop", &_ShopButton::Shop);
+}
 HUSHWING_COMPONENT(ChickSelector) { type.Field("chicks", &ChickSelector::chicks); }
 HUSHWING_COMPONENT(_ChickPay) {}
-HUSHWING_COMPONENT(Chicksho) { type.Field("carModel", &Chicksho::carModel).Method("ChangeNext", &Chicksho::ChangeNext); }
+HUSHWING_COMPONENT(Chicksho) {
+  type.Field("carModel", &Chicksho::carModel).Method("ChangeNext", &Chicksho::ChangeNext);
+}

@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/world.h"
 #include "engine/media/animator.h"
 #include "engine/media/audio.h"
 #include "engine/ui/ui.h"
-#include "engine/core/world.h"
 #include "game/flow/records.h"
 
 namespace hushwing::gameplay {
@@ -117,4 +117,5 @@ class Chicksho : public engine::Behaviour {
 }  // namespace hushwing::flow
 
 template <>
-struct engine::FieldTraits<hushwing::flow::ChickBlueprint> : hushwing::flow::RecordTraits<hushwing::flow::ChickBlueprint> {};
+struct engine::FieldTraits<hushwing::flow::ChickBlueprint>
+    : hushwing::flow::RecordTraits<hushwing::flow::ChickBlueprint> {};

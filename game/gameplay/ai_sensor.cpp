@@ -63,7 +63,7 @@ std::shared_ptr<engine::Mesh> AiSensor::CreateWedgeMssh() const {
     const glm::vec3 tl = bl + up, tr = br + up;
     tri(bl, br, tr);  // far side
     tri(tr, tl, bl);
-    tri(topCenter, tl, tr);  // top
+    tri(topCenter, tl, tr);     // top
     tri(bottomCenter, br, bl);  // bottom
   }
   std::vector<int> triangles(v.size());

@@ -7,8 +7,8 @@
 
 #include "engine/core/behaviour.h"
 #include "engine/core/color.h"
-#include "engine/render/mesh.h"
 #include "engine/physics/physics.h"
+#include "engine/render/mesh.h"
 
 namespace hushwing::gameplay {
 
@@ -17,8 +17,8 @@ class AiSensor : public engine::Behaviour {
   static constexpr int kCapacity = 50;
 
   float distance = 10.0f;
-  float angle = 30.0f;   // half opening, degrees
-  float hieght = 0.5f;   // height of the wedge above the sensor
+  float angle = 30.0f;  // half opening, degrees
+  float hieght = 0.5f;  // height of the wedge above the sensor
   engine::Color meshColor = engine::Colors::red;
   int scanFreguency = 30;  // scans per second
   engine::LayerMask layers;

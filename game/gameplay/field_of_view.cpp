@@ -70,7 +70,8 @@ void FieldOfView::FindVisibleTargets() {
     const glm::vec3 dirToTarget = Vector3::Normalized(target.position() - origin);
     if (Vector3::Angle(forward, dirToTarget) < viewAngle / 2.0f) {
       const float dstToTarget = Vector3::Distance(origin, target.position());
-      if (!Physics::Raycast(origin, dirToTarget, dstToTarget, obstacleMask)) visibleTargets.emplace_back(&target.gameObject());
+      if (!Physics::Raycast(origin, dirToTarget, dstToTarget, obstacleMask))
+        visibleTargets.emplace_back(&target.gameObject());
     }
   }
 }
@@ -103,7 +104,8 @@ void FieldOfView::DrawFieldOfView() {
   vertices_.resize(size_t(vertexCount));
   vertices_[0] = Vector3::zero;
   const glm::mat4 worldToLocal = glm::inverse(transform().localToWorldMatrix());
-  for (size_t k = 0; k < viewPoints_.size(); ++k) vertices_[k + 1] = glm::vec3(worldToLocal * glm::vec4(viewPoints_[k], 1.0f));
+  for (size_t k = 0; k < viewPoints_.size(); ++k)
+    vertices_[k + 1] = glm::vec3(worldToLocal * glm::vec4(viewPoints_[k], 1.0f));
   triangles_.resize(size_t(std::max(0, vertexCount - 2) * 3));
   for (int k = 0; k < vertexCount - 2; ++k) {
     triangles_[size_t(k) * 3] = 0;

@@ -7,11 +7,11 @@
 
 #include <glm/glm.hpp>
 
-#include "engine/media/animator.h"
 #include "engine/core/behaviour.h"
-#include "engine/render/mesh.h"
-#include "engine/physics/physics.h"
 #include "engine/core/routine.h"
+#include "engine/media/animator.h"
+#include "engine/physics/physics.h"
+#include "engine/render/mesh.h"
 
 namespace hushwing::gameplay {
 
@@ -34,7 +34,7 @@ class FieldOfView : public engine::Behaviour {
   engine::LayerMask targetMask;
   engine::LayerMask obstacleMask;
   std::vector<engine::Ref<engine::GameObject>> visibleTargets;  // from the last search
-  float meshResolution = 0.0f;  // rays per degree
+  float meshResolution = 0.0f;                                  // rays per degree
   int edgeResolveIterations = 0;
   float edgeDstThreshold = 0.0f;
   engine::Ref<engine::MeshFilter> viewMeshFilter;

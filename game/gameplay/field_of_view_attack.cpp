@@ -1,8 +1,8 @@
 #include "game/gameplay/field_of_view_attack.h"
 
-#include "engine/media/haptics.h"
 #include "engine/core/mathf.h"
 #include "engine/core/registry.h"
+#include "engine/media/haptics.h"
 
 namespace hushwing::gameplay {
 

@@ -5,11 +5,11 @@
 
 #include <array>
 
+#include "engine/core/behaviour.h"
+#include "engine/core/routine.h"
 #include "engine/media/animator.h"
 #include "engine/media/audio.h"
-#include "engine/core/behaviour.h"
 #include "engine/physics/physics.h"
-#include "engine/core/routine.h"
 
 namespace hushwing::gameplay {
 

@@ -15,10 +15,10 @@ namespace hushwing::gameplay {
 
 class Guard : public engine::Behaviour {
  public:
-  float speed = 5.0f;        // units per second
-  float waitTime = 0.3f;     // pause at each waypoint, seconds
-  float turnSpeed = 90.0f;   // degrees per second
-  float viewDistance = 0.0f; // length of the facing ray the desktop build may draw
+  float speed = 5.0f;                          // units per second
+  float waitTime = 0.3f;                       // pause at each waypoint, seconds
+  float turnSpeed = 90.0f;                     // degrees per second
+  float viewDistance = 0.0f;                   // length of the facing ray the desktop build may draw
   engine::Ref<engine::GameObject> pathHolder;  // its children, in order, are the waypoints
 
   void Start() override;

@@ -1,8 +1,8 @@
 #include "game/gameplay/hazards.h"
 
-#include "engine/media/haptics.h"
 #include "engine/core/registry.h"
 #include "engine/core/world.h"
+#include "engine/media/haptics.h"
 
 namespace hushwing::gameplay {
 

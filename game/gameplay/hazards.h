@@ -4,9 +4,9 @@
 
 #include <string_view>
 
+#include "engine/core/behaviour.h"
 #include "engine/media/animator.h"
 #include "engine/media/audio.h"
-#include "engine/core/behaviour.h"
 #include "engine/physics/physics.h"
 
 namespace hushwing::gameplay {

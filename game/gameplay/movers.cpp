@@ -11,7 +11,9 @@ void BeltMove::OnTriggerStay(engine::Collider& other) {
   moved.set_position(moved.position() + transform().forward() * speed * engine::Time::deltaTime());
 }
 
-void ObjForward::FixedUpdate() { transform().Translate(glm::vec3(0.0f, 0.0f, 1.0f) * speed, engine::Transform::Space::Self); }
+void ObjForward::FixedUpdate() {
+  transform().Translate(glm::vec3(0.0f, 0.0f, 1.0f) * speed, engine::Transform::Space::Self);
+}
 
 void EAsignRoto::Start() {
   engine::Tween::RotateAxis(Object->transform(), engine::Axis::Z, 60.0f, 3.0f)

@@ -57,7 +57,9 @@ class Player {
   const std::optional<engine::InputBinding>& bindingMask() const { return asset().bindingMask(); }
   void set_bindingMask(std::optional<engine::InputBinding> mask) { asset().set_bindingMask(std::move(mask)); }
   const std::optional<std::vector<engine::InputDevice*>>& devices() const { return asset().devices(); }
-  void set_devices(std::optional<std::vector<engine::InputDevice*>> devices) { asset().set_devices(std::move(devices)); }
+  void set_devices(std::optional<std::vector<engine::InputDevice*>> devices) {
+    asset().set_devices(std::move(devices));
+  }
   const std::vector<engine::InputControlScheme>& controlSchemes() const { return asset().controlSchemes(); }
 
   bool Contains(const engine::InputAction& action) const { return asset().Contains(action); }

@@ -17,10 +17,10 @@ namespace hushwing::gameplay {
 class HeroMovement : public engine::Behaviour {
  public:
   engine::Ref<engine::CharacterController> controller;  // on the same object
-  glm::vec3 playerVelocity{0.0f};  // only y ever changes
+  glm::vec3 playerVelocity{0.0f};                       // only y ever changes
   bool groundedPlayer = false;
-  float playerSpeed = 2.0f;     // units per second at full deflection
-  float gravityValue = -5.0f;   // added to the vertical velocity once per frame
+  float playerSpeed = 2.0f;    // units per second at full deflection
+  float gravityValue = -5.0f;  // added to the vertical velocity once per frame
   std::unique_ptr<Player> playerInput;
 
   void Awake() override;

@@ -1,9 +1,9 @@
 #include "game/gameplay/switches.h"
 
-#include "engine/media/haptics.h"
 #include "engine/core/log.h"
 #include "engine/core/registry.h"
 #include "engine/core/world.h"
+#include "engine/media/haptics.h"
 #include "game/gameplay/hazards.h"
 
 namespace hushwing::gameplay {
@@ -153,7 +153,9 @@ using namespace hushwing::gameplay;
 
 HUSHWING_COMPONENT(Switch) { type.Field("myAnimationController", &Switch::myAnimationController); }
 HUSHWING_COMPONENT(SwitchKey) {
-  type.Field("sparkleObj", &SwitchKey::sparkleObj).Field("Trigger", &SwitchKey::Trigger).Field("sound", &SwitchKey::sound);
+  type.Field("sparkleObj", &SwitchKey::sparkleObj)
+      .Field("Trigger", &SwitchKey::Trigger)
+      .Field("sound", &SwitchKey::sound);
 }
 HUSHWING_COMPONENT(SwitchPlant) { type.Field("myAnimationController", &SwitchPlant::myAnimationController); }
 HUSHWING_COMPONENT(Sw_Plant_Des) {}
@@ -198,5 +200,7 @@ HUSHWING_COMPONENT(Sw_Sound_Block) { type.Field("sound", &Sw_Sound_Block::sound)
 HUSHWING_COMPONENT(Sound_DelayDesy) { type.Field("sound", &Sound_DelayDesy::sound); }
 HUSHWING_COMPONENT(Power_Button) { type.Field("material", &Power_Button::material).Field("rend", &Power_Button::rend); }
 HUSHWING_COMPONENT(cbtreeone) {
-  type.Field("boxsetone", &cbtreeone::boxsetone).Method("setone", &cbtreeone::setone).Method("setTwo", &cbtreeone::setTwo);
+  type.Field("boxsetone", &cbtreeone::boxsetone)
+      .Method("setone", &cbtreeone::setone)
+      .Method("setTwo", &cbtreeone::setTwo);
 }

@@ -6,9 +6,9 @@
 
 #include <vector>
 
+#include "engine/core/behaviour.h"
 #include "engine/media/animator.h"
 #include "engine/media/audio.h"
-#include "engine/core/behaviour.h"
 #include "engine/physics/physics.h"
 #include "engine/render/render.h"
 
@@ -163,7 +163,7 @@ class Sound_DelayDesy : public engine::Behaviour {
 class Power_Button : public engine::Behaviour {
  public:
   std::vector<engine::Material> material;  // entries 0 and 1 are used
-  engine::Ref<engine::Renderer> rend;       // this object's renderer, fetched at start
+  engine::Ref<engine::Renderer> rend;      // this object's renderer, fetched at start
 
   void Start() override;
   void OnCollisionEnter(const engine::Collision& collision) override;

@@ -1,7 +1,7 @@
 #include "game/gameplay/teleport.h"
 
-#include "engine/media/haptics.h"
 #include "engine/core/registry.h"
+#include "engine/media/haptics.h"
 #include "game/gameplay/hazards.h"
 
 namespace hushwing::gameplay {

@@ -2,9 +2,9 @@
 // point where a current goes off.
 #pragma once
 
+#include "engine/core/behaviour.h"
 #include "engine/media/animator.h"
 #include "engine/media/audio.h"
-#include "engine/core/behaviour.h"
 #include "engine/physics/physics.h"
 
 namespace hushwing::gameplay {

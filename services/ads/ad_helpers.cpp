@@ -64,7 +64,8 @@ HUSHWING_COMPONENT(_banad) {}
 
 void AdsSample::ShowRV() {
   if (AdsProvider* ads = ServiceProvider::Ads())
-    ads->ShowRV("", [](bool) { engine::Debug::Log("The RV is watched"); }, std::nullopt, std::nullopt);
+    ads->ShowRV(
+        "", [](bool) { engine::Debug::Log("The RV is watched"); }, std::nullopt, std::nullopt);
 }
 
 void AdsSample::Inter() {
@@ -76,7 +77,9 @@ void AdsSample::ShowBanner() {
 }
 
 void AdsSample::Register(engine::TypeBuilder<AdsSample>& type) {
-  type.Method("ShowRV", &AdsSample::ShowRV).Method("Inter", &AdsSample::Inter).Method("ShowBanner", &AdsSample::ShowBanner);
+  type.Method("ShowRV", &AdsSample::ShowRV)
+      .Method("Inter", &AdsSample::Inter)
+      .Method("ShowBanner", &AdsSample::ShowBanner);
 }
 
 HUSHWING_COMPONENT(AdsSample) { AdsSample::Register(type); }
@@ -108,7 +111,7 @@ void AdManager::Start() {
 
 void AdManager::RequestBanner() {
   _bannerAd = platform::Device::Current().adNetwork().CreateBanner(kTestBanner, platform::AdSize::SmartBanner(),
-                                                                    platform::AdPosition::Bottom);
+                                                                   platform::AdPosition::Bottom);
   _bannerAd->LoadAd(CreateAdRequest());
 }
 

@@ -8,8 +8,8 @@
 #include <string>
 
 #include "engine/core/registry.h"
-#include "engine/ui/ui.h"
 #include "engine/core/world.h"
+#include "engine/ui/ui.h"
 #include "platform/ad_network.h"
 
 namespace Vantor {

@@ -208,9 +208,8 @@ void AdmobManager::CreateAndLoadRewardedAd() {
     Event2& event = OnRewardedVideoFailedToPlayEvent();
     if (!event.empty()) event.Invoke(sender, error.ToString());
   };
-  ad.OnUserEarnedReward += [](const std::string& sender, const platform::Reward&) {
-    Raise(OnRewardedVideoReceivedRewardEvent(), sender);
-  };
+  ad.OnUserEarnedReward +=
+      [](const std::string& sender, const platform::Reward&) { Raise(OnRewardedVideoReceivedRewardEvent(), sender); };
   ad.OnAdClosed += [](const std::string& sender) { Raise(OnRewardedVideoClosedEvent(), sender); };
   ad.LoadAd(CreateAdRequest());
 }

@@ -56,7 +56,8 @@ class AdsProvider : public engine::Behaviour {
   // `onClosed` gets true when a shown video closed (watched or not: the analytics event tells) and
   // false when none could be shown or it failed to play. When none can be shown it runs before
   // this returns. Sends "rv_button_click" in every case.
-  virtual void ShowRV(std::string placement, RVCompletion onClosed, std::optional<std::string> rewardType = std::nullopt,
+  virtual void ShowRV(std::string placement, RVCompletion onClosed,
+                      std::optional<std::string> rewardType = std::nullopt,
                       std::optional<int> rewardAmount = std::nullopt);
 
   bool IsInitialized() const { return _isInitialized; }

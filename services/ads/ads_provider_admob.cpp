@@ -56,16 +56,20 @@ void AdsProviderAdmob::InitInter() {
   // The order matters: an opened or closed notification queues the time-scale work first.
   _unsubscribe.push_back(Subscribe(AdmobManager::OnInterstitialFailedEvent(),
                                    [this](std::string s, std::string s1) { OnInterstitialFailedEvent(s, s1); }));
-  _unsubscribe.push_back(Subscribe(AdmobManager::OnInterstitialShownEvent(), [this](std::string s) { OnAdsOpened(s); }));
+  _unsubscribe.push_back(
+      Subscribe(AdmobManager::OnInterstitialShownEvent(), [this](std::string s) { OnAdsOpened(s); }));
   _unsubscribe.push_back(Subscribe(AdmobManager::OnInterstitialShownEvent(), [this](std::string) {
     AddToActionQueue([] {
       SendAnalytics("interstitial_shown");
       return true;
     });
   }));
-  _unsubscribe.push_back(Subscribe(AdmobManager::OnInterstitialDismissedEvent(), [this](std::string s) { OnAdsClosed(s); }));
-  _unsubscribe.push_back(Subscribe(AdmobManager::OnInterstitialDismissedEvent(), [this](std::string s) { OnInterClosed(s); }));
-  _unsubscribe.push_back(Subscribe(AdmobManager::OnInterstitialLoadedEvent(), [this](std::string s) { OnInterstitialLoaded(s); }));
+  _unsubscribe.push_back(
+      Subscribe(AdmobManager::OnInterstitialDismissedEvent(), [this](std::string s) { OnAdsClosed(s); }));
+  _unsubscribe.push_back(
+      Subscribe(AdmobManager::OnInterstitialDismissedEvent(), [this](std::string s) { OnInterClosed(s); }));
+  _unsubscribe.push_back(
+      Subscribe(AdmobManager::OnInterstitialLoadedEvent(), [this](std::string s) { OnInterstitialLoaded(s); }));
   RequestInterstitialAd();
 }
 
@@ -74,17 +78,22 @@ void AdsProviderAdmob::InitRewardedVideo() {
                                    [this](std::string s, std::string s1) { OnRVFailedToLoad(s, s1); }));
   _unsubscribe.push_back(Subscribe(AdmobManager::OnRewardedVideoFailedToPlayEvent(),
                                    [this](std::string s, std::string s1) { OnRewardedVideoFailedToPlayEvent(s, s1); }));
-  _unsubscribe.push_back(Subscribe(AdmobManager::OnRewardedVideoShownEvent(), [this](std::string s) { OnAdsOpened(s); }));
+  _unsubscribe.push_back(
+      Subscribe(AdmobManager::OnRewardedVideoShownEvent(), [this](std::string s) { OnAdsOpened(s); }));
   _unsubscribe.push_back(Subscribe(AdmobManager::OnRewardedVideoShownEvent(), [this](std::string) {
     AddToActionQueue([] {
       SendAnalytics("rewarded_video_shown");
       return true;
     });
   }));
-  _unsubscribe.push_back(Subscribe(AdmobManager::OnRewardedVideoClosedEvent(), [this](std::string s) { OnAdsClosed(s); }));
-  _unsubscribe.push_back(Subscribe(AdmobManager::OnRewardedVideoClosedEvent(), [this](std::string s) { OnRVClose(s); }));
-  _unsubscribe.push_back(Subscribe(AdmobManager::OnRewardedVideoReceivedRewardEvent(), [this](std::string) { OnRVReward(); }));
-  _unsubscribe.push_back(Subscribe(AdmobManager::OnRewardedVideoLoadedEvent(), [this](std::string s) { OnRVLoaded(s); }));
+  _unsubscribe.push_back(
+      Subscribe(AdmobManager::OnRewardedVideoClosedEvent(), [this](std::string s) { OnAdsClosed(s); }));
+  _unsubscribe.push_back(
+      Subscribe(AdmobManager::OnRewardedVideoClosedEvent(), [this](std::string s) { OnRVClose(s); }));
+  _unsubscribe.push_back(
+      Subscribe(AdmobManager::OnRewardedVideoReceivedRewardEvent(), [this](std::string) { OnRVReward(); }));
+  _unsubscribe.push_back(
+      Subscribe(AdmobManager::OnRewardedVideoLoadedEvent(), [this](std::string s) { OnRVLoaded(s); }));
   RequestRewardedVideo();
 }
 

@@ -62,7 +62,8 @@ void AnalyticsProvider::SendEvent(std::string_view name, const EventPayload* pay
     _stringBuilder += '"';
     if (payload) {
       _stringBuilder += '\n';
-      for (const auto& [key, value] : *payload) _stringBuilder += "[" + key + " : " + platform::EventValueText(value) + "]\n";
+      for (const auto& [key, value] : *payload)
+        _stringBuilder += "[" + key + " : " + platform::EventValueText(value) + "]\n";
     }
     engine::Debug::Log(_stringBuilder);
   }

@@ -27,9 +27,10 @@ void CommonAnalyticsEvents::SendEvent(std::string_view eventName, std::string_vi
   }
   for (const auto& [key, value] : *additionalParameters) {
     if (key == key1) {
-      engine::Debug::LogError(engine::Format("CommonAnalyticsEvents: the additional parameters of \"{0}\" already hold \"{1}\"; "
-                                             "the event is not sent",
-                                             eventName, key1));
+      engine::Debug::LogError(
+          engine::Format("CommonAnalyticsEvents: the additional parameters of \"{0}\" already hold \"{1}\"; "
+                         "the event is not sent",
+                         eventName, key1));
       return;
     }
   }

@@ -42,11 +42,14 @@ void RemoteConfigProvider::CompleteFetch() {
       engine::Debug::Log("RemoteConfigProvider: FireBaseRemoteConfig: <color=red>LastFetchStatus.Pending</color>");
       break;
     case platform::FetchStatus::Failure:
-      payload.emplace_back("failure_reason", std::string(platform::FetchFailureReasonName(info.lastFetchFailureReason)));
+      payload.emplace_back("failure_reason",
+                           std::string(platform::FetchFailureReasonName(info.lastFetchFailureReason)));
       if (info.lastFetchFailureReason == platform::FetchFailureReason::Throttled)
-        engine::Debug::Log("RemoteConfigProvider: FireBaseRemoteConfig: Fetch failed <color=red>FetchFailureReason.Throttled</color>");
+        engine::Debug::Log(
+            "RemoteConfigProvider: FireBaseRemoteConfig: Fetch failed <color=red>FetchFailureReason.Throttled</color>");
       else if (info.lastFetchFailureReason == platform::FetchFailureReason::Error)
-        engine::Debug::Log("RemoteConfigProvider: FireBaseRemoteConfig: Fetch failed <color=red>FetchFailureReason.Error</color>");
+        engine::Debug::Log(
+            "RemoteConfigProvider: FireBaseRemoteConfig: Fetch failed <color=red>FetchFailureReason.Error</color>");
       break;
     case platform::FetchStatus::Success:
       backend.Activate();  // not waited for
@@ -70,7 +73,8 @@ std::string RemoteConfigProvider::GetParameter(std::string_view key) {
     if (!remote.empty()) return remote;
     const std::string* value = _settings->Find(key);
     if (!value) {
-      engine::Debug::LogError("RemoteConfigProvider: You are trying to get not assigned parameter. Key = " + std::string(key));
+      engine::Debug::LogError("RemoteConfigProvider: You are trying to get not assigned parameter. Key = " +
+                              std::string(key));
       return {};
     }
     return *value;

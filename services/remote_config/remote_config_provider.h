@@ -21,7 +21,9 @@ class BaseRemoteConfigProvider : public engine::Behaviour {
   virtual void Init();
 
   bool FetchCompleted() const { return _fetchCompleted; }
-  void AddDefaultParameter(std::string key, std::string value) { _settings->AddParameter(std::move(key), std::move(value)); }
+  void AddDefaultParameter(std::string key, std::string value) {
+    _settings->AddParameter(std::move(key), std::move(value));
+  }
   void AddDefaultParameters(const ParameterMap& parameters) { _settings->AddParameters(parameters); }
 
   // Raised once the fetch has been handled, whatever its outcome.

@@ -92,9 +92,7 @@ void RemoteConfigsSample::Init() {
     Get_Rv_No_Thanks_Delay();
     Get_test_level();
     Get_Bonus_Level_every();
-  } catch (const FormatError& e) {
-    engine::Debug::LogException(e, this);
-  }
+  } catch (const FormatError& e) { engine::Debug::LogException(e, this); }
 }
 
 void RemoteConfigsSample::Register(engine::TypeBuilder<RemoteConfigsSample>& type) {

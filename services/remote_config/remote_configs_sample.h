@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "engine/core/registry.h"
-#include "engine/ui/ui.h"
 #include "engine/core/world.h"
+#include "engine/ui/ui.h"
 
 namespace Vantor {
 

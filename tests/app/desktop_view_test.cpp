@@ -47,7 +47,8 @@ TEST(DesktopCamera, FitDistanceKeepsTheSceneInView) {
     camera.distance = DistanceToFit(radius, camera.fovDegrees);
     EXPECT_GE(camera.distance, 8.0f);
     const glm::mat4 vp = ViewProjection(camera);
-    for (glm::vec3 edge : {glm::vec3(radius, 0, 0), glm::vec3(-radius, 0, 0), glm::vec3(0, 0, radius), glm::vec3(0, 0, -radius)}) {
+    for (glm::vec3 edge :
+         {glm::vec3(radius, 0, 0), glm::vec3(-radius, 0, 0), glm::vec3(0, 0, radius), glm::vec3(0, 0, -radius)}) {
       const auto at = WorldToScreen(edge, vp, kViewport);
       ASSERT_TRUE(at);
       EXPECT_TRUE(at->x >= 0 && at->x <= kViewport.x && at->y >= 0 && at->y <= kViewport.y) << at->x << ", " << at->y;
@@ -126,9 +127,9 @@ TEST_F(DesktopWidgets, ButtonTakesClicksOnlyWhenInteractableAndReceived) {
     bool interactable, buttonEnabled, receiverEnabled;
     bool pressable;
   };
-  for (const Case& c : {Case{"all on", true, true, true, true}, Case{"not interactable", false, true, true, false},
-                        Case{"button disabled", true, false, true, false},
-                        Case{"receiver disabled", true, true, false, false}}) {
+  for (const Case& c :
+       {Case{"all on", true, true, true, true}, Case{"not interactable", false, true, true, false},
+        Case{"button disabled", true, false, true, false}, Case{"receiver disabled", true, true, false, false}}) {
     SCOPED_TRACE(c.name);
     button->interactable = c.interactable;
     button->set_enabled(c.buttonEnabled);

@@ -10,10 +10,10 @@
 #include <utility>
 #include <vector>
 
+#include "engine/core/world.h"
 #include "engine/media/animator.h"
 #include "engine/media/audio.h"
 #include "engine/media/haptics.h"
-#include "engine/core/world.h"
 
 namespace hushwing::testing {
 

@@ -89,7 +89,7 @@ TEST_F(EconomyTest, BonusPickupsFillThePotThatTheCollectButtonCredits) {
   CoinManager::numberOfCoins = 100;
   for (int i = 0; i < 3; ++i) Make("Coin" + std::to_string(i)).AddComponent<CoinBonus>().OnTriggerEnter(*heroCollider);
   EXPECT_EQ(CoinBonusManager::numberOfBonusCoins, 15);
-  EXPECT_EQ(Pref("NumberOfCoins"), 0);  // nothing is real until the level is left
+  EXPECT_EQ(Pref("NumberOfCoins"), 0);        // nothing is real until the level is left
   CoinBonusManager::numberOfBonusCoins *= 2;  // the counting bonus exit
   auto& collect = Make("Collect").AddComponent<BonusGain>();
   collect.iLeveltoLoad = 2;

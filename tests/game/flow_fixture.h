@@ -35,7 +35,8 @@ class ScriptedAds : public Vantor::AdsProvider {
     ++interRequests;
     return false;
   }
-  void ShowRV(std::string placement, std::function<void(bool)> onClosed, std::optional<std::string>, std::optional<int>) override {
+  void ShowRV(std::string placement, std::function<void(bool)> onClosed, std::optional<std::string>,
+              std::optional<int>) override {
     placements.push_back(placement);
     if (holdCompletion)
       held = std::move(onClosed);
@@ -121,7 +122,8 @@ class FlowTest : public hushwing::testing::WorldTest {
       if (!j["params"].empty()) text += j["params"].dump();
       out.push_back(text);
     }
-    return since < out.size() ? std::vector<std::string>(out.begin() + long(since), out.end()) : std::vector<std::string>{};
+    return since < out.size() ? std::vector<std::string>(out.begin() + long(since), out.end())
+                              : std::vector<std::string>{};
   }
   size_t EventCount() const { return Events().size(); }
   // The usual pair: attribution (name as given), then the provider without payload (blanks removed).
@@ -135,7 +137,9 @@ class FlowTest : public hushwing::testing::WorldTest {
   int Pref(const char* key, int fallback = 0) { return engine::PlayerPrefs::GetInt(key, fallback); }
   int ActiveIndex() { return engine::SceneManager::GetActiveScene().buildIndex; }
 
-  void WriteFile(const std::string& relative, const std::string& text) { std::ofstream(contentRoot + "/" + relative) << text; }
+  void WriteFile(const std::string& relative, const std::string& text) {
+    std::ofstream(contentRoot + "/" + relative) << text;
+  }
 
   std::string contentRoot;
   std::string eventsPath;

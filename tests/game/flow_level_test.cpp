@@ -2,9 +2,9 @@
 // components with the services running.
 #include <climits>
 
+#include "engine/core/registry.h"
 #include "engine/media/animator.h"
 #include "engine/physics/physics.h"
-#include "engine/core/registry.h"
 #include "flow_fixture.h"
 #include "game/flow/coins.h"
 #include "game/flow/level_flow.h"
@@ -20,8 +20,8 @@ HUSHWING_COMPONENT(ScriptedRemoteConfig) { type.Inherit<Vantor::BaseRemoteConfig
 namespace hushwing::flow {
 namespace {
 
-using flow_test::FlowTest;
 using engine::Animator;
+using flow_test::FlowTest;
 
 class LevelFlowTest : public FlowTest {
  protected:
@@ -199,7 +199,8 @@ TEST_F(LevelFlowTest, MilestoneWalk) {
       for (const std::string& e : Pair(name)) expected.push_back(e);
     EXPECT_EQ(Events(before), expected) << "level " << step.level;
   }
-  for (int t : {450, 500, 600, 700, 1000, 2000, 2500}) Vantor::StorageModule::SetValue<int32_t>("Reach_level_" + std::to_string(t), 1);
+  for (int t : {450, 500, 600, 700, 1000, 2000, 2500})
+    Vantor::StorageModule::SetValue<int32_t>("Reach_level_" + std::to_string(t), 1);
   const size_t before = EventCount();
   milestones.TrySendEvents(2500);
   EXPECT_TRUE(Events(before).empty());

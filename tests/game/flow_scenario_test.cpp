@@ -17,8 +17,8 @@ class FlowScenarioTest : public FlowTest {
   void SetUp() override {
     FlowTest::SetUp();
     nlohmann::json build = {{"scenes", {"scenes/startup.json"}}};
-    for (const char* name : {"flow_level_a", "empty2", "empty3", "flow_level_b", "flow_bonus", "flow_shop", "flow_chest_room",
-                             "flow_box_room"}) {
+    for (const char* name : {"flow_level_a", "empty2", "empty3", "flow_level_b", "flow_bonus", "flow_shop",
+                             "flow_chest_room", "flow_box_room"}) {
       if (std::string(name).starts_with("empty")) {
         build["scenes"].push_back(std::string("scenes/") + name + ".json");
         continue;
@@ -54,7 +54,8 @@ class FlowScenarioTest : public FlowTest {
   }
   // Holds the stick forward until `done` or the time runs out.
   bool WalkUntil(const std::function<bool()>& done, double seconds) {
-    auto forward = std::make_shared<engine::ScriptedStick>(std::vector<engine::ScriptedStick::Key>{{0.0, {0.0f, 1.0f}}});
+    auto forward =
+        std::make_shared<engine::ScriptedStick>(std::vector<engine::ScriptedStick::Key>{{0.0, {0.0f, 1.0f}}});
     engine::Gamepad::current().AddSource(forward);
     bool reached = false;
     for (double t = 0; t < seconds && !(reached = done()); t += 1.0 / 60.0) world().Frame();
@@ -108,8 +109,12 @@ TEST_F(FlowScenarioTest, TwoLevelsShopAndChestRoom) {
   ASSERT_EQ(ActiveIndex(), kChestRoom);
   int opened = 0;
   for (int i = 0; i < 3; ++i) {
-    opened += engine::World::Get().FindGameObject("Room/ChestButtons/Chest" + std::to_string(i) + "/Amount")
-                  ->GetComponent<engine::Text>()->text.empty() ? 0 : 1;
+    opened += engine::World::Get()
+                      .FindGameObject("Room/ChestButtons/Chest" + std::to_string(i) + "/Amount")
+                      ->GetComponent<engine::Text>()
+                      ->text.empty()
+                  ? 0
+                  : 1;
     Press("Room/ChestButtons/Chest" + std::to_string(i) + "/Open");
   }
   EXPECT_EQ(opened, 3);
@@ -128,17 +133,18 @@ TEST_F(FlowScenarioTest, TwoLevelsShopAndChestRoom) {
                                       "Chest_rv_clicked", "level_started"}));
 }
 
-
 // The second level's guard watches a coin off the straight path: going for it ends in the defeat
 // panel, and retry opens the level again.
 TEST_F(FlowScenarioTest, TheWatchedCoinGetsTheHeroCaught) {
   world().OpenScene(kLevelB);
   world().RunFrames(2);
   Press("StartPanel/Start");
-  auto towardsCoin = std::make_shared<engine::ScriptedStick>(std::vector<engine::ScriptedStick::Key>{{0.0, {-0.61f, 0.79f}}});
+  auto towardsCoin =
+      std::make_shared<engine::ScriptedStick>(std::vector<engine::ScriptedStick::Key>{{0.0, {-0.61f, 0.79f}}});
   engine::Gamepad::current().AddSource(towardsCoin);
   bool caught = false;
-  for (int f = 0; f < 6 * 60 && !(caught = world().FindGameObject("DefeatPanel/Buttons") != nullptr); ++f) world().Frame();
+  for (int f = 0; f < 6 * 60 && !(caught = world().FindGameObject("DefeatPanel/Buttons") != nullptr); ++f)
+    world().Frame();
   engine::Gamepad::current().RemoveSource(towardsCoin);
   ASSERT_TRUE(caught);
   EXPECT_EQ(Pref("NumberOfLevel"), 0);  // no exit reached

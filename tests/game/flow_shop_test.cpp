@@ -47,8 +47,9 @@ class ShopTest : public FlowTest {
     friend bool operator==(const Buttons&, const Buttons&) = default;
   };
   static Buttons Read(ShopManager& shop) {
-    return {shop.buyButton->gameObject().activeSelf(), shop.buyButton->interactable, shop.playButton->gameObject().activeSelf(),
-            shop.locking->gameObject().activeSelf(), shop.buyButton->GetComponentInChildren<engine::Text>(true)->text};
+    return {shop.buyButton->gameObject().activeSelf(), shop.buyButton->interactable,
+            shop.playButton->gameObject().activeSelf(), shop.locking->gameObject().activeSelf(),
+            shop.buyButton->GetComponentInChildren<engine::Text>(true)->text};
   }
 };
 
@@ -258,7 +259,9 @@ TEST_F(ChestRoomTest, BoxListPaysFromThePurse) {
   object.SetActive(true);
   world().Frame();
   ASSERT_EQ(view.transform().childCount(), 2);  // the template is gone
-  auto button = [&](int i) { return view.transform().GetChild(i).GetChild(2).gameObject().GetComponent<engine::Button>(); };
+  auto button = [&](int i) {
+    return view.transform().GetChild(i).GetChild(2).gameObject().GetComponent<engine::Button>();
+  };
   button(0)->Click();
   EXPECT_EQ(purse.BoxKeys, 2);
   EXPECT_FALSE(button(0)->interactable);

@@ -26,9 +26,18 @@ TEST(FlowRemoteValues, ParseIntAcceptsSignAndBlanksOnly) {
     const char* text;
     std::optional<int> value;
   } cases[] = {
-      {"16", 16},   {" -12 ", -12}, {"+7", 7},       {"\t30\n", 30}, {"", std::nullopt},
-      {"x", std::nullopt}, {"1 2", std::nullopt}, {"12a", std::nullopt}, {"+-1", std::nullopt},
-      {"2147483648", std::nullopt}, {"-2147483648", INT_MIN}, {"1.5", std::nullopt},
+      {"16", 16},
+      {" -12 ", -12},
+      {"+7", 7},
+      {"\t30\n", 30},
+      {"", std::nullopt},
+      {"x", std::nullopt},
+      {"1 2", std::nullopt},
+      {"12a", std::nullopt},
+      {"+-1", std::nullopt},
+      {"2147483648", std::nullopt},
+      {"-2147483648", INT_MIN},
+      {"1.5", std::nullopt},
   };
   for (const Case& c : cases) EXPECT_EQ(ParseInt(c.text), c.value) << '"' << c.text << '"';
 }

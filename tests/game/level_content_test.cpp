@@ -5,11 +5,11 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/content.h"
+#include "engine/input/input.h"
 #include "engine/media/animator.h"
 #include "engine/media/audio.h"
-#include "engine/core/content.h"
 #include "engine/media/haptics.h"
-#include "engine/input/input.h"
 #include "engine/physics/physics.h"
 #include "fixture.h"
 #include "game/gameplay/field_of_view_attack.h"
@@ -94,11 +94,11 @@ TEST_F(LevelContentTest, ScriptedWalkThroughTheTestLevel) {
   const std::vector<std::string> start(events.begin(), events.begin() + 8);
   EXPECT_EQ(start, (std::vector<std::string>{"hero.Death", "plant.Death", "panel.Retry", "teleported", "hero.Death",
                                              "plant.Death", "panel.Retry", "hero.Death"}));
-  EXPECT_NEAR(shockAt, 1.35, 0.2);     // 2.7 units at 2 per second to the floor's edge
-  EXPECT_NEAR(teleportAt, 3.5, 0.2);   // 7 units to the pad's edge
-  EXPECT_GT(seenHero, 20u);            // caught: the sequence runs every frame while in view
+  EXPECT_NEAR(shockAt, 1.35, 0.2);    // 2.7 units at 2 per second to the floor's edge
+  EXPECT_NEAR(teleportAt, 3.5, 0.2);  // 7 units to the pad's edge
+  EXPECT_GT(seenHero, 20u);           // caught: the sequence runs every frame while in view
   EXPECT_EQ(seenPanel, seenHero);
-  EXPECT_TRUE(world().FindGameObject("DefeatPanel/Window"));  // the panel's reaction showed it
+  EXPECT_TRUE(world().FindGameObject("DefeatPanel/Window"));      // the panel's reaction showed it
   EXPECT_EQ(world().FindGameObject("Hud/PlantButton"), nullptr);  // hidden by the kill
   EXPECT_EQ(world().FindGameObject("ShockFloor/Current"), nullptr);
   const auto watcher = AnimatorAt("Watcher/Guard/Model").triggers();
@@ -107,7 +107,7 @@ TEST_F(LevelContentTest, ScriptedWalkThroughTheTestLevel) {
   EXPECT_EQ(watcher[1], "Cele");
   EXPECT_EQ(Audio::headless()->PlayCount("shock"), 1);
   EXPECT_EQ(Audio::headless()->PlayCount("teleport"), 1);
-  EXPECT_EQ(Haptics::pulseCount(), 2 + int(seenHero) - 1);  // shock, teleport, each kill frame
+  EXPECT_EQ(Haptics::pulseCount(), 2 + int(seenHero) - 1);           // shock, teleport, each kill frame
   EXPECT_TRUE(AnimatorAt("Patrol/Guard/Model").triggers().empty());  // the patrol never saw the hero
   EXPECT_EQ(log->Count(LogType::Error) + log->Count(LogType::Exception), 0u);
 }

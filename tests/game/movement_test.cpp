@@ -9,10 +9,10 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/core/content.h"
-#include "engine/input/input.h"
 #include "engine/core/mathf.h"
-#include "engine/physics/physics.h"
 #include "engine/core/prefs.h"
+#include "engine/input/input.h"
+#include "engine/physics/physics.h"
 #include "fixture.h"
 #include "game/gameplay/player_movement.h"
 

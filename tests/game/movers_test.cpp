@@ -1,7 +1,7 @@
 // Things that move by themselves, per physics step or on a tween.
+#include "game/gameplay/movers.h"
 #include "engine/physics/physics.h"
 #include "fixture.h"
-#include "game/gameplay/movers.h"
 
 using namespace engine;
 using namespace hushwing::gameplay;

@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "effects_tape.h"
-#include "engine/physics/physics.h"
 #include "engine/core/registry.h"
+#include "engine/physics/physics.h"
 #include "fixture.h"
 #include "game/gameplay/hazards.h"
 #include "game/gameplay/switches.h"
@@ -36,7 +36,9 @@ T& Add(GameObject& self) {
 
 const std::vector<Case>& Cases() {
   static const std::vector<Case> cases = {
-      {"SW_ShockDeath", "Player", "CoolPlant",
+      {"SW_ShockDeath",
+       "Player",
+       "CoolPlant",
        [](GameObject& s, EffectsTape& t) {
          auto& c = Add<SW_ShockDeath>(s);
          c.shockPalyerAnim = t.Anim("shockPalyerAnim");
@@ -46,7 +48,9 @@ const std::vector<Case>& Cases() {
          c.sound = t.Sound("zap");
        },
        {"shockPalyerAnim.Death", "shockPlantAnim.Death", "shockUiAnim.Retry", "off:Poda", "sound:zap", "haptic"}},
-      {"Sw_Enemy", "Player", "CoolPlant",
+      {"Sw_Enemy",
+       "Player",
+       "CoolPlant",
        [](GameObject& s, EffectsTape& t) {
          auto& c = Add<Sw_Enemy>(s);
          c.PlayerDeath = t.Anim("PlayerDeath");
@@ -55,35 +59,45 @@ const std::vector<Case>& Cases() {
          c.RetryUi = t.Anim("RetryUi");
        },
        {"PlayerDeath.Death", "RetryUi.Retry", "selfStop.collOff", "CeleBaby.Cele"}},
-      {"SW_ENEMY_DOWN", "Baby", "BabyTwo",
+      {"SW_ENEMY_DOWN",
+       "Baby",
+       "BabyTwo",
        [](GameObject& s, EffectsTape& t) {
          auto& c = Add<SW_ENEMY_DOWN>(s);
          c.Object = t.Anim("Object");
          c.inFunction = t.Anim("inFunction");
        },
        {"Object.DeathAnim", "inFunction.OffSys"}},
-      {"SW_ENEMY_DOWN_Two", "BabyTwo", "Baby",
+      {"SW_ENEMY_DOWN_Two",
+       "BabyTwo",
+       "Baby",
        [](GameObject& s, EffectsTape& t) {
          auto& c = Add<SW_ENEMY_DOWN_Two>(s);
          c.Object = t.Anim("Object");
          c.inFunction = t.Anim("inFunction");
        },
        {"Object.DeathAnim", "inFunction.OffSys"}},
-      {"Sw_EnemyBaby_Two", "BabyTwo", "Baby",
+      {"Sw_EnemyBaby_Two",
+       "BabyTwo",
+       "Baby",
        [](GameObject& s, EffectsTape& t) {
          auto& c = Add<Sw_EnemyBaby_Two>(s);
          c.Object = t.Anim("Object");
          c.inFunction = t.Anim("inFunction");
        },
        {"Object.DeathAnim", "inFunction.OffSys"}},
-      {"Sw_Car", "Player", "CarHere",
+      {"Sw_Car",
+       "Player",
+       "CarHere",
        [](GameObject& s, EffectsTape& t) {
          auto& c = Add<Sw_Car>(s);
          c.carActiveAnim = t.Anim("carActiveAnim");
          c.plantActiveAnim = t.Anim("plantActiveAnim");
        },
        {"carActiveAnim.caron", "plantActiveAnim.caron"}},
-      {"Sw_CarHit", "CarHere", "Player",
+      {"Sw_CarHit",
+       "CarHere",
+       "Player",
        [](GameObject& s, EffectsTape& t) {
          auto& c = Add<Sw_CarHit>(s);
          c.carAnim = t.Anim("carAnim");
@@ -96,15 +110,24 @@ const std::vector<Case>& Cases() {
        },
        {"carAgain.caron", "carAnim.caroff", "carPlantAnim.caroff", "enemyAnim.carHit", "enemyobjectAnim.carHit",
         "clone:Sparkle", "sound:crash"}},
-      {"Sw_Destory", "CarHere", "Player", [](GameObject& s, EffectsTape&) { Add<Sw_Destory>(s); },
+      {"Sw_Destory",
+       "CarHere",
+       "Player",
+       [](GameObject& s, EffectsTape&) { Add<Sw_Destory>(s); },
        {"off:Self", "destroyed:Self"}},
-      {"ESW_BeamTurn_1", "TurnBeam", "Beam",
+      {"ESW_BeamTurn_1",
+       "TurnBeam",
+       "Beam",
        [](GameObject& s, EffectsTape& t) { Add<ESW_BeamTurn_1>(s).myAnimator = t.Anim("myAnimator"); },
        {"myAnimator.TurnOne"}},
-      {"Switch", "Player", "CoolPlant",
+      {"Switch",
+       "Player",
+       "CoolPlant",
        [](GameObject& s, EffectsTape& t) { Add<Switch>(s).myAnimationController = t.Anim("myAnimationController"); },
        {"myAnimationController.Yes"}},
-      {"SwitchKey", "Player", "Key",
+      {"SwitchKey",
+       "Player",
+       "Key",
        [](GameObject& s, EffectsTape& t) {
          auto& c = Add<SwitchKey>(s);
          c.sparkleObj = t.Template("Sparkle");
@@ -112,12 +135,21 @@ const std::vector<Case>& Cases() {
          c.sound = t.Sound("chime");
        },
        {"clone:Sparkle", "off:Trigger", "sound:chime", "haptic"}},
-      {"SwitchPlant", "CoolPlant", "Player",
-       [](GameObject& s, EffectsTape& t) { Add<SwitchPlant>(s).myAnimationController = t.Anim("myAnimationController"); },
+      {"SwitchPlant",
+       "CoolPlant",
+       "Player",
+       [](GameObject& s, EffectsTape& t) {
+         Add<SwitchPlant>(s).myAnimationController = t.Anim("myAnimationController");
+       },
        {"myAnimationController.PlantSize"}},
-      {"Sw_Plant_Des", "CoolPlant", "Player", [](GameObject& s, EffectsTape&) { Add<Sw_Plant_Des>(s); },
+      {"Sw_Plant_Des",
+       "CoolPlant",
+       "Player",
+       [](GameObject& s, EffectsTape&) { Add<Sw_Plant_Des>(s); },
        {"off:Self", "destroyed:Self"}},
-      {"Plant_Key", "CoolPlant", "Player",
+      {"Plant_Key",
+       "CoolPlant",
+       "Player",
        [](GameObject& s, EffectsTape& t) {
          auto& c = Add<Plant_Key>(s);
          c.sparkleKey = t.Obj("sparkleKey", false);
@@ -131,7 +163,9 @@ const std::vector<Case>& Cases() {
        },
        {"sound:unlock", "on:sparkleKey", "on:sparkleHole", "on:sparkleBars", "off:Key", "off:KeyTrigger", "Hole.Yes",
         "off:Bars"}},
-      {"Sw_Button", "Key", "Player",
+      {"Sw_Button",
+       "Key",
+       "Player",
        [](GameObject& s, EffectsTape& t) {
          auto& c = Add<Sw_Button>(s);
          c.sparkleObj = t.Template("Sparkle");
@@ -143,70 +177,114 @@ const std::vector<Case>& Cases() {
        },
        {"sound:click", "clone:Sparkle", "myAnimator.Yes", "KeyAnimator.KeyOff", "plantKeyAnimator.KeyOff",
         "GateAnimator.Yes"}},
-      {"Sw_Gate", "Key", "Player",
+      {"Sw_Gate",
+       "Key",
+       "Player",
        [](GameObject& s, EffectsTape& t) {
          auto& c = Add<Sw_Gate>(s);
          c.myAnimationController = t.Anim("myAnimationController");
          c.GateAnim = t.Anim("GateAnim");
        },
        {"myAnimationController.Yes", "GateAnim.Yes"}},
-      {"Sw_Key_Collect", "Key", "Player",
+      {"Sw_Key_Collect",
+       "Key",
+       "Player",
        [](GameObject& s, EffectsTape& t) { Add<Sw_Key_Collect>(s).KeyActive = t.Anim("KeyActive"); },
        {"KeyActive.KeyActive"}},
-      {"Sw_Blocks", "Player", "Key", [](GameObject& s, EffectsTape& t) { Add<Sw_Blocks>(s).AnimCont = t.Anim("AnimCont"); },
+      {"Sw_Blocks",
+       "Player",
+       "Key",
+       [](GameObject& s, EffectsTape& t) { Add<Sw_Blocks>(s).AnimCont = t.Anim("AnimCont"); },
        {"AnimCont.chick"}},
-      {"Sw_Blocks", "CoolPlant", "Key",
-       [](GameObject& s, EffectsTape& t) { Add<Sw_Blocks>(s).AnimCont = t.Anim("AnimCont"); }, {"AnimCont.plant"}},
-      {"Sw_Booth", "Player", "CoolPlant",
-       [](GameObject& s, EffectsTape& t) { Add<Sw_Booth>(s).boothOpen = t.Anim("boothOpen"); }, {"boothOpen.DoorYes"}},
-      {"Sw_BoothClose", "Player", "CoolPlant",
+      {"Sw_Blocks",
+       "CoolPlant",
+       "Key",
+       [](GameObject& s, EffectsTape& t) { Add<Sw_Blocks>(s).AnimCont = t.Anim("AnimCont"); },
+       {"AnimCont.plant"}},
+      {"Sw_Booth",
+       "Player",
+       "CoolPlant",
+       [](GameObject& s, EffectsTape& t) { Add<Sw_Booth>(s).boothOpen = t.Anim("boothOpen"); },
+       {"boothOpen.DoorYes"}},
+      {"Sw_BoothClose",
+       "Player",
+       "CoolPlant",
        [](GameObject& s, EffectsTape& t) { Add<Sw_BoothClose>(s).boothClose = t.Anim("boothClose"); },
        {"boothClose.DoorClose"}},
-      {"PButt_1", "Beam", "Player",
+      {"PButt_1",
+       "Beam",
+       "Player",
        [](GameObject& s, EffectsTape& t) { Add<PButt_1>(s).currentAnim = t.Anim("currentAnim"); },
        {"currentAnim.ButtonOne"}},
-      {"PButt_2", "Beam", "Player",
+      {"PButt_2",
+       "Beam",
+       "Player",
        [](GameObject& s, EffectsTape& t) { Add<PButt_2>(s).currentAnim = t.Anim("currentAnim"); },
        {"currentAnim.ButtonTwo"}},
-      {"Sw_Power_Button", "Player", "CoolPlant",
+      {"Sw_Power_Button",
+       "Player",
+       "CoolPlant",
        [](GameObject& s, EffectsTape& t) {
          auto& c = Add<Sw_Power_Button>(s);
          c.myAnimationController = t.Anim("myAnimationController");
          c.sound = t.Sound("hum");
        },
        {"myAnimationController.Yes", "sound:hum"}},
-      {"SW_Current_Off", "Player", "CoolPlant",
+      {"SW_Current_Off",
+       "Player",
+       "CoolPlant",
        [](GameObject& s, EffectsTape& t) {
          auto& c = Add<SW_Current_Off>(s);
          c.currentAnim = t.Anim("currentAnim");
          c.sound = t.Sound("off");
        },
        {"currentAnim.CurrOff", "sound:off"}},
-      {"Sw_TelePoint", "Player", "CoolPlant",
+      {"Sw_TelePoint",
+       "Player",
+       "CoolPlant",
        [](GameObject& s, EffectsTape& t) {
          auto& c = Add<Sw_TelePoint>(s);
          c.currentAnim = t.Anim("currentAnim");
          c.sparkleObj = t.Template("Sparkle");
        },
        {"currentAnim.CurrOff", "clone:Sparkle"}},
-      {"Sw_Happener", "Beam", "Player", [](GameObject& s, EffectsTape& t) { Add<Sw_Happener>(s).cageObj = t.Template("Cage"); },
+      {"Sw_Happener",
+       "Beam",
+       "Player",
+       [](GameObject& s, EffectsTape& t) { Add<Sw_Happener>(s).cageObj = t.Template("Cage"); },
        {"clone:Cage"}},
-      {"Sw_DesHAp", "Player", "CoolPlant",
+      {"Sw_DesHAp",
+       "Player",
+       "CoolPlant",
        [](GameObject& s, EffectsTape& t) {
          auto& c = Add<Sw_DesHAp>(s);
          c.sparkleObj = t.Template("Sparkle");
          c.sound = t.Sound("pop");
        },
        {"clone:Sparkle", "sound:pop"}},  // its object goes 0.5 s later
-      {"SwPlayerDes", "Player", "CoolPlant", [](GameObject& s, EffectsTape&) { Add<SwPlayerDes>(s); },
+      {"SwPlayerDes",
+       "Player",
+       "CoolPlant",
+       [](GameObject& s, EffectsTape&) { Add<SwPlayerDes>(s); },
        {"off:Self", "destroyed:Self"}},
-      {"Sw_Sound", "Player", "CoolPlant", [](GameObject& s, EffectsTape& t) { Add<Sw_Sound>(s).sound = t.Sound("tweet"); },
+      {"Sw_Sound",
+       "Player",
+       "CoolPlant",
+       [](GameObject& s, EffectsTape& t) { Add<Sw_Sound>(s).sound = t.Sound("tweet"); },
        {"sound:tweet"}},
-      {"Sw_Sound_Block", "Player", "CoolPlant",
-       [](GameObject& s, EffectsTape& t) { Add<Sw_Sound_Block>(s).sound = t.Sound("block"); }, {"sound:block"}},
-      {"Sound_DelayDesy", "Player", "CoolPlant",
-       [](GameObject& s, EffectsTape& t) { Add<Sound_DelayDesy>(s).sound = t.Sound("ding"); }, {"sound:ding"}},
-      {"Teleport", "Player", "CoolPlant",
+      {"Sw_Sound_Block",
+       "Player",
+       "CoolPlant",
+       [](GameObject& s, EffectsTape& t) { Add<Sw_Sound_Block>(s).sound = t.Sound("block"); },
+       {"sound:block"}},
+      {"Sound_DelayDesy",
+       "Player",
+       "CoolPlant",
+       [](GameObject& s, EffectsTape& t) { Add<Sound_DelayDesy>(s).sound = t.Sound("ding"); },
+       {"sound:ding"}},
+      {"Teleport",
+       "Player",
+       "CoolPlant",
        [](GameObject& s, EffectsTape& t) {
          auto& c = Add<Teleport>(s);
          c.PlayerTele = &World::Get().CreateGameObject("Bird");
@@ -326,8 +404,13 @@ TEST_F(TriggerTimingTest, DelayedSelfDestructions) {
     double seconds;
   };
   const std::vector<Delay> delays = {
-      {"Sw_DesHAp", [](GameObject& g, AudioSource& s) { auto& c = g.AddComponent<Sw_DesHAp>(); c.sound = &s;
-         c.sparkleObj = &World::Get().CreateAsset("Sparkle"); }, 0.5},
+      {"Sw_DesHAp",
+       [](GameObject& g, AudioSource& s) {
+         auto& c = g.AddComponent<Sw_DesHAp>();
+         c.sound = &s;
+         c.sparkleObj = &World::Get().CreateAsset("Sparkle");
+       },
+       0.5},
       {"Sound_DelayDesy", [](GameObject& g, AudioSource& s) { g.AddComponent<Sound_DelayDesy>().sound = &s; }, 0.3},
   };
   for (const Delay& d : delays) {

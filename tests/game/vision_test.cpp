@@ -6,8 +6,8 @@
 
 #include "effects_tape.h"
 #include "engine/core/mathf.h"
-#include "engine/physics/physics.h"
 #include "engine/core/registry.h"
+#include "engine/physics/physics.h"
 #include "fixture.h"
 #include "game/gameplay/ai_sensor.h"
 #include "game/gameplay/field_of_view.h"
@@ -189,8 +189,8 @@ TEST_F(KillZoneTest, FirstCheckAfterAFifthOfASecondThenTheSequenceEveryFrame) {
   EXPECT_LE(Time::time(), 0.2f + 2.0f / 60.0f + 1e-6f);
   EXPECT_EQ(tape.Sequence(), std::vector<std::string>{});  // the check runs after this frame's updates
   world().Frame();
-  const std::vector<std::string> once = {"Death", "Death", "off:plantBtn", "haptic", "sound:gotcha",
-                                         "collOff", "Cele", "Retry"};
+  const std::vector<std::string> once = {"Death",        "Death",   "off:plantBtn", "haptic",
+                                         "sound:gotcha", "collOff", "Cele",         "Retry"};
   EXPECT_EQ(tape.Sequence(), once);
   world().RunFrames(2);
   EXPECT_EQ(Haptics::pulseCount(), 3);

@@ -6,9 +6,9 @@
 #include <chrono>
 #include <mutex>
 
+#include "engine/core/world.h"
 #include "platform/device.h"
 #include "platform/device_profile.h"
-#include "engine/core/world.h"
 #include "platform_fixture.h"
 
 namespace platform_test {
@@ -47,7 +47,8 @@ struct Recorder {
   }
   void Watch(platform::FullScreenAd& ad) {
     Watch(static_cast<platform::AdObject&>(ad));
-    ad.OnAdFailedToShow += [this](const std::string&, const platform::AdError& e) { Add("failed to show: " + e.message); };
+    ad.OnAdFailedToShow +=
+        [this](const std::string&, const platform::AdError& e) { Add("failed to show: " + e.message); };
   }
   void Watch(platform::RewardedAd& ad) {
     Watch(static_cast<platform::FullScreenAd&>(ad));
@@ -113,10 +114,21 @@ TEST_F(AdNetworkTest, LoadOutcomesFollowTheProfileExceptForTestUnits) {
     std::vector<std::string> reports;  // of two loads in a row
   };
   const Case cases[] = {
-      {"test unit fills whatever the profile", kTestRewarded, 0.0, 5, 3, true,
-       {"loaded RewardedAd(" + std::string(kTestRewarded) + ")", "loaded RewardedAd(" + std::string(kTestRewarded) + ")"}},
+      {"test unit fills whatever the profile",
+       kTestRewarded,
+       0.0,
+       5,
+       3,
+       true,
+       {"loaded RewardedAd(" + std::string(kTestRewarded) + ")",
+        "loaded RewardedAd(" + std::string(kTestRewarded) + ")"}},
       {"own unit without fill", kOwnUnit, 0.0, 0, 3, true, {"failed 3 No fill.", "failed 3 No fill."}},
-      {"first loads fail with the profile's code", kOwnUnit, 1.0, 1, 0, true,
+      {"first loads fail with the profile's code",
+       kOwnUnit,
+       1.0,
+       1,
+       0,
+       true,
        {"failed 0 Internal error.", "loaded RewardedAd(" + std::string(kOwnUnit) + ")"}},
       {"offline", kTestRewarded, 1.0, 0, 3, false, {"failed 2 Network error.", "failed 2 Network error."}},
       {"empty unit id", "", 1.0, 0, 3, true, {"failed 1 Invalid request.", "failed 1 Invalid request."}},
@@ -128,7 +140,8 @@ TEST_F(AdNetworkTest, LoadOutcomesFollowTheProfileExceptForTestUnits) {
     p.rewarded.failFirstLoads = c.failFirstLoads;
     p.rewarded.failureCode = c.failureCode;
     AdNetwork& net = Make(p);
-    network.SetReachability(c.reachable ? platform::Reachability::ViaLocalNetwork : platform::Reachability::NotReachable);
+    network.SetReachability(c.reachable ? platform::Reachability::ViaLocalNetwork
+                                        : platform::Reachability::NotReachable);
     auto ad = net.CreateRewarded(c.unit);
     rec.Watch(*ad);
     std::vector<std::string> reports;
@@ -372,9 +385,7 @@ TEST_F(AdNetworkTest, WritesWhatItDeliversToTheEventsOutput) {
     auto json = nlohmann::json::parse(line);
     EXPECT_EQ(json["service"], "ad_network");
     names.push_back(json["name"].get<std::string>());
-    if (json["name"] == "loaded") {
-      EXPECT_EQ(json["params"]["adUnit"], kTestRewarded);
-    }
+    if (json["name"] == "loaded") { EXPECT_EQ(json["params"]["adUnit"], kTestRewarded); }
   }
   EXPECT_EQ(names, (std::vector<std::string>{"initialize", "load", "initialized", "loaded", "opened", "earned_reward",
                                              "closed"}));
@@ -400,9 +411,7 @@ TEST(AdsProfileTest, ReadsTheAdFieldsAndRefusesBadOnes) {
     try {
       platform::ParseDeviceProfile(json, "p.json");
       ADD_FAILURE() << json;
-    } catch (const platform::ConfigFileError& e) {
-      EXPECT_THAT(std::string(e.what()), testing::HasSubstr(message));
-    }
+    } catch (const platform::ConfigFileError& e) { EXPECT_THAT(std::string(e.what()), testing::HasSubstr(message)); }
   }
 }
 

@@ -69,9 +69,10 @@ TEST_F(AnalyticsServicesTest, EngineAnalyticsKeepsTypedParametersAndSwitches) {
   EXPECT_FALSE(analytics.switches().enabled);
   EXPECT_TRUE(analytics.switches().limitUserTracking);
   EXPECT_TRUE(analytics.switches().deviceStatsEnabled);
-  EXPECT_EQ(analytics.calls().entries(),
-            (std::vector<std::string>{"SetEnabled(False)", "SetLimitUserTracking(True)", "CustomEvent(loading_started)",
-                                      R"(CustomEvent(level_start, {"level":3,"win":true,"seconds":0.2,"name":"a b"}))"}));
+  EXPECT_EQ(
+      analytics.calls().entries(),
+      (std::vector<std::string>{"SetEnabled(False)", "SetLimitUserTracking(True)", "CustomEvent(loading_started)",
+                                R"(CustomEvent(level_start, {"level":3,"win":true,"seconds":0.2,"name":"a b"}))"}));
   const auto lines = EventLines();
   ASSERT_EQ(lines.size(), 2u);  // events arrive whatever the switches say
   EXPECT_EQ(lines[1]["service"], "engine_analytics");

@@ -51,7 +51,8 @@ TEST_F(BackendTest, FetchOutcomesComeFromTheProfile) {
       {FetchOutcome::Success, FetchFailureReason::Error, true, true, FetchStatus::Success, FetchFailureReason::Invalid},
       {FetchOutcome::Failure, FetchFailureReason::Throttled, true, true, FetchStatus::Failure,
        FetchFailureReason::Throttled},
-      {FetchOutcome::Failure, FetchFailureReason::Invalid, true, true, FetchStatus::Failure, FetchFailureReason::Invalid},
+      {FetchOutcome::Failure, FetchFailureReason::Invalid, true, true, FetchStatus::Failure,
+       FetchFailureReason::Invalid},
       {FetchOutcome::Pending, FetchFailureReason::Error, true, true, FetchStatus::Pending, FetchFailureReason::Invalid},
       {FetchOutcome::Success, FetchFailureReason::Throttled, false, true, FetchStatus::Failure,
        FetchFailureReason::Error},
@@ -75,9 +76,9 @@ TEST_F(BackendTest, FetchOutcomesComeFromTheProfile) {
 }
 
 TEST_F(BackendTest, FetchedValuesApplyOnlyOnceActivationCompletes) {
-  platform::RemoteConfig config({FetchOutcome::Success, FetchFailureReason::Error, 0,
-                                 {{"interAndroid", "remote-unit"}, {"empty", ""}}},
-                                clock, network);
+  platform::RemoteConfig config(
+      {FetchOutcome::Success, FetchFailureReason::Error, 0, {{"interAndroid", "remote-unit"}, {"empty", ""}}}, clock,
+      network);
   config.SetDefaults({{"interAndroid", "default-unit"}, {"Cheat", "1"}});
   std::string seenInCompletion;
   bool changed = false;
@@ -110,8 +111,8 @@ TEST_F(BackendTest, FetchedValuesApplyOnlyOnceActivationCompletes) {
 TEST_F(BackendTest, ActiveValuesAreKeptForTheNextRun) {
   const auto path = dir / "remote_config.json";
   {
-    platform::RemoteConfig config({FetchOutcome::Success, FetchFailureReason::Error, 0, {{"InterstitialPattern", "2;0"}}},
-                                  clock, network);
+    platform::RemoteConfig config(
+        {FetchOutcome::Success, FetchFailureReason::Error, 0, {{"InterstitialPattern", "2;0"}}}, clock, network);
     config.SetStoragePath(path);
     config.Fetch(0, [&] { config.Activate(); });
     Frame();
@@ -166,10 +167,10 @@ TEST_F(BackendTest, AnalyticsRecordsCallsAndWritesEvents) {
   analytics.SetAnalyticsCollectionEnabled(false);
   EXPECT_FALSE(analytics.collectionEnabled());
   EXPECT_EQ(analytics.calls().entries(),
-            (std::vector<std::string>{"LogEvent(loading_started)",
-                                      R"(LogEvent(remote_config_fetch_complete, {"fetch_status":"Success","seconds":"0.2"}))",
-                                      "SetUserProperty(custom_first_open_time, 1700000000)",
-                                      "SetAnalyticsCollectionEnabled(False)"}));
+            (std::vector<std::string>{
+                "LogEvent(loading_started)",
+                R"(LogEvent(remote_config_fetch_complete, {"fetch_status":"Success","seconds":"0.2"}))",
+                "SetUserProperty(custom_first_open_time, 1700000000)", "SetAnalyticsCollectionEnabled(False)"}));
   events.Close();
   std::istringstream lines(ReadText(dir / "events.jsonl"));
   std::string first, second, extra;

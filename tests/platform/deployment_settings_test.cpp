@@ -53,7 +53,8 @@ TEST(DeploymentSettings, SecretsNeverShowInTextOrLogs) {
 }
 
 TEST(DeploymentSettings, UnknownOrMistypedFieldsAreRefused) {
-  EXPECT_THROW(platform::ParseDeploymentSettings(R"({"tenjinKey": "x"})", "d.json", Env({})), platform::ConfigFileError);
+  EXPECT_THROW(platform::ParseDeploymentSettings(R"({"tenjinKey": "x"})", "d.json", Env({})),
+               platform::ConfigFileError);
   EXPECT_THROW(platform::ParseDeploymentSettings(R"({"adUnits": {"android": {"banner": 3}}})", "d.json", Env({})),
                platform::ConfigFileError);
 }

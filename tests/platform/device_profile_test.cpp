@@ -91,9 +91,7 @@ TEST(DeviceProfile, BadInputNamesTheFileAndTheField) {
     try {
       platform::ParseDeviceProfile(c.json, "p.json");
       ADD_FAILURE() << "accepted";
-    } catch (const ConfigFileError& e) {
-      EXPECT_EQ(std::string(e.what()).rfind(c.message, 0), 0u) << e.what();
-    }
+    } catch (const ConfigFileError& e) { EXPECT_EQ(std::string(e.what()).rfind(c.message, 0), 0u) << e.what(); }
   }
 }
 

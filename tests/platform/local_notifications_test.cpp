@@ -40,8 +40,8 @@ TEST_F(LocalNotificationsTest, DeliversOnceTheLocalTimeHasCome) {
   EXPECT_EQ(service.delivered()[0].notification.title, "Hey!");
   world().RunSeconds(120.0);
   EXPECT_EQ(service.delivered().size(), 1u);  // fires once
-  EXPECT_EQ(service.calls().entries(),
-            (std::vector<std::string>{"RegisterChannel(main_channel)", "Schedule(1, main_channel, Hey!)", "Deliver(1)"}));
+  EXPECT_EQ(service.calls().entries(), (std::vector<std::string>{"RegisterChannel(main_channel)",
+                                                                 "Schedule(1, main_channel, Hey!)", "Deliver(1)"}));
 }
 
 TEST_F(LocalNotificationsTest, UnknownChannelIsRefusedAndEarliestIsDeliveredFirst) {

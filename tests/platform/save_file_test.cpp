@@ -18,8 +18,8 @@ struct Session {
   std::string zone;
 
   nlohmann::json ToSaveJson() const {
-    return {{"start", platform::DateTimeToSaveJson(start)}, {"last", platform::DateTimeToSaveJson(last)},
-            {"zone", zone}};
+    return {
+        {"start", platform::DateTimeToSaveJson(start)}, {"last", platform::DateTimeToSaveJson(last)}, {"zone", zone}};
   }
   static Session FromSaveJson(const nlohmann::json& j) {
     return {platform::DateTimeFromSaveJson(j.at("start")), platform::DateTimeFromSaveJson(j.at("last")),
@@ -34,7 +34,8 @@ class SaveFileTest : public PlatformTest {
 };
 
 TEST_F(SaveFileTest, EveryTypeSurvivesSyncAndReopen) {
-  const Session session{{638400000000000000, DateTimeKind::Utc}, {638400000600000000, DateTimeKind::Utc}, "Europe/Paris"};
+  const Session session{
+      {638400000000000000, DateTimeKind::Utc}, {638400000600000000, DateTimeKind::Utc}, "Europe/Paris"};
   {
     SaveFile save(file());
     save.Save("flag", true);
@@ -71,9 +72,7 @@ TEST_F(SaveFileTest, ReadingAsAnotherTypeIsAFormatErrorAndKeepsTheValue) {
   EXPECT_THROW(save.Load("session", int32_t{0}), SaveFormatError);
   try {
     save.Load("k", true);
-  } catch (const SaveFormatError& e) {
-    EXPECT_STREQ(e.what(), "LocalSave.hwsave: \"k\" holds int32, not bool");
-  }
+  } catch (const SaveFormatError& e) { EXPECT_STREQ(e.what(), "LocalSave.hwsave: \"k\" holds int32, not bool"); }
   EXPECT_EQ(save.Load("k", int32_t{0}), 5);
 }
 

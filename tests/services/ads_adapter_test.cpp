@@ -14,7 +14,8 @@ class AdapterTest : public AdsTest {
   void SetUp() override {
     AdsTest::SetUp();
     platform::DeviceProfile profile = QuickAds();
-    profile.ads.adapters = {{"AppLovin", platform::AdapterState::Ready}, {"AdColony", platform::AdapterState::NotReady}};
+    profile.ads.adapters = {{"AppLovin", platform::AdapterState::Ready},
+                            {"AdColony", platform::AdapterState::NotReady}};
     Install(profile);
   }
 };

@@ -3,7 +3,9 @@
 #include "ads_fixture.h"
 #include "services/ads/backoff_timer.h"
 
-HUSHWING_COMPONENT_NAMED(services_test::TestRemoteConfig, "TestRemoteConfig") { type.Inherit<Vantor::BaseRemoteConfigProvider>(); }
+HUSHWING_COMPONENT_NAMED(services_test::TestRemoteConfig, "TestRemoteConfig") {
+  type.Inherit<Vantor::BaseRemoteConfigProvider>();
+}
 
 namespace services_test {
 namespace {
@@ -59,11 +61,9 @@ INSTANTIATE_TEST_SUITE_P(
     Patterns, InterPatternTest,
     testing::Values(PatternCase{"2;0", "--SSS", 0, {2, 0}},
                     PatternCase{"5", "S---S---S", 0, {0, 3}},  // fewer than two numbers: the built-in pattern
-                    PatternCase{"x;y", "S---S", 2, {0, 3}},
-                    PatternCase{"1;x;2", "-S--S--S", 1, {1, 2}},
+                    PatternCase{"x;y", "S---S", 2, {0, 3}}, PatternCase{"1;x;2", "-S--S--S", 1, {1, 2}},
                     PatternCase{"2;0;", "--SS", 1, {2, 0}},  // the empty last piece is one error
-                    PatternCase{"-1;0", "SSS", 0, {-1, 0}},
-                    PatternCase{" +3 ; 1 ", "---S-S", 0, {3, 1}}));
+                    PatternCase{"-1;0", "SSS", 0, {-1, 0}}, PatternCase{" +3 ; 1 ", "---S-S", 0, {3, 1}}));
 
 TEST_F(AdsTest, TwoThenZeroWithThirtySecondsShowsTheThirdRequestThenEveryThirtySeconds) {
   Start({{"InterstitialPattern", "2;0"}, {"_minInterDelay", "30"}});
@@ -130,19 +130,23 @@ TEST_F(AdsTest, ShowRVOfflineCompletesWithFalseBeforeReturningThenReportsTheClic
   ASSERT_TRUE(RunUntil([&] { return ads().IsRewardAdsLoaded(); }));
   GoOffline();
   std::vector<bool> results;
-  ads().ShowRV("offline_place", [&](bool watched) {
-    results.push_back(watched);
-    engine::Debug::Log("completion ran");
-  }, "coins", 5);
+  ads().ShowRV(
+      "offline_place",
+      [&](bool watched) {
+        results.push_back(watched);
+        engine::Debug::Log("completion ran");
+      },
+      "coins", 5);
   EXPECT_EQ(results, std::vector<bool>{false});
   EXPECT_TRUE(ads().IsRewardAdsLoaded());  // untouched while offline
   const size_t completion = LogIndex("completion ran");
   const size_t click = LogIndex("AnalyticsProvider: SendEvent \"rv_button_click\"");
   ASSERT_NE(click, std::string::npos);
   EXPECT_LT(completion, click);
-  EXPECT_EQ(log->entries()[click].message,
-            "AnalyticsProvider: SendEvent \"rv_button_click\"\n[placement : offline_place]\n[rv_was_available : False]\n"
-            "[reward_type : coins]\n[reward_amount : 5]\n");
+  EXPECT_EQ(
+      log->entries()[click].message,
+      "AnalyticsProvider: SendEvent \"rv_button_click\"\n[placement : offline_place]\n[rv_was_available : False]\n"
+      "[reward_type : coins]\n[reward_amount : 5]\n");
 }
 
 TEST_F(AdsTest, CompletionsAddedBeforeAReportAreCalledTogetherOnce) {
@@ -251,7 +255,7 @@ TEST_F(AdsTest, RewardedLoadsFailingFromStartUpRetryAfterTheBackOffSequenceOnGam
   };
   ASSERT_TRUE(RunUntil(track, 30000));
   ASSERT_TRUE(injected && paused);
-  RunFrames(5);  // the last failure arrives
+  RunFrames(5);                            // the last failure arrives
   loadTimes.erase(loadTimes.begin() + 5);  // the injected load is not a retry
   const double expected[] = {0, 2, 4, 8, 16, 32, 60, 60};
   for (size_t i = 0; i < 8; ++i) {

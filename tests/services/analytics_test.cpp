@@ -47,7 +47,8 @@ TEST_F(AnalyticsTest, BlanksAreRemovedForTheAnalyticsServicesButKeptForAttributi
 TEST_F(AnalyticsTest, PayloadValuesReachTheBackendAsTextsAndTheEngineServiceTyped) {
   AnalyticsProvider& analytics = Started();
   log->Clear();
-  analytics.SendEvent("e", EventPayload{{"win", true}, {"level", int64_t(12)}, {"time", 1.5f}, {"name", std::string("a b")}});
+  analytics.SendEvent(
+      "e", EventPayload{{"win", true}, {"level", int64_t(12)}, {"time", 1.5f}, {"name", std::string("a b")}});
   EXPECT_EQ(device().backendAnalytics().calls().entries().back(),
             "LogEvent(e, {\"win\":\"True\",\"level\":\"12\",\"time\":\"1.5\",\"name\":\"a b\"})");
   EXPECT_EQ(device().engineAnalytics().calls().entries().back(),

@@ -17,7 +17,8 @@ class ConnectivityTest : public ServicesTest {
   }
   size_t Pings() {
     auto calls = device().network().calls().entries();
-    return size_t(std::count_if(calls.begin(), calls.end(), [](const std::string& c) { return c.rfind("Ping(", 0) == 0; }));
+    return size_t(
+        std::count_if(calls.begin(), calls.end(), [](const std::string& c) { return c.rfind("Ping(", 0) == 0; }));
   }
   InternetChecker* checker = nullptr;
   std::vector<bool> changes;
@@ -92,8 +93,8 @@ TEST_F(BackendInitializerTest, ForcedReadinessAnnouncesNothing) {
 }
 
 TEST_F(BackendInitializerTest, TheCheckReportsOnTheMainThreadWithItsOutcome) {
-  const std::pair<platform::DependencyStatus, bool> cases[] = {{platform::DependencyStatus::Available, true},
-                                                               {platform::DependencyStatus::UnavailableUpdateRequired, false}};
+  const std::pair<platform::DependencyStatus, bool> cases[] = {
+      {platform::DependencyStatus::Available, true}, {platform::DependencyStatus::UnavailableUpdateRequired, false}};
   for (auto [status, ready] : cases) {
     platform::DeviceProfile profile;
     profile.backend.dependencyStatus = status;
@@ -111,7 +112,8 @@ TEST_F(BackendInitializerTest, TheCheckReportsOnTheMainThreadWithItsOutcome) {
     EXPECT_EQ(backend.FirebaseIsReady(), ready);
     EXPECT_EQ(log->Count(engine::LogType::Exception), ready ? 0u : 1u);
     if (!ready) {
-      EXPECT_EQ(log->entries().back().message, "Could not resolve all Firebase dependencies: UnavailableUpdateRequired");
+      EXPECT_EQ(log->entries().back().message,
+                "Could not resolve all Firebase dependencies: UnavailableUpdateRequired");
       EXPECT_EQ(backend.Status(), Vantor::BaseFirebaseInitializer::FirebaseInitializationStatus::Error);
     }
     engine::DestroyImmediate(backend.gameObject());

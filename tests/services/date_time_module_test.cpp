@@ -21,9 +21,7 @@ bool HasZone(const char* id) {
   try {
     TimeZone::Find(id);
     return true;
-  } catch (const Vantor::TimeZoneNotFoundError&) {
-    return false;
-  }
+  } catch (const Vantor::TimeZoneNotFoundError&) { return false; }
 }
 
 class SessionTest : public ServicesTest {
@@ -77,7 +75,8 @@ TEST_F(SessionTest, ASessionAcrossMidnightReportsItsLocalStartHour) {
   Start("Europe/Berlin");
   PauseAt(Ticks(2024, 1, 10, 23, 20));
   ResumeAt(Ticks(2024, 1, 11, 1, 0));
-  EXPECT_NE(SessionEvent().find("\"session_start_local_time\":\"23\",\"session_duration_minutes\":\"30\""), std::string::npos)
+  EXPECT_NE(SessionEvent().find("\"session_start_local_time\":\"23\",\"session_duration_minutes\":\"30\""),
+            std::string::npos)
       << SessionEvent();
 }
 
@@ -96,8 +95,9 @@ TEST_F(SessionTest, AnUnknownStoredZoneIsLoggedAndTheRestStillHappens) {
   StorageModule::SetValue("LastSession", stored);
   StorageModule::SetValue("LastConsecutiveDay", LocalDay(2024, 3, 8));
   ResumeAt(utcNow);
-  EXPECT_TRUE(log->Contains("DateTimeModule.HandlePreviousSession: The time zone ID 'Mars/Olympus_Mons' was not found on the "
-                            "local computer."));
+  EXPECT_TRUE(
+      log->Contains("DateTimeModule.HandlePreviousSession: The time zone ID 'Mars/Olympus_Mons' was not found on the "
+                    "local computer."));
   EXPECT_EQ(SessionEvent(), "");
   EXPECT_EQ(raised, std::vector<int>{1});
   EXPECT_EQ(StorageModule::GetValue<SessionContainer>("LastSession").TimeZoneID, "UTC");
@@ -127,9 +127,11 @@ TEST_F(SessionTest, ConsecutiveDaysGrowResetOrStay) {
     EXPECT_EQ(module->ConsecutiveDays(), c.after) << c.what;
     EXPECT_EQ(raised.size(), c.event ? 1u : 0u) << c.what;
     const auto events = BackendEvents();
-    EXPECT_EQ(std::count(events.begin() + long(eventsBefore), events.end(), "consecutive_days"), c.event ? 1 : 0) << c.what;
+    EXPECT_EQ(std::count(events.begin() + long(eventsBefore), events.end(), "consecutive_days"), c.event ? 1 : 0)
+        << c.what;
     const bool changed = c.before != c.after || c.event;
-    EXPECT_EQ(StorageModule::GetValue<DateTime>("LastConsecutiveDay"), changed ? LocalDay(2024, 3, 9) : c.lastDay) << c.what;
+    EXPECT_EQ(StorageModule::GetValue<DateTime>("LastConsecutiveDay"), changed ? LocalDay(2024, 3, 9) : c.lastDay)
+        << c.what;
     utcNow = Ticks(2024, 3, 9, 17, 5);
   }
   EXPECT_NE(DaysEvent().find("{\"days\":\"5\"}"), std::string::npos);
@@ -196,7 +198,7 @@ TEST(TimeZoneTest, RulesGiveTheOffsetOnEitherSideOfEachChange) {
     int64_t offset;
   };
   const Case cases[] = {
-      {berlin, Unix(2024, 3, 31, 0, 59, 59), 3600}, {berlin, Unix(2024, 3, 31, 1, 0), 7200},
+      {berlin, Unix(2024, 3, 31, 0, 59, 59), 3600},  {berlin, Unix(2024, 3, 31, 1, 0), 7200},
       {berlin, Unix(2024, 10, 27, 0, 59, 59), 7200}, {berlin, Unix(2024, 10, 27, 1, 0), 3600},
       {berlin, Unix(2100, 7, 1, 12, 0), 7200},       {sydney, Unix(2024, 1, 15, 0, 0), 39600},
       {sydney, Unix(2024, 7, 15, 0, 0), 36000},      {fixed, Unix(2024, 7, 15, 0, 0), 19800},

@@ -33,7 +33,8 @@ class GameServicesTest : public ServicesTest {
   }
   std::vector<std::string> SocialCalls() { return device().localUser().calls().entries(); }
   static json Boards(bool authenticateOnStart) {
-    return {{"_authenticateOnStart", authenticateOnStart}, {"_leaderboardIDAndroid", "board-android"},
+    return {{"_authenticateOnStart", authenticateOnStart},
+            {"_leaderboardIDAndroid", "board-android"},
             {"_leaderboardIDIOS", "board-ios"}};
   }
 };

@@ -69,7 +69,8 @@ TEST_F(SingletonTest, CreateInstanceAdoptsAnUnregisteredComponentAndSaysSo) {
   Counted& existing = sleeping.AddComponent<Counted>();  // no Awake while inactive
   EXPECT_FALSE(Counted::HasInstance());
   EXPECT_EQ(Counted::CreateInstance(false), &existing);
-  EXPECT_TRUE(log->Contains("[MonoSingleton]: You trying to create instance of " + name + ", but it is already existing!"));
+  EXPECT_TRUE(
+      log->Contains("[MonoSingleton]: You trying to create instance of " + name + ", but it is already existing!"));
   EXPECT_EQ(log->entries().back().context, "Sleeping");
   EXPECT_EQ(Counted::inits, 0);  // adopted, not created: Init does not run again
 }

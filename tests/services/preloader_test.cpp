@@ -66,7 +66,8 @@ TEST_F(PreloaderTest, ADisabledScreenStaysSilentButTheLevelStillOpens) {
 }
 
 TEST_F(PreloaderTest, StoredLevelIdsAbove100CountAgainFromOne) {
-  const std::pair<int, int> cases[] = {{1, 1}, {99, 99}, {100, 100}, {101, 1}, {150, 50}, {335, 35}, {200, 100}, {300, 100}};
+  const std::pair<int, int> cases[] = {{1, 1},    {99, 99},  {100, 100}, {101, 1},
+                                       {150, 50}, {335, 35}, {200, 100}, {300, 100}};
   for (auto [stored, index] : cases) EXPECT_EQ(Preloader::ReduceLevelId(stored), index) << stored;
   EXPECT_TRUE(log->Contains("<color=red> 35 </color>"));
 }

@@ -20,7 +20,9 @@ class RemoteConfigTest : public ServicesTest {
     profile.remoteConfig.failureReason = reason;
     return profile;
   }
-  std::string FetchEvent() { return FindCall(device().backendAnalytics().calls(), "LogEvent(remote_config_fetch_complete"); }
+  std::string FetchEvent() {
+    return FindCall(device().backendAnalytics().calls(), "LogEvent(remote_config_fetch_complete");
+  }
 };
 
 TEST_F(RemoteConfigTest, FreshSettingsHoldTheTwentySixDefaultsInOrder) {
@@ -39,8 +41,9 @@ TEST_F(RemoteConfigTest, FreshSettingsHoldTheTwentySixDefaultsInOrder) {
 
   settings.AddParameter("_minInterDelay", "10");
   EXPECT_EQ(Messages(engine::LogType::Error),
-            std::vector<std::string>{"RemoteConfigSettings: You are trying to add parameter with \"_minInterDelay\" key, but it "
-                                     "already exists!"});
+            std::vector<std::string>{
+                "RemoteConfigSettings: You are trying to add parameter with \"_minInterDelay\" key, but it "
+                "already exists!"});
   EXPECT_EQ(*settings.Find("_minInterDelay"), "30");
 }
 
@@ -54,7 +57,8 @@ TEST_F(RemoteConfigTest, AFirstSuccessfulFetchReportsAroundTheCompletionSubscrib
   auto at = std::find(events.begin(), events.end(), "remote_config_fetch_complete");
   ASSERT_LE(at + 3, events.end());
   EXPECT_EQ(std::vector<std::string>(at, at + 3),
-            (std::vector<std::string>{"remote_config_fetch_complete", "remote_config_successful_fetch", "first_open_for_ab"}));
+            (std::vector<std::string>{"remote_config_fetch_complete", "remote_config_successful_fetch",
+                                      "first_open_for_ab"}));
   EXPECT_NE(FetchEvent().find("{\"fetch_status\":\"Success\",\"seconds\":\"0.2"), std::string::npos) << FetchEvent();
   EXPECT_TRUE(device().remoteConfig().calls().Contains("Fetch(0)"));
   EXPECT_TRUE(device().remoteConfig().calls().Contains("Activate()"));
@@ -68,7 +72,8 @@ TEST_F(RemoteConfigTest, EachFetchOutcomeIsReportedAndTheDefaultsStay) {
     const char* logLine;  // empty: nothing logged by the provider
   };
   const Case cases[] = {
-      {platform::FetchOutcome::Pending, platform::FetchFailureReason::Error, "{\"fetch_status\":\"Pending\",\"seconds\"",
+      {platform::FetchOutcome::Pending, platform::FetchFailureReason::Error,
+       "{\"fetch_status\":\"Pending\",\"seconds\"",
        "RemoteConfigProvider: FireBaseRemoteConfig: <color=red>LastFetchStatus.Pending</color>"},
       {platform::FetchOutcome::Failure, platform::FetchFailureReason::Throttled,
        "{\"fetch_status\":\"Failure\",\"failure_reason\":\"Throttled\",\"seconds\"",
@@ -128,7 +133,8 @@ TEST_F(RemoteConfigTest, RemoteValuesWinUnlessEmptyAndUnknownKeysAreReported) {
   log->Clear();
   EXPECT_EQ(remote->GetParameter("no_such_key"), "");
   EXPECT_EQ(Messages(engine::LogType::Error),
-            std::vector<std::string>{"RemoteConfigProvider: You are trying to get not assigned parameter. Key = no_such_key"});
+            std::vector<std::string>{
+                "RemoteConfigProvider: You are trying to get not assigned parameter. Key = no_such_key"});
 }
 
 TEST_F(RemoteConfigTest, TheBaseProviderCompletesWithinInitAndAnswersFromDefaults) {
@@ -156,7 +162,8 @@ class RemoteConfigsSampleTest : public ServicesTest {
     // Under the services object, so that it outlives the start-up scene.
     scene["objects"][0]["children"].push_back(
         {{"name", "Dump"},
-         {"components", {{{"type", "Button"}}, {{"type", "RemoteConfigsSample"}, {"remoteConfigSample", "Services/Dump#Button"}}}}});
+         {"components",
+          {{{"type", "Button"}}, {{"type", "RemoteConfigsSample"}, {"remoteConfigSample", "Services/Dump#Button"}}}}});
     Launch(scene);
     ASSERT_GT(RunUntilLevel(), 0);
     world().Frame();
@@ -171,8 +178,8 @@ TEST_F(RemoteConfigsSampleTest, APressLogsEveryParameterInItsOrder) {
   Open();
   ASSERT_NE(dump, nullptr);
   dump->GetComponent<engine::Button>()->Click();
-  EXPECT_EQ(Messages(engine::LogType::Log), (std::vector<std::string>{"200", "200", "16", "24", "5", "200", "25", "200", "25",
-                                                                      "200", "3", "17", "2", "-1", "5"}));
+  EXPECT_EQ(Messages(engine::LogType::Log), (std::vector<std::string>{"200", "200", "16", "24", "5", "200", "25", "200",
+                                                                      "25", "200", "3", "17", "2", "-1", "5"}));
 }
 
 TEST_F(RemoteConfigsSampleTest, AValueThatIsNotAnIntegerEndsTheDump) {
@@ -189,16 +196,15 @@ TEST_F(RemoteConfigsSampleTest, LevelRewardRangesSkipPiecesThatAreNotIntegers) {
   Open();
   ASSERT_NE(dump, nullptr);
   auto* sample = dump->GetComponent<Vantor::RemoteConfigsSample>();
-  const std::pair<const char*, std::vector<int>> cases[] = {
-      {"16;24", {16, 24}}, {"16;x;24", {16, 24}}, {"7 ;8", {7, 8}}, {" -3; +4 ", {-3, 4}}, {"5;", {5}}, {"99999999999", {}}};
+  const std::pair<const char*, std::vector<int>> cases[] = {{"16;24", {16, 24}}, {"16;x;24", {16, 24}},
+                                                            {"7 ;8", {7, 8}},    {" -3; +4 ", {-3, 4}},
+                                                            {"5;", {5}},         {"99999999999", {}}};
   const size_t errors[] = {0, 1, 0, 0, 1, 1};
   for (size_t i = 0; i < std::size(cases); ++i) {
     log->Clear();
     EXPECT_EQ(sample->ParseLevelRewardRange(cases[i].first), cases[i].second) << cases[i].first;
     EXPECT_EQ(log->Count(engine::LogType::Error), errors[i]) << cases[i].first;
-    if (errors[i]) {
-      EXPECT_EQ(log->entries().back().context, "Dump");
-    }
+    if (errors[i]) { EXPECT_EQ(log->entries().back().context, "Dump"); }
   }
 }
 

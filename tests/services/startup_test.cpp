@@ -27,9 +27,9 @@ TEST_F(StartupTest, FirstAndSecondLaunchReportTheExpectedEvents) {
   EXPECT_EQ(written.front(), "engine_analytics:loading_started");
   EXPECT_EQ(written.back(), "engine_analytics:loading_finished");
   EXPECT_EQ(std::count(written.begin(), written.end(), "backend_analytics:first_open_for_ab"), 1);
-  EXPECT_EQ(BackendEvents(), (std::vector<std::string>{"loading_started", "remote_config_fetch_complete",
-                                                        "remote_config_successful_fetch", "first_open_for_ab",
-                                                        "loading_finished"}));
+  EXPECT_EQ(BackendEvents(),
+            (std::vector<std::string>{"loading_started", "remote_config_fetch_complete",
+                                      "remote_config_successful_fetch", "first_open_for_ab", "loading_finished"}));
   // The engine's analytics takes every event at once, the backend only once it is ready.
   EXPECT_EQ(EngineEvents(), BackendEvents());
   const int64_t firstOpen = StorageModule::GetValue<int64_t>("custom_first_open_time");
@@ -44,7 +44,7 @@ TEST_F(StartupTest, FirstAndSecondLaunchReportTheExpectedEvents) {
   ASSERT_GT(RunUntilLevel(), 0);
   world().RunFrames(2);
   EXPECT_EQ(BackendEvents(), (std::vector<std::string>{"loading_started", "remote_config_fetch_complete",
-                                                        "remote_config_successful_fetch", "loading_finished"}));
+                                                       "remote_config_successful_fetch", "loading_finished"}));
   EXPECT_EQ(FindCall(device().backendAnalytics().calls(), "SetUserProperty"), "");
   EXPECT_EQ(StorageModule::GetValue<int64_t>("custom_first_open_time"), firstOpen);
 }
@@ -76,7 +76,8 @@ TEST_F(StartupTest, AllThreeEmptyAdUnitsBecomeThePublishedTestUnits) {
   const std::string rv = "ca-app-pub-3940256099942544/5224354917";
   const std::string banner = "ca-app-pub-3940256099942544/6300978111";
   auto warnings = Messages(engine::LogType::Warning);
-  EXPECT_NE(std::find(warnings.begin(), warnings.end(), "inter " + inter + "rv " + rv + "banner " + banner), warnings.end());
+  EXPECT_NE(std::find(warnings.begin(), warnings.end(), "inter " + inter + "rv " + rv + "banner " + banner),
+            warnings.end());
   Vantor::AdsProvider* ads = ServiceProvider::Ads();
   EXPECT_EQ(ads->InterstitialUnitId(), inter);
   EXPECT_EQ(ads->RewardedUnitId(), rv);
@@ -117,7 +118,8 @@ TEST_F(StartupTest, AFetchThatNeverReturnsOpensTheLevelAfterFiveRealSeconds) {
   ASSERT_GT(RunUntilLevel(30), 0);
   EXPECT_GE(engine::Time::realtimeSinceStartup(), 5.0f);
   world().Frame();
-  EXPECT_NE(FindCall(device().backendAnalytics().calls(), "LogEvent(loading_finished").find("\"remote_config_fetch_completed\":\"False\""),
+  EXPECT_NE(FindCall(device().backendAnalytics().calls(), "LogEvent(loading_finished")
+                .find("\"remote_config_fetch_completed\":\"False\""),
             std::string::npos);
   EXPECT_FALSE(ServiceProvider::RemoteConfig()->FetchCompleted());
 }
@@ -188,7 +190,8 @@ TEST_F(StartupTest, ConsentOffRunsNoZoneCheckAndGrantsEverything) {
 
 TEST_F(StartupTest, ConsentOnCompletesTheZoneCheckOneFrameLaterAndNotifiesOnce) {
   json scene = StartupScene();
-  ServiceComponent(scene, "AnalyticsProvider")["_settings"] = {{"_gdprConsentEnabled", true}, {"_forceShowGdprWindow", true}};
+  ServiceComponent(scene, "AnalyticsProvider")["_settings"] = {{"_gdprConsentEnabled", true},
+                                                               {"_forceShowGdprWindow", true}};
   Launch(scene);
   ServiceProvider* locator = ServiceProvider::Instance();
   int early = 0, late = 0;

@@ -59,14 +59,15 @@ TEST_F(StorageTest, EveryValueTypeRoundTripsThroughTheDisk) {
 TEST_F(StorageTest, ValuesReachTheDiskAtFocusLossPauseAndQuitOnly) {
   StorageModule::Initialize();
   world().Frame();
-  const std::vector<std::function<void()>> writers = {
-      [&] { world().RaiseFocus(false); }, [&] { world().RaisePause(true); }, [&] { world().RaiseQuit(); }};
+  const std::vector<std::function<void()>> writers = {[&] { world().RaiseFocus(false); },
+                                                      [&] { world().RaisePause(true); }, [&] { world().RaiseQuit(); }};
   for (size_t i = 0; i < writers.size(); ++i) {
     StorageModule::SetValue<int>("k", int(i));
     world().RaiseFocus(true);
     world().RaisePause(false);
     std::ifstream before(SavePath());
-    EXPECT_EQ(before ? json::parse(before)["entries"].value("k", json())["value"] : json(), i ? json(int(i) - 1) : json())
+    EXPECT_EQ(before ? json::parse(before)["entries"].value("k", json())["value"] : json(),
+              i ? json(int(i) - 1) : json())
         << "case " << i;
     writers[i]();
     std::ifstream after(SavePath());
@@ -81,7 +82,8 @@ TEST_F(StorageTest, ReadingAnotherTypeLogsAndGivesTheZeroValueNotTheDefault) {
   EXPECT_FALSE(StorageModule::GetValue<bool>("k", true));
   EXPECT_TRUE(log->Contains("Storage value k is not a bool type"));
   EXPECT_EQ(log->Count(engine::LogType::Exception), 1u);
-  EXPECT_EQ(StorageModule::GetValue<SessionContainer>("k", SessionContainer{DateTime{1, DateTimeKind::Utc}}), SessionContainer{});
+  EXPECT_EQ(StorageModule::GetValue<SessionContainer>("k", SessionContainer{DateTime{1, DateTimeKind::Utc}}),
+            SessionContainer{});
   EXPECT_EQ(StorageModule::GetValue<int>("k"), 5);  // the stored value stays
 }
 
@@ -93,7 +95,8 @@ TEST_F(StorageTest, MissingKeyGivesTheZeroValueWithoutLogging) {
 }
 
 TEST_F(StorageTest, EveryOperationOnAClosedStoreLogsItsErrorAndFallsBack) {
-  const std::string tail = "StorageModule is not initialized, make sure you initialize it before calling to it's functions!";
+  const std::string tail =
+      "StorageModule is not initialized, make sure you initialize it before calling to it's functions!";
   const std::vector<std::pair<std::string, std::function<void()>>> cases = {
       {"StorageModule->GetValue<T>: ", [] { EXPECT_EQ(StorageModule::GetValue<int>("k", 7), 7); }},
       {"StorageModule->SetValue: ", [] { StorageModule::SetValue<int>("k", 1); }},
@@ -103,7 +106,10 @@ TEST_F(StorageTest, EveryOperationOnAClosedStoreLogsItsErrorAndFallsBack) {
       {"GetSynchronizableHashSet: ", [] { EXPECT_FALSE(StorageModule::GetSynchronizableHashSet()); }},
       {"SetSynchronizableHashSet: ", [] { StorageModule::SetSynchronizableHashSet({"k"}); }},
       {"StorageModule->ReadSaveAsBytes: ", [] { EXPECT_TRUE(StorageModule::ReadSaveAsBytes().empty()); }},
-      {"StorageModule->WriteBytesToSave: ", [] { StorageModule::WriteBytesToSave(std::vector<uint8_t>{'{', '}'}); }},
+      {"StorageModule->WriteBytesToSave: ",
+       [] {
+         StorageModule::WriteBytesToSave(std::vector<uint8_t>{'{', '}'});
+       }},
   };
   for (const auto& [prefix, call] : cases) {
     log->Clear();

@@ -43,7 +43,9 @@ class Linker : public Behaviour {
 
 }  // namespace
 
-HUSHWING_COMPONENT(Linker) { type.Field("other", &Linker::other).Field("peer", &Linker::peer).Field("value", &Linker::value); }
+HUSHWING_COMPONENT(Linker) {
+  type.Field("other", &Linker::other).Field("peer", &Linker::peer).Field("value", &Linker::value);
+}
 
 class LifecycleTest : public hushwing::testing::EngineTest {
  protected:

@@ -22,7 +22,10 @@ TEST(MathTest, YawFacesSinCos) {
 }
 
 TEST(MathTest, RoundingAnglesAndSteps) {
-  struct { float in; int out; } rounds[] = {{0.5f, 0}, {1.5f, 2}, {2.5f, 2}, {-0.5f, 0}, {-1.5f, -2}, {2.6f, 3}, {3e10f, 2147483647}};
+  struct {
+    float in;
+    int out;
+  } rounds[] = {{0.5f, 0}, {1.5f, 2}, {2.5f, 2}, {-0.5f, 0}, {-1.5f, -2}, {2.6f, 3}, {3e10f, 2147483647}};
   for (auto r : rounds) EXPECT_EQ(Mathf::RoundToInt(r.in), r.out) << r.in;
   EXPECT_FLOAT_EQ(Mathf::DeltaAngle(350, 10), 20);
   EXPECT_FLOAT_EQ(Mathf::DeltaAngle(10, 350), -20);

@@ -117,11 +117,21 @@ struct BadCase {
 TEST_F(ContentTest, BadContentNamesFileObjectComponentAndField) {
   const BadCase cases[] = {
       {R"({"objects": [ {"name": "X" )", "malformed", {"scenes/bad.json", "malformed JSON"}},
-      {R"({"objects": [{"name": "X", "components": [{"type": "Nope"}]}]})", "unknown type", {"scenes/bad.json", "X", "Nope", "unknown component type"}},
-      {R"({"objects": [{"name": "X", "components": [{"type": "Marker", "valu": 1}]}]})", "unknown field", {"scenes/bad.json", "X", "Marker", "valu", "unknown field"}},
-      {R"({"objects": [{"name": "X", "components": [{"type": "Marker", "speed": "fast"}]}]})", "wrong type", {"scenes/bad.json", "X", "Marker.speed", "expected a number"}},
-      {R"({"objects": [{"name": "X", "children": [{"name": "Y", "components": [{"type": "Marker", "target": "Gone"}]}]}]})", "dangling", {"scenes/bad.json", "X/Y", "Marker.target", "Gone"}},
-      {R"({"objects": [{"name": "X", "components": [{"type": "Marker", "onClick": [{"target": "X", "method": "Missing"}]}]}]})", "unbound", {"Marker.onClick", "Missing"}},
+      {R"({"objects": [{"name": "X", "components": [{"type": "Nope"}]}]})",
+       "unknown type",
+       {"scenes/bad.json", "X", "Nope", "unknown component type"}},
+      {R"({"objects": [{"name": "X", "components": [{"type": "Marker", "valu": 1}]}]})",
+       "unknown field",
+       {"scenes/bad.json", "X", "Marker", "valu", "unknown field"}},
+      {R"({"objects": [{"name": "X", "components": [{"type": "Marker", "speed": "fast"}]}]})",
+       "wrong type",
+       {"scenes/bad.json", "X", "Marker.speed", "expected a number"}},
+      {R"({"objects": [{"name": "X", "children": [{"name": "Y", "components": [{"type": "Marker", "target": "Gone"}]}]}]})",
+       "dangling",
+       {"scenes/bad.json", "X/Y", "Marker.target", "Gone"}},
+      {R"({"objects": [{"name": "X", "components": [{"type": "Marker", "onClick": [{"target": "X", "method": "Missing"}]}]}]})",
+       "unbound",
+       {"Marker.onClick", "Missing"}},
       {R"({"objects": [{"prefab": "prefabs/none.json"}]})", "missing prefab", {"prefabs/none.json", "not found"}},
   };
   for (const BadCase& c : cases) {
@@ -130,7 +140,8 @@ TEST_F(ContentTest, BadContentNamesFileObjectComponentAndField) {
       Content::Validate("scenes/bad.json");
       ADD_FAILURE() << c.expected << ": no error";
     } catch (const ContentError& e) {
-      for (const std::string& part : c.parts) EXPECT_NE(std::string(e.what()).find(part), std::string::npos) << c.expected << ": " << e.what();
+      for (const std::string& part : c.parts)
+        EXPECT_NE(std::string(e.what()).find(part), std::string::npos) << c.expected << ": " << e.what();
     }
   }
   EXPECT_TRUE(world().objects().empty());  // nothing half-built is left behind

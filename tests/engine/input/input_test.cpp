@@ -83,14 +83,21 @@ TEST_F(InputTest, MalformedAssetsAreRejectedWithWhatAndWhere) {
       {R"j({"name": 3, "maps": []})j", {"name", "expected a string"}},
       {asset(R"j({"name": "Move", "type": "Valu"})j", ""), {"maps[0].actions[0].type", "Valu"}},
       {asset(move + "," + move, ""), {"maps[0].actions[1].name", "second action"}},
-      {asset(R"j({"name": "Move", "type": "Value", "processors": "squash"})j", ""), {"processors", "unknown processor \"squash\""}},
-      {asset(R"j({"name": "Move", "type": "Value", "processors": "scaleVector2(x=fast)"})j", ""), {"\"fast\" is not a number"}},
-      {asset(R"j({"name": "Move", "type": "Button", "interactions": "hold(duration=1)"})j", ""), {"interaction \"hold\""}},
-      {asset(move, R"j({"path": "<Gamepad>/leftStick", "action": "Mvoe"})j"), {"maps[0].bindings[0].action", "no action \"Mvoe\""}},
+      {asset(R"j({"name": "Move", "type": "Value", "processors": "squash"})j", ""),
+       {"processors", "unknown processor \"squash\""}},
+      {asset(R"j({"name": "Move", "type": "Value", "processors": "scaleVector2(x=fast)"})j", ""),
+       {"\"fast\" is not a number"}},
+      {asset(R"j({"name": "Move", "type": "Button", "interactions": "hold(duration=1)"})j", ""),
+       {"interaction \"hold\""}},
+      {asset(move, R"j({"path": "<Gamepad>/leftStick", "action": "Mvoe"})j"),
+       {"maps[0].bindings[0].action", "no action \"Mvoe\""}},
       {asset(move, R"j({"path": "Gamepad/leftStick", "action": "Move"})j"), {"bindings[0].path", "not a control path"}},
-      {asset(move, R"j({"path": "<Gamepad>/leftStick", "isComposite": "no"})j"), {"bindings[0].isComposite", "true or false"}},
-      {asset(move, R"j({"name": "up", "path": "<Keyboard>/w", "isPartOfComposite": true})j"), {"must follow its composite"}},
-      {asset(move, R"j({"path": "1DAxis", "isComposite": true, "action": "Move"})j"), {"composite \"1DAxis\" is not supported"}},
+      {asset(move, R"j({"path": "<Gamepad>/leftStick", "isComposite": "no"})j"),
+       {"bindings[0].isComposite", "true or false"}},
+      {asset(move, R"j({"name": "up", "path": "<Keyboard>/w", "isPartOfComposite": true})j"),
+       {"must follow its composite"}},
+      {asset(move, R"j({"path": "1DAxis", "isComposite": true, "action": "Move"})j"),
+       {"composite \"1DAxis\" is not supported"}},
   };
   for (const Case& c : cases) {
     try {
@@ -126,7 +133,8 @@ TEST_F(InputTest, ScriptedStickDrivesMoveThroughItsPhases) {
   EXPECT_EQ(move.ReadValue<glm::vec2>(), glm::vec2(0, 0));
 
   using P = InputActionPhase;
-  const std::vector<P> phases = {P::Started, P::Performed, P::Performed, P::Canceled, P::Started, P::Performed, P::Canceled};
+  const std::vector<P> phases = {P::Started, P::Performed, P::Performed, P::Canceled,
+                                 P::Started, P::Performed, P::Canceled};
   ASSERT_EQ(events.size(), phases.size());
   for (size_t i = 0; i < phases.size(); ++i) EXPECT_EQ(events[i].phase, phases[i]) << i;
   EXPECT_NEAR(events[2].value.x, 0.6f, 1e-6f);

@@ -24,7 +24,8 @@ class AnimatorTest : public hushwing::testing::EngineTest {
   }
   void WriteScene(const std::string& reactions) {
     std::ofstream(root + "/scenes/hero.json") << R"({"objects": [
-        {"name": "Hero", "components": [{"type": "Animator", "reactions": )" + reactions + R"(},
+        {"name": "Hero", "components": [{"type": "Animator", "reactions": )" +
+                                                     reactions + R"(},
                                         {"type": "AudioSource", "clip": "death", "playOnAwake": false}],
          "children": [{"name": "Model"}]},
         {"name": "Panel"}]})";
@@ -44,8 +45,8 @@ TEST_F(AnimatorTest, RecordsEverySetInOrder) {
   animator.ResetTrigger("Death");
   animator.SetTrigger("Retry");
   using K = AnimatorRecord::Kind;
-  const std::vector<AnimatorRecord> expected = {{"Death", K::Trigger, 1},   {"Speed", K::Float, 0.5f},
-                                                {"Grounded", K::Bool, 1},   {"Lives", K::Int, 3},
+  const std::vector<AnimatorRecord> expected = {{"Death", K::Trigger, 1},      {"Speed", K::Float, 0.5f},
+                                                {"Grounded", K::Bool, 1},      {"Lives", K::Int, 3},
                                                 {"Death", K::ResetTrigger, 0}, {"Retry", K::Trigger, 1}};
   EXPECT_EQ(animator.records(), expected);
   EXPECT_EQ(animator.triggers(), (std::vector<std::string>{"Death", "Retry"}));

@@ -87,12 +87,12 @@ TEST_F(ControllerTest, SlidesAlongAWallItWalksIntoAtAnAngle) {
   auto& cc = Hero();
   for (int i = 0; i < 50; ++i) cc.Move({0.1f, 0, 0.1f});
   const glm::vec3 p = cc.transform().position();
-  EXPECT_NEAR(p.x, 5.0f, 0.05f);          // the along-wall part of the motion is kept
+  EXPECT_NEAR(p.x, 5.0f, 0.05f);             // the along-wall part of the motion is kept
   EXPECT_LT(p.z + cc.radius, 1.5f + 1e-3f);  // the wall's face is at z = 1.5
 }
 
 TEST_F(ControllerTest, StepsOntoLowLedgesButNotHighOnes) {
-  Box("Step", {0, 0.1f, 3}, {4, 0.2f, 2});   // 0.2 high: under the 0.3 step offset
+  Box("Step", {0, 0.1f, 3}, {4, 0.2f, 2});    // 0.2 high: under the 0.3 step offset
   Box("Ledge", {6, 0.25f, 3}, {4, 0.5f, 2});  // 0.5 high: too high
   auto walk = [&](glm::vec3 feet) {
     auto& cc = Hero(feet);
@@ -199,9 +199,7 @@ TEST_F(ControllerTest, ConveyorBeltCarriesTouchingBodies) {
   using M = ConveyorBelt::BeltMode;
   const BeltCase cases[] = {
       {D::Forward, M::Push, {0.2f, 0, 0}},  // the belt is turned 90 degrees: its forward is +x
-      {D::Backward, M::Push, {-0.2f, 0, 0}},
-      {D::Right, M::Push, {0, 0, -0.2f}},
-      {D::Left, M::Pull, {0, 0, 0.2f}},
+      {D::Backward, M::Push, {-0.2f, 0, 0}}, {D::Right, M::Push, {0, 0, -0.2f}}, {D::Left, M::Pull, {0, 0, 0.2f}},
       {D::Down, M::Push, {0, -0.2f, 0}},  // into the belt: still touching, still carried
   };
   for (const BeltCase& c : cases) {

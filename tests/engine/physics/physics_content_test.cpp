@@ -3,9 +3,9 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/registry.h"
 #include "engine/physics/character_controller.h"
 #include "engine/physics/conveyor_belt.h"
-#include "engine/core/registry.h"
 #include "world_fixture.h"
 
 using namespace engine;
@@ -46,9 +46,7 @@ class PhysicsContentTest : public hushwing::testing::EngineTest {
     Write("scenes/bad.json", R"({"objects": [)" + object + "]}");
     try {
       Content::Validate("scenes/bad.json");
-    } catch (const ContentError& e) {
-      return e.what();
-    }
+    } catch (const ContentError& e) { return e.what(); }
     return "";
   }
   std::string root;
@@ -108,17 +106,16 @@ TEST_F(PhysicsContentTest, BadPhysicsContentIsNamed) {
   };
   for (const Case& c : cases) {
     const std::string problem = Problem(c.object);
-    for (const std::string& part : c.parts) EXPECT_NE(problem.find(part), std::string::npos) << c.object << " -> " << problem;
+    for (const std::string& part : c.parts)
+      EXPECT_NE(problem.find(part), std::string::npos) << c.object << " -> " << problem;
   }
   EXPECT_TRUE(world().objects().empty());
 }
 
 TEST_F(PhysicsContentTest, LayerTableInBuildListIsChecked) {
   const std::pair<const char*, const char*> cases[] = {
-      {R"({"32": "Far"})", "not a layer number"},
-      {R"({"x": "Far"})", "not a layer number"},
-      {R"({"8": "Default"})", "both named \"Default\""},
-      {R"({"8": 3})", "expected a name"},
+      {R"({"32": "Far"})", "not a layer number"},        {R"({"x": "Far"})", "not a layer number"},
+      {R"({"8": "Default"})", "both named \"Default\""}, {R"({"8": 3})", "expected a name"},
       {R"(["Obstacle"])", "expected an object"},
   };
   for (const auto& [table, expected] : cases) {

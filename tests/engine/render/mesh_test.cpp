@@ -14,9 +14,7 @@ TEST_F(MeshTest, FanNormalsPointUpAndBadIndicesChangeNothing) {
   ASSERT_TRUE(mesh.SetTriangles(triangles));
   mesh.RecalculateNormals();
   ASSERT_EQ(mesh.normals().size(), 4u);
-  for (const glm::vec3& n : mesh.normals()) {
-    EXPECT_NEAR(n.y, 1.0f, 1e-6f);
-  }
+  for (const glm::vec3& n : mesh.normals()) { EXPECT_NEAR(n.y, 1.0f, 1e-6f); }
 
   const int outOfRange[] = {0, 1, 4};
   const int notTriangles[] = {0, 1};

@@ -1,5 +1,5 @@
-#include "engine/render/render.h"
 #include "engine/ui/ui.h"
+#include "engine/render/render.h"
 #include "world_fixture.h"
 
 using namespace engine;
