@@ -117,7 +117,7 @@ class Component : public Object {
   // The registered type name ("Guard"), or the C++ name when the type is not registered.
   std::string_view typeName() const;
 
-  // Lifecycle, called by the engine; see the frame order in ARCHITECTURE.md.
+  // Lifecycle, called by the engine; see the frame order in docs/architecture.md.
   virtual void Awake() {}
   virtual void OnEnable() {}
   virtual void Start() {}

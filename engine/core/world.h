@@ -50,7 +50,7 @@ class World {
   // (a virtual clock when none is given).
   static void Reset(std::unique_ptr<Clock> clock = nullptr);
 
-  // Runs one frame in the order of ARCHITECTURE.md.
+  // Runs one frame in the order of docs/architecture.md.
   void Frame();
   void RunFrames(int frames);
   void RunSeconds(double gameSeconds);  // frames until game time has advanced this far
