@@ -381,11 +381,9 @@ void DesktopPlayer::Pace(uint64_t frameStart) const {
 int DesktopPlayer::Run(const Options& o) {
   using namespace engine;
   World& world = World::Get();
-  world.render = [this] { Render(); };
-  // The hook outlives this player in the world's list, so it holds the overlay state weakly.
-  world.beforeFrame.push_back([weak = std::weak_ptr<HudState>(hud_)] {
-    auto hud = weak.lock();
-    if (!hud) return;
+  world.SetRenderer([this] { Render(); });
+  // Clicks collected while drawing run at the start of the next frame, outside the draw.
+  engine::ScopedConnection pending = World::OnBeforeFrame([hud = hud_] {
     std::vector<std::function<void()>> actions;
     actions.swap(hud->pending);
     for (auto& action : actions) action();
@@ -422,7 +420,7 @@ int DesktopPlayer::Run(const Options& o) {
     if (last) break;
     Pace(start);
   }
-  world.render = nullptr;
+  world.SetRenderer(nullptr);
   DetachInput();
   if (frame == 0 && !o.screenshot.empty()) std::fprintf(stderr, "hushwing: no frame was drawn, so no screenshot\n");
   return status;

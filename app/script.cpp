@@ -118,8 +118,10 @@ bool InstallScript(const std::string& path, std::string& error) {
     if (step.kind == ScriptStep::Kind::Stick) keys.push_back({step.time, step.stick});
   if (!keys.empty()) engine::Gamepad::current().AddSource(std::make_shared<engine::ScriptedStick>(std::move(keys)));
 
+  // One script runs at a time: a new one replaces the last one's hook.
+  static engine::ScopedConnection replay;
   auto next = std::make_shared<size_t>(0);
-  engine::World::Get().beforeFrame.push_back([steps, next] {
+  replay = engine::World::OnBeforeFrame([steps, next] {
     while (*next < steps->size() && (*steps)[*next].time <= engine::Time::timeAsDouble() + 1e-9)
       RunStep((*steps)[(*next)++]);
   });

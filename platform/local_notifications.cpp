@@ -37,8 +37,8 @@ std::function<int64_t()> DefaultLocalClock() {
 LocalNotifications& LocalNotifications::Get() {
   static LocalNotifications* service = [] {
     auto* s = new LocalNotifications();
-    engine::World::Get().onReset.push_back([s] { s->Clear(); });
-    engine::World::Get().beforeFrame.push_back([s] { s->Poll(); });
+    engine::World::OnReset([s] { s->Clear(); }).Release();
+    engine::World::OnBeforeFrame([s] { s->Poll(); }).Release();
     return s;
   }();
   return *service;

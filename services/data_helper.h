@@ -13,7 +13,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/save_file.h"
-#include "services/world_reset.h"
+#include "services/type_names.h"
 
 namespace Vantor {
 

@@ -12,7 +12,7 @@
 #include <optional>
 #include <sstream>
 
-#include "services/world_reset.h"
+#include "engine/core/world.h"
 
 namespace Vantor {
 
@@ -389,8 +389,7 @@ struct ClockOverride {
 
 std::optional<ClockOverride>& ClockOverrideSlot() {
   static std::optional<ClockOverride> value;
-  static const bool hooked = (ClearOnWorldReset([] { value.reset(); }), true);
-  (void)hooked;
+  [[maybe_unused]] static const bool hooked = engine::ResetWithWorld([] { value.reset(); });
   return value;
 }
 

@@ -1,14 +1,13 @@
 #include "services/game_controller.h"
 
 #include "engine/core/log.h"
-#include "services/world_reset.h"
+#include "engine/core/world.h"
 
 namespace Vantor {
 
 engine::Ref<VantorGameController>& VantorGameController::BaseInstanceRef() {
   static engine::Ref<VantorGameController> instance;
-  static const bool hooked = (ClearOnWorldReset([] { instance = nullptr; }), true);
-  (void)hooked;
+  [[maybe_unused]] static const bool hooked = engine::ResetWithWorld([] { instance = nullptr; });
   return instance;
 }
 

@@ -4,7 +4,7 @@
 #include "platform/device.h"
 #include "services/internet_checker.h"
 #include "services/settings_record.h"
-#include "services/world_reset.h"
+#include "engine/core/world.h"
 
 template <>
 struct engine::FieldTraits<Vantor::GameServicesSettings> : Vantor::SettingsRecordTraits<Vantor::GameServicesSettings> {
@@ -15,8 +15,7 @@ namespace Vantor {
 namespace {
 RuntimePlatform& PlatformSlot() {
   static RuntimePlatform platform = RuntimePlatform::Desktop;
-  static const bool hooked = (ClearOnWorldReset([] { platform = RuntimePlatform::Desktop; }), true);
-  (void)hooked;
+  [[maybe_unused]] static const bool hooked = engine::ResetWithWorld([] { platform = RuntimePlatform::Desktop; });
   return platform;
 }
 }  // namespace

@@ -2,7 +2,7 @@
 
 #include "engine/core/registry.h"
 #include "platform/device.h"
-#include "services/world_reset.h"
+#include "engine/core/world.h"
 
 namespace Vantor {
 
@@ -13,12 +13,10 @@ struct InternetChecker::Shared {
 
 InternetChecker::Shared& InternetChecker::State() {
   static Shared state;
-  static const bool hooked = (ClearOnWorldReset([] {
-                                state.internetAvailable = true;
-                                state.changed.Clear();
-                              }),
-                              true);
-  (void)hooked;
+  [[maybe_unused]] static const bool hooked = engine::ResetWithWorld([] {
+    state.internetAvailable = true;
+    state.changed.Clear();
+  });
   return state;
 }
 

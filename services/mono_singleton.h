@@ -11,7 +11,7 @@
 
 #include "engine/core/log.h"
 #include "engine/core/world.h"
-#include "services/world_reset.h"
+#include "services/type_names.h"
 
 namespace Vantor {
 
@@ -47,8 +47,7 @@ class MonoSingleton : public engine::Behaviour {
 template <typename T>
 engine::Ref<T>& MonoSingleton<T>::Registered() {
   static engine::Ref<T> instance;
-  static const bool hooked = (ClearOnWorldReset([] { instance = nullptr; }), true);
-  (void)hooked;
+  [[maybe_unused]] static const bool hooked = engine::ResetWithWorld([] { instance = nullptr; });
   return instance;
 }
 

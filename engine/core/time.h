@@ -38,8 +38,22 @@ class VirtualClock final : public Clock {
   double now_ = 0.0;
 };
 
+// One frame's share of time, from the real time that passed since the last frame. The real delta
+// is clamped to [0, maximumDelta]; the game delta is that times the time scale; fixed steps are
+// owed for every whole fixedDelta of game time accumulated, at most ceil(maximumDelta /
+// fixedDelta) + 1 a frame, and an accumulator that hits the cap is emptied so a slow machine
+// does not fall further behind. A time scale of 0 owes no steps.
+struct FrameTiming {
+  double unscaledDelta = 0.0;
+  double delta = 0.0;
+  int fixedSteps = 0;
+  double accumulator = 0.0;  // game time owed to later fixed steps
+};
+FrameTiming AdvanceFrameClock(double realElapsed, double accumulator, float timeScale, float fixedDelta,
+                              float maximumDelta);
+
 // Game time as components see it. Inside FixedUpdate, deltaTime is the fixed step and time is
-// the fixed time, as in the common engines.
+// the fixed time.
 class Time {
  public:
   static float time();

@@ -11,6 +11,7 @@
 #include <glm/gtc/quaternion.hpp>
 
 #include "engine/core/behaviour.h"
+#include "engine/core/event.h"
 #include "engine/core/object.h"
 #include "engine/core/time.h"
 
@@ -110,12 +111,17 @@ class World {
   // A scene made by code, for tests and tools.
   Scene CreateScene(std::string name);
 
-  // Hooks for engine systems.
-  std::function<void()> physicsStep;               // after every round of FixedUpdate
-  std::function<void()> render;                    // desktop only
-  std::vector<std::function<void()>> onReset;      // registered once by systems that keep state
-  std::vector<std::function<void()>> beforeFrame;  // start of every frame, once time has advanced (input)
-  std::vector<std::function<void()>> afterUpdate;  // after Update, routines and timers; before LateUpdate (tweens)
+  // Hooks for engine systems and the runner. They belong to the process, not to one world, so a
+  // registration outlives Reset; the connection removes it (Release() keeps it for good).
+  [[nodiscard]] static ScopedConnection OnReset(std::function<void()> hook);  // after every Reset
+  // At the start of every frame, once time has advanced (input, scripted steps).
+  [[nodiscard]] static ScopedConnection OnBeforeFrame(std::function<void()> hook);
+  // After Update, routines and timers; before LateUpdate (tweens).
+  [[nodiscard]] static ScopedConnection OnAfterUpdate(std::function<void()> hook);
+  // One of each per world: the physics step after every round of FixedUpdate, and the desktop
+  // player's drawing. Null removes it.
+  void SetPhysicsStep(std::function<void()> step) { physicsStep_ = std::move(step); }
+  void SetRenderer(std::function<void()> render) { render_ = std::move(render); }
 
   // Application life, raised by the runner.
   void RaisePause(bool paused);
@@ -124,17 +130,18 @@ class World {
   void Quit() { quitRequested_ = true; }
   bool quitRequested() const { return quitRequested_; }
 
-  // Internal: used by Behaviour, Time and the handles.
-  struct Impl;
-  Impl& impl() { return *impl_; }
   ~World();
 
  private:
+  struct Impl;  // world_impl.h: time, scenes, routines and timers
   World();
+  Impl& impl() { return *impl_; }
   friend class GameObject;
   friend class Component;
   friend class Behaviour;
   friend class Time;
+  friend class Routine;
+  friend class Coroutine;
   static bool Findable(const Component& c, bool includeInactive);
 
   void Register(Component& component);
@@ -146,7 +153,9 @@ class World {
   void DestroyNow(Component& component);
   void SwitchScenes();
   void RunStarts();
-  void RunFixedSteps();
+  void RunFixedSteps(int steps);
+  static void RunBeforeFrameHooks();
+  static void RunAfterUpdateHooks();
   template <typename Fn>
   void ForEachLive(Fn&& fn);
   void FlushDestroys();
@@ -158,8 +167,18 @@ class World {
   std::vector<Component*> components_;              // world components in creation order; null when gone
   std::vector<std::string> buildList_;
   SceneLoader sceneLoader_;
+  std::function<void()> physicsStep_;
+  std::function<void()> render_;
   bool quitRequested_ = false;
 };
+
+// Puts process-wide state back at every world reset, for the life of the process, the way an
+// engine reloads its scripting domain. Returns true so that it can initialise a static:
+//   static const bool kReset = ResetWithWorld([] { counter = 0; });
+inline bool ResetWithWorld(std::function<void()> reset) {
+  World::OnReset(std::move(reset)).Release();
+  return true;
+}
 
 // The engine's usual free functions.
 inline GameObject& Instantiate(const GameObject& original, Transform* parent = nullptr) {

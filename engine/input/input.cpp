@@ -37,10 +37,10 @@ void EnsureHooked() {
   static bool hooked = false;
   if (hooked) return;
   hooked = true;
-  World::Get().beforeFrame.push_back([] { InputSystem::Update(); });
-  World::Get().onReset.push_back([] {
+  World::OnBeforeFrame([] { InputSystem::Update(); }).Release();
+  World::OnReset([] {
     for (InputDevice* d : State().devices) d->ResetState();
-  });
+  }).Release();
 }
 
 }  // namespace

@@ -83,7 +83,7 @@ AudioState& State() {
   static bool hooked = false;
   if (!hooked) {
     hooked = true;
-    World::Get().onReset.push_back([] { state.headless->Clear(); });
+    World::OnReset([] { state.headless->Clear(); }).Release();
   }
   return state;
 }

@@ -17,7 +17,7 @@ HapticsState& State() {
   static bool hooked = false;
   if (!hooked) {
     hooked = true;
-    World::Get().onReset.push_back([] { state.pulses = 0; });
+    World::OnReset([] { state.pulses = 0; }).Release();
   }
   return state;
 }

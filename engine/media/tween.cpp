@@ -89,8 +89,8 @@ struct TweenSystem {
     static bool hooked = false;
     if (hooked) return;
     hooked = true;
-    World::Get().afterUpdate.push_back([] { Get().Tick(); });
-    World::Get().onReset.push_back([] { Get().KillAllSlots(); });
+    World::OnAfterUpdate([] { Get().Tick(); }).Release();
+    World::OnReset([] { Get().KillAllSlots(); }).Release();
   }
 
   TweenSlot* Find(const Tween& t) {

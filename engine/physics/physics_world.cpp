@@ -61,18 +61,18 @@ PhysicsWorld& PhysicsWorld::Get() {
   if (!gPhysics) {
     gPhysics = new PhysicsWorld();
     InstallHooks();
-    World::Get().onReset.push_back([] {
+    World::OnReset([] {
       gPhysics->pairs_.clear();
       gPhysics->queriesHitTriggers = true;
       gPhysics->movingDirty_ = true;
       InstallHooks();
-    });
+    }).Release();
   }
   return *gPhysics;
 }
 
 void PhysicsWorld::InstallHooks() {
-  World::Get().physicsStep = [] { Get().Step(); };
+  World::Get().SetPhysicsStep([] { Get().Step(); });
 }
 
 uint64_t PhysicsWorld::Key(const PhysicsBody& a, const PhysicsBody& b) {

@@ -8,14 +8,14 @@
 #include "game/flow/level_flow.h"
 #include "game/flow/remote_values.h"
 #include "game/flow/services_access.h"
-#include "game/flow/shared_values.h"
+#include "engine/core/world.h"
 
 namespace hushwing::flow {
 
 using engine::PlayerPrefs;
 
 namespace {
-const bool kReset = ResetWithWorld([] {
+const bool kReset = engine::ResetWithWorld([] {
   CoinManager::numberOfCoins = 0;
   CoinManager::numberOfMKeys = 0;
   CoinBonusManager::numberOfBonusCoins = 0;

@@ -4,7 +4,7 @@
 #include "engine/core/registry.h"
 #include "engine/media/tween.h"
 #include "game/flow/services_access.h"
-#include "game/flow/shared_values.h"
+#include "engine/core/world.h"
 
 namespace hushwing::flow {
 

@@ -8,7 +8,7 @@
 #include "engine/core/world.h"
 #include "engine/ui/ui.h"
 #include "game/flow/records.h"
-#include "game/flow/shared_values.h"
+#include "engine/core/world.h"
 
 namespace hushwing::flow {
 
@@ -110,7 +110,7 @@ class soundscene : public engine::Behaviour {
 
  private:
   static inline engine::Ref<soundscene> instance;
-  static inline const bool kForgetAtReset = ResetWithWorld([] { instance = nullptr; });
+  static inline const bool kForgetAtReset = engine::ResetWithWorld([] { instance = nullptr; });
 };
 
 class startsound : public engine::Behaviour {

@@ -12,7 +12,7 @@ namespace hushwing::flow {
 using engine::PlayerPrefs;
 
 namespace {
-const bool kReset = ResetWithWorld([] { BoxKeysControll::boxkeys = 0; });
+const bool kReset = engine::ResetWithWorld([] { BoxKeysControll::boxkeys = 0; });
 
 void SetActive(const engine::Ref<engine::GameObject>& object, bool on) {
   if (object) object->SetActive(on);

@@ -10,7 +10,7 @@
 #include "engine/physics/physics.h"
 #include "engine/ui/ui.h"
 #include "game/flow/records.h"
-#include "game/flow/shared_values.h"
+#include "engine/core/world.h"
 
 namespace hushwing::flow {
 
@@ -92,7 +92,7 @@ class BoxRoof : public engine::Behaviour {
 
  private:
   static inline engine::Ref<BoxRoof> instance;
-  static inline const bool kForgetAtReset = ResetWithWorld([] { instance = nullptr; });
+  static inline const bool kForgetAtReset = engine::ResetWithWorld([] { instance = nullptr; });
 };
 
 // The box list, paid from the purse.

@@ -8,7 +8,7 @@
 #include "game/flow/milestones.h"
 #include "game/flow/rate_us.h"
 #include "game/flow/services_access.h"
-#include "game/flow/shared_values.h"
+#include "engine/core/world.h"
 
 namespace hushwing::flow {
 
@@ -16,7 +16,7 @@ using engine::PlayerPrefs;
 using engine::SceneManager;
 
 namespace {
-const bool kReset = ResetWithWorld([] {
+const bool kReset = engine::ResetWithWorld([] {
   Sw_Next::levelNumber = 0;
   Sw_Next::randomFinCoin = 0;
   Sw_nextBonus::randomFinCoin = 0;

@@ -10,7 +10,7 @@
 #include "engine/core/world.h"
 #include "engine/ui/ui.h"
 #include "game/flow/hud_effects.h"
-#include "game/flow/shared_values.h"
+#include "engine/core/world.h"
 
 namespace hushwing::flow {
 
@@ -55,7 +55,7 @@ class RateMe : public engine::Behaviour {
   static std::string StoreAddress();
   // Where opened addresses go (the platform's URL opening); the default logs them.
   static inline std::function<void(const std::string&)> openUrl;
-  static inline const bool kForgetAtReset = ResetWithWorld([] { openUrl = nullptr; });
+  static inline const bool kForgetAtReset = engine::ResetWithWorld([] { openUrl = nullptr; });
 
   void Awake() override;
   void ShowOffer(bool show);

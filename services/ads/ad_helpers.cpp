@@ -4,7 +4,7 @@
 #include "platform/device.h"
 #include "services/internet_checker.h"
 #include "services/service_provider.h"
-#include "services/world_reset.h"
+#include "engine/core/world.h"
 
 namespace Vantor {
 
@@ -89,8 +89,7 @@ HUSHWING_COMPONENT(AdsSample) { AdsSample::Register(type); }
 
 engine::Ref<AdManager>& AdManager::Instance() {
   static engine::Ref<AdManager> instance;
-  static const bool hooked = (ClearOnWorldReset([] { instance = nullptr; }), true);
-  (void)hooked;
+  [[maybe_unused]] static const bool hooked = engine::ResetWithWorld([] { instance = nullptr; });
   return instance;
 }
 

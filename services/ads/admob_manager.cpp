@@ -4,7 +4,7 @@
 
 #include "engine/core/log.h"
 #include "platform/device.h"
-#include "services/world_reset.h"
+#include "engine/core/world.h"
 
 namespace Vantor {
 
@@ -46,8 +46,7 @@ struct AdmobManager::Shared {
 
 AdmobManager::Shared& AdmobManager::State() {
   static Shared state;
-  static const bool hooked = (ClearOnWorldReset([] { state.Clear(); }), true);
-  (void)hooked;
+  [[maybe_unused]] static const bool hooked = engine::ResetWithWorld([] { state.Clear(); });
   return state;
 }
 

@@ -1,0 +1,115 @@
+// The frame, in the order of docs/architecture.md, and the application notifications.
+#include "engine/core/world.h"
+#include "engine/core/world_impl.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/core/log.h"
+#include "engine/core/main_thread.h"
+#include "engine/core/prefs.h"
+#include "engine/core/registry.h"
+
+namespace engine {
+
+template <typename Fn>
+void World::ForEachLive(Fn&& fn) {
+  const size_t count = components_.size();  // components added now act from the next frame
+  for (size_t i = 0; i < count; ++i) {
+    Component* c = components_[i];
+    if (c && c->started_ && c->enabled_ && !c->destroying_ && c->gameObject_->activeInHierarchy_)
+      CallGuarded(c, [&] { fn(*c); });
+  }
+}
+
+void World::RunStarts() {
+  const size_t count = components_.size();
+  for (size_t i = 0; i < count; ++i) {
+    Component* c = components_[i];
+    if (c && !c->started_ && c->awoken_ && c->enabled_ && !c->destroying_ && c->gameObject_->activeInHierarchy_) {
+      c->started_ = true;
+      CallGuarded(c, [&] { c->Start(); });
+    }
+  }
+}
+
+void World::RunFixedSteps(int steps) {
+  Impl& i = *impl_;
+  for (int step = 0; step < steps; ++step) {
+    i.fixedTime += i.fixedDeltaTime;
+    i.inFixedStep = true;
+    ForEachLive([](Component& c) { c.FixedUpdate(); });
+    if (physicsStep_) physicsStep_();
+    i.RunPhase(false, true);
+    i.inFixedStep = false;
+  }
+}
+
+void World::Frame() {
+  Impl& i = *impl_;
+  clock_->BeginFrame();
+  const double now = clock_->Now();
+  double real = i.started ? now - i.lastReal : (virtualClock() ? virtualClock()->step() : 1.0 / 60.0);
+  i.started = true;
+  i.lastReal = now;
+  i.realtime = now;
+  const FrameTiming timing =
+      AdvanceFrameClock(real, i.fixedAccumulator, i.timeScale, i.fixedDeltaTime, i.maximumDeltaTime);
+  i.unscaledDeltaTime = timing.unscaledDelta;
+  i.deltaTime = timing.delta;
+  i.fixedAccumulator = timing.accumulator;
+  i.unscaledTime += i.unscaledDeltaTime;
+  i.time += i.deltaTime;
+  ++i.frameCount;
+  RunBeforeFrameHooks();
+
+  SwitchScenes();                                 // 1
+  RunStarts();                                    // 2
+  RunFixedSteps(timing.fixedSteps);               // 3
+  ForEachLive([](Component& c) { c.Update(); });  // 4
+  MainThreadQueue::Drain();
+  i.RunPhase(false, false);
+  i.RunInvokes();
+  for (auto& d : i.delayedDestroys)
+    if (i.time >= d.due) {
+      i.pendingDestroys.push_back(d.target);
+      d.due = INFINITY;
+    }
+  std::erase_if(i.delayedDestroys, [](const DelayedDestroy& d) { return std::isinf(d.due); });
+  RunAfterUpdateHooks();
+  ForEachLive([](Component& c) { c.LateUpdate(); });  // 5
+  if (render_) render_();                             // 6
+  i.RunPhase(true, false);                            // 7
+  FlushDestroys();                                    // 8
+  Compact();
+}
+
+void World::RunFrames(int frames) {
+  for (int f = 0; f < frames && !quitRequested_; ++f) Frame();
+}
+
+void World::RunSeconds(double gameSeconds) {
+  const double end = impl_->time + gameSeconds;
+  // Guard against a time scale of 0 holding game time still forever.
+  const double step = virtualClock() ? virtualClock()->step() : 1.0 / 60.0;
+  const long limit = long(gameSeconds / step * 4.0) + 8;
+  for (long f = 0; f < limit && impl_->time + 1e-9 < end && !quitRequested_; ++f) Frame();
+}
+
+// Application notifications
+
+void World::RaisePause(bool paused) {
+  ForEachLive([&](Component& c) { c.OnApplicationPause(paused); });
+  if (paused) PlayerPrefs::Save();
+}
+
+void World::RaiseFocus(bool focused) {
+  ForEachLive([&](Component& c) { c.OnApplicationFocus(focused); });
+}
+
+void World::RaiseQuit() {
+  ForEachLive([](Component& c) { c.OnApplicationQuit(); });
+  PlayerPrefs::Save();
+}
+
+}  // namespace engine

@@ -1,0 +1,90 @@
+// The world's private state: time, scenes, routines and timers. Only the world's own files and the
+// classes it befriends (Behaviour, Time) include this.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "engine/core/world.h"
+
+namespace engine {
+
+struct RoutineState {
+  uint64_t id = 0;
+  Routine::Handle handle;
+  ObjectId owner;
+  uint64_t parent = 0;   // the routine that started this one by co_await, 0 when none
+  int waitFrame = 0;     // frame in which the current wait began
+  bool running = false;  // inside resume(): may not be destroyed now
+  bool stopRequested = false;
+  bool dead = false;
+};
+
+struct InvokeTimer {
+  ObjectId owner;
+  std::string name;
+  std::function<void()> action;
+  double due = 0.0;
+  double rate = -1.0;  // < 0: once
+  bool dead = false;
+};
+
+struct DelayedDestroy {
+  ObjectId target;
+  double due = 0.0;
+};
+
+struct SceneRecord {
+  Scene scene;
+};
+
+struct World::Impl {
+  // time
+  double time = 0.0, unscaledTime = 0.0, realtime = 0.0, lastReal = 0.0;
+  double deltaTime = 0.0, unscaledDeltaTime = 0.0, fixedTime = 0.0, fixedAccumulator = 0.0;
+  float timeScale = 1.0f, fixedDeltaTime = 0.02f, maximumDeltaTime = 1.0f / 3.0f;
+  int frameCount = 0;
+  bool inFixedStep = false;
+  bool started = false;
+
+  // routines and timers
+  std::vector<std::unique_ptr<RoutineState>> routines;
+  std::unordered_map<uint64_t, RoutineState*> routineById;
+  uint64_t lastRoutineId = 0;
+  // Finished routines' states and lookup nodes, reused by the next ones started.
+  std::vector<std::unique_ptr<RoutineState>> spareStates;
+  std::vector<std::unordered_map<uint64_t, RoutineState*>::node_type> spareNodes;
+  std::vector<InvokeTimer> invokes;
+  std::vector<DelayedDestroy> delayedDestroys;
+  std::vector<ObjectId> pendingDestroys;
+
+  // scenes
+  std::vector<SceneRecord> scenes;  // open scenes; handle 0 is the survivors' scene
+  int activeScene = -1;
+  int nextSceneHandle = 1;
+  int pendingLoad = -1;  // build index requested by LoadScene
+  std::vector<std::shared_ptr<AsyncOperation>> asyncLoads;
+
+  std::vector<std::unique_ptr<GameObject>> assets;
+
+  RoutineState* FindRoutine(uint64_t id) {
+    auto it = routineById.find(id);
+    return it == routineById.end() || it->second->dead ? nullptr : it->second;
+  }
+
+  uint64_t Start(Routine routine, ObjectId owner, uint64_t parent);
+  void Resume(RoutineState& s);
+  void Finish(RoutineState& s);
+  void Stop(RoutineState& s);
+  void StopOwnedBy(ObjectId owner);
+  void RunPhase(bool endOfFrame, bool fixed);
+  bool Ready(RoutineState& s, bool endOfFrame, bool fixed);
+  void CompactRoutines();
+  void RunInvokes();
+};
+
+}  // namespace engine
