@@ -43,7 +43,7 @@ std::vector<int> Shuffled(const std::vector<int>& amounts) {
 
 void RewardController::Awake() {
   const int shown = PlayerPrefs::GetInt("Chest_Shown", 1);
-  SendEvent("Times_feature_shown", Payload{{"Chest_shown_times", platform::EventValue(std::to_string(shown))}});
+  SendEvent("Times_feature_shown", Payload{{"Chest_shown_times", Vantor::EventValue(std::to_string(shown))}});
   PlayerPrefs::SetInt("Chest_Shown", shown);
 
   std::vector<int> amounts = Shuffled(ParseIntList(GetParameter("chest_room_rewards_currency"), this));

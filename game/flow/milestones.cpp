@@ -3,7 +3,7 @@
 #include "engine/core/prefs.h"
 #include "engine/core/registry.h"
 #include "game/flow/services_access.h"
-#include "platform/device.h"
+#include "services/device_services.h"
 
 namespace hushwing::flow {
 
@@ -38,17 +38,16 @@ void LevelLogingBehaviour::Start() {
   engine::Scene scene = engine::SceneManager::GetActiveScene();
   sceneIndex = scene.buildIndex;
   sceneName = scene.name;
-  platform::Device::Current().backendAnalytics().LogEvent(kLevelStart);
+  Vantor::LogBackendEvent(kLevelStart);
 }
 
-void LevelLogingBehaviour::OnDestroy() { platform::Device::Current().backendAnalytics().LogEvent(kLevelEnd); }
+void LevelLogingBehaviour::OnDestroy() { Vantor::LogBackendEvent(kLevelEnd); }
 
 void _FIreAna::Awake() {
   iLeveltoLoad = engine::SceneManager::GetActiveScene().buildIndex;
   engine::PlayerPrefs::SetInt("SavedScene", iLeveltoLoad);
   // The backend takes parameter values as text; the integer goes as its decimal form.
-  platform::Device::Current().backendAnalytics().LogEvent("level_started",
-                                                          {{"Level_id", std::to_string(iLeveltoLoad)}});
+  Vantor::LogBackendEvent("level_started", {{"Level_id", std::to_string(iLeveltoLoad)}});
 }
 
 }  // namespace hushwing::flow

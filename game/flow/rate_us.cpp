@@ -4,7 +4,7 @@
 #include "engine/core/registry.h"
 #include "game/flow/remote_values.h"
 #include "game/flow/services_access.h"
-#include "platform/device.h"
+#include "services/device_services.h"
 
 namespace hushwing::flow {
 
@@ -60,9 +60,7 @@ void RateMeStars::Reset() {
 
 // ---- RateMe
 
-std::string RateMe::StoreAddress() {
-  return "market://details?id=" + platform::Device::Current().deployment().packageId;
-}
+std::string RateMe::StoreAddress() { return "market://details?id=" + Vantor::PackageId(); }
 
 void RateMe::Awake() {
   if (_blocker) _blockerImg = _blocker->GetComponent<engine::Image>();

@@ -2,7 +2,7 @@
 
 #include "engine/core/log.h"
 #include "game/flow/remote_values.h"
-#include "platform/device.h"
+#include "services/device_services.h"
 #include "services/service_provider.h"
 #include "services/storage_module.h"
 
@@ -28,7 +28,7 @@ void SendPair(std::string_view name) {
 }
 
 void SendLevelEvent(std::string_view name, int levelId) {
-  SendEvent(name, Payload{{"Level_id", platform::EventValue(std::to_string(levelId))}});
+  SendEvent(name, Payload{{"Level_id", Vantor::EventValue(std::to_string(levelId))}});
 }
 
 bool ShowInter() {
@@ -66,6 +66,6 @@ int GetStoredInt(std::string_view key, int defaultValue) {
 
 void SetStoredInt(std::string_view key, int value) { Vantor::StorageModule::SetValue<int32_t>(key, value); }
 
-bool NetworkReachable() { return platform::Device::Current().network().reachable(); }
+bool NetworkReachable() { return Vantor::NetworkReachable(); }
 
 }  // namespace hushwing::flow

@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/recording.h"
+#include "services/analytics/analytics_provider.h"
 
 namespace engine {
 class Object;
@@ -16,7 +16,7 @@ class Object;
 
 namespace hushwing::flow {
 
-using Payload = platform::EventParams;
+using Payload = Vantor::EventPayload;
 
 // The attribution service only.
 void SendToAttribution(std::string_view name);
