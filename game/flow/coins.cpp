@@ -4,11 +4,11 @@
 #include "engine/core/mathf.h"
 #include "engine/core/prefs.h"
 #include "engine/core/registry.h"
+#include "engine/core/world.h"
 #include "game/flow/counters.h"
 #include "game/flow/level_flow.h"
 #include "game/flow/remote_values.h"
 #include "game/flow/services_access.h"
-#include "engine/core/world.h"
 
 namespace hushwing::flow {
 

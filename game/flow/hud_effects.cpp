@@ -2,9 +2,9 @@
 
 #include "engine/core/mathf.h"
 #include "engine/core/registry.h"
+#include "engine/core/world.h"
 #include "engine/media/tween.h"
 #include "game/flow/services_access.h"
-#include "engine/core/world.h"
 
 namespace hushwing::flow {
 

@@ -3,12 +3,12 @@
 #include "engine/core/log.h"
 #include "engine/core/prefs.h"
 #include "engine/core/registry.h"
+#include "engine/core/world.h"
 #include "game/flow/coins.h"
 #include "game/flow/counters.h"
 #include "game/flow/milestones.h"
 #include "game/flow/rate_us.h"
 #include "game/flow/services_access.h"
-#include "engine/core/world.h"
 
 namespace hushwing::flow {
 
