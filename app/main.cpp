@@ -5,22 +5,29 @@
 #include "app/runner.h"
 #include "engine/core/content.h"
 
+namespace hushwing::app {
+#ifndef HUSHWING_HAVE_DESKTOP
+int RunDesktop(const Options&) {
+  std::fprintf(stderr, "hushwing: this build has no desktop player; use --headless\n");
+  return 2;
+}
+#endif
+}  // namespace hushwing::app
+
 int main(int argc, char** argv) {
   using namespace hushwing::app;
-  std::vector<std::string> args(argv + 1, argv + argc);
-  std::string error;
-  bool help = false;
-  std::optional<Options> options = ParseOptions(args, error, help);
-  if (help) {
-    std::fputs(Usage().c_str(), stdout);
+  CommandLine line = ParseCommandLine({argv + 1, argv + argc});
+  if (!line.options && line.error.empty()) {
+    std::fputs(line.help.c_str(), stdout);
     return 0;
   }
-  if (!options) {
-    std::fprintf(stderr, "hushwing: %s\n\n%s", error.c_str(), Usage().c_str());
+  if (!line.options) {
+    std::fprintf(stderr, "hushwing: %s\n\n%s", line.error.c_str(), line.help.c_str());
     return 2;
   }
-  if (options->check) {
-    if (!options->checkDir.empty()) engine::Content::set_root(options->checkDir);
+  const Options& options = *line.options;
+  if (options.check) {
+    if (!options.checkDir.empty()) engine::Content::set_root(options.checkDir);
     std::string problem = engine::Content::CheckAll();
     if (!problem.empty()) {
       std::fprintf(stderr, "hushwing --check: %s\n", problem.c_str());
@@ -29,5 +36,5 @@ int main(int argc, char** argv) {
     std::printf("content OK: %s\n", engine::Content::root().c_str());
     return 0;
   }
-  return options->headless ? RunHeadless(*options) : RunDesktop(*options);
+  return options.headless ? RunHeadless(options) : RunDesktop(options);
 }

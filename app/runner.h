@@ -1,33 +1,11 @@
-// Command line of the `hushwing` executable.
+// The headless runner and the start-up both players share.
 #pragma once
 
-#include <optional>
 #include <string>
-#include <vector>
+
+#include "app/options.h"
 
 namespace hushwing::app {
-
-struct Options {
-  bool headless = false;
-  bool check = false;
-  std::string checkDir;
-  std::optional<long> frames;
-  std::optional<double> seconds;
-  std::string dataDir;
-  std::string logFile;
-  std::string contentDir;
-  std::string profile;
-  std::string eventsOut;
-  std::string script;
-  std::string screenshot;
-  unsigned seed = 1;
-  int scene = 0;
-  double fps = 60.0;
-};
-
-// Parses argv; on a bad argument returns nullopt and sets `error`. `--help` sets `help`.
-std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::string& error, bool& help);
-std::string Usage();
 
 // Runs the game headless with the virtual clock; returns the exit status.
 int RunHeadless(const Options& options);

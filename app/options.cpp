@@ -1,0 +1,104 @@
+#include "app/options.h"
+
+#include <CLI/CLI.hpp>
+#include <charconv>
+
+namespace hushwing::app {
+
+namespace {
+
+// The value after an option; another option in its place means the value is missing.
+const std::string& Value(const std::string& name, const std::string& value) {
+  if (value.starts_with("--")) throw CLI::ValidationError(name + " needs a value");
+  return value;
+}
+
+// A number option: the whole value must parse as T and pass `inRange`, or the run is refused
+// with "NAME wants WANTS, not 'VALUE'".
+template <typename T, typename InRange, typename Keep>
+void AddNumber(CLI::App& cli, const std::string& name, const std::string& wants, InRange inRange, Keep keep,
+               const std::string& help) {
+  cli.add_option_function<std::string>(
+         name,
+         [=](const std::string& text) {
+           const std::string& v = Value(name, text);
+           T n{};
+           auto r = std::from_chars(v.data(), v.data() + v.size(), n);
+           if (r.ec != std::errc() || r.ptr != v.data() + v.size() || !inRange(n))
+             throw CLI::ValidationError(name + " wants " + wants + ", not '" + v + "'");
+           keep(n);
+         },
+         help)
+      ->type_name("N")
+      ->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
+}
+
+void AddText(CLI::App& cli, const std::string& name, std::string& out, const std::string& help) {
+  cli.add_option_function<std::string>(
+         name, [name, &out](const std::string& v) { out = Value(name, v); }, help)
+      ->type_name("PATH")
+      ->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
+}
+
+void AddOptions(CLI::App& cli, Options& o) {
+  cli.add_flag("--headless", o.headless, "run without a window on the virtual clock until the game quits");
+  AddNumber<long>(
+      cli, "--frames", "a whole number of frames", [](long n) { return n >= 0; }, [&o](long n) { o.frames = n; },
+      "stop after N frames");
+  AddNumber<double>(
+      cli, "--seconds", "a number of seconds", [](double s) { return s >= 0 && s <= 1e7; },
+      [&o](double s) { o.seconds = s; }, "stop after N seconds of game time");
+  AddNumber<int>(
+      cli, "--scene", "a build index", [](int n) { return n >= 0; }, [&o](int n) { o.scene = n; },
+      "start at build index N instead of 0");
+  AddText(cli, "--data-dir", o.dataDir, "saves and preferences (default $XDG_DATA_HOME/hushwing)");
+  AddText(cli, "--content", o.contentDir, "content folder (default: the one installed beside the game)");
+  AddText(cli, "--log-file", o.logFile, "also write the log to PATH");
+  AddNumber<unsigned>(
+      cli, "--seed", "a non-negative whole number", [](unsigned) { return true; }, [&o](unsigned n) { o.seed = n; },
+      "random seed (default 1)");
+  AddNumber<int>(
+      cli, "--fps", "a whole number from 1 to 1000", [](int n) { return n >= 1 && n <= 1000; },
+      [&o](int n) { o.fps = n; }, "virtual frames per second in headless runs (default 60)");
+  AddText(cli, "--profile", o.profile, "device profile for the simulated SDKs");
+  AddText(cli, "--events-out", o.eventsOut, "write every analytics event as a JSON line");
+  AddText(cli, "--script", o.script, "replay a timeline of stick values and button presses");
+  AddText(cli, "--screenshot", o.screenshot,
+          "in a window: save the last frame as a PNG when --frames or --seconds ends the run, and whenever F12 "
+          "is pressed");
+  cli.add_option("--check", o.checkDir, "validate every scene and prefab (in DIR, default the content) and exit")
+      ->type_name("[DIR]")
+      ->expected(0, 1);
+}
+
+}  // namespace
+
+CommandLine ParseCommandLine(const std::vector<std::string>& args) {
+  Options o;
+  CLI::App cli("Plays in a window when given no options.", "hushwing");
+  cli.allow_extras();  // refused below, with the first one named
+  AddOptions(cli, o);
+  CommandLine result;
+  result.help = cli.help();
+  try {
+    std::vector<std::string> reversed(args.rbegin(), args.rend());  // CLI11 reads from the back
+    cli.parse(reversed);
+  } catch (const CLI::CallForHelp&) { return result; } catch (const CLI::ArgumentMismatch& e) {
+    // The only mismatch left is a value missing at the end: "NAME: 1 required N missing".
+    std::string what = e.what();
+    result.error = what.substr(0, what.find(':')) + " needs a value";
+    return result;
+  } catch (const CLI::ParseError& e) {
+    result.error = e.what();
+    return result;
+  }
+  if (!cli.remaining().empty()) {
+    result.error = "unknown argument '" + cli.remaining().front() + "'";
+    return result;
+  }
+  o.check = cli.count("--check") > 0;
+  result.options = o;
+  return result;
+}
+
+}  // namespace hushwing::app

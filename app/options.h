@@ -1,0 +1,39 @@
+// Command line of the `hushwing` executable.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace hushwing::app {
+
+struct Options {
+  bool headless = false;
+  bool check = false;
+  std::string checkDir;
+  std::optional<long> frames;
+  std::optional<double> seconds;
+  std::string dataDir;
+  std::string logFile;
+  std::string contentDir;
+  std::string profile;
+  std::string eventsOut;
+  std::string script;
+  std::string screenshot;
+  unsigned seed = 1;
+  int scene = 0;
+  double fps = 60.0;
+};
+
+// What a command line asks for: a run with `options`, or only printing `help` (exit 0 when
+// `error` is empty, otherwise the error first and exit 2).
+struct CommandLine {
+  std::optional<Options> options;
+  std::string error;
+  std::string help;
+};
+
+// `args` without the program name.
+CommandLine ParseCommandLine(const std::vector<std::string>& args);
+
+}  // namespace hushwing::app
