@@ -1,6 +1,7 @@
 // Calendar time for the services: date-times as 100-nanosecond ticks since 0001-01-01, the wall
-// clock and the device's time zone (replaceable for tests), and time zones read from the system's
-// zone database.
+// clock and the device's time zone (replaceable for tests), and time zones of the system's zone
+// database (read by the cctz library, which also follows each zone's rule past its last listed
+// change).
 #pragma once
 
 #include <cstdint>
@@ -9,7 +10,6 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "platform/save_file.h"
 
@@ -42,7 +42,7 @@ class TimeZoneNotFoundError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-// A zone of the system's database (TZif files under /usr/share/zoneinfo, or $TZDIR).
+// A zone of the system's database (/usr/share/zoneinfo, or $TZDIR).
 class TimeZone {
  public:
   // Throws TimeZoneNotFoundError. Identifiers are relative names such as "Europe/Berlin"; paths that
@@ -56,18 +56,12 @@ class TimeZone {
   // UTC ticks to this zone's wall-clock ticks.
   int64_t ToLocalTicks(int64_t utcTicks) const;
 
-  // Builds a zone from TZif bytes; throws TimeZoneNotFoundError when they are not a zone file.
-  static std::shared_ptr<const TimeZone> Parse(std::string id, std::string_view tzif);
-
-  struct Rule;  // the POSIX rule in force after the last listed transition
+  struct Impl;  // the library's zone
 
  private:
+  TimeZone(std::string id, std::shared_ptr<const Impl> impl) : _id(std::move(id)), _impl(std::move(impl)) {}
   std::string _id;
-  std::vector<int64_t> _transitions;  // UTC seconds, ascending
-  std::vector<uint8_t> _transitionTypes;
-  std::vector<int32_t> _typeOffsets;
-  int32_t _initialOffset = 0;
-  std::shared_ptr<const Rule> _rule;
+  std::shared_ptr<const Impl> _impl;
 };
 
 // The wall clock and the device's zone as the services see them. Tests replace them so that a

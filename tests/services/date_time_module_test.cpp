@@ -17,13 +17,6 @@ namespace {
 constexpr int64_t kMinute = TicksPerMinute;
 constexpr int64_t kDay = Vantor::TicksPerDay;
 
-bool HasZone(const char* id) {
-  try {
-    TimeZone::Find(id);
-    return true;
-  } catch (const Vantor::TimeZoneNotFoundError&) { return false; }
-}
-
 class SessionTest : public ServicesTest {
  protected:
   void Start(const std::string& zone = "UTC") {
@@ -70,7 +63,6 @@ TEST_F(SessionTest, ASessionEndsOnlyAfterMoreThanThirtyMinutesAway) {
 }
 
 TEST_F(SessionTest, ASessionAcrossMidnightReportsItsLocalStartHour) {
-  if (!HasZone("Europe/Berlin")) GTEST_SKIP() << "no zone database on this machine";
   utcNow = Ticks(2024, 1, 10, 22, 50);  // 23:50 in Berlin
   Start("Europe/Berlin");
   PauseAt(Ticks(2024, 1, 10, 23, 20));
@@ -138,7 +130,6 @@ TEST_F(SessionTest, ConsecutiveDaysGrowResetOrStay) {
 }
 
 TEST_F(SessionTest, ConsecutiveDaysAcrossDaylightSavingChanges) {
-  if (!HasZone("Europe/Berlin")) GTEST_SKIP() << "no zone database on this machine";
   struct Case {
     DateTime lastDay;
     int64_t closeUtc;
@@ -161,66 +152,43 @@ TEST_F(SessionTest, ConsecutiveDaysAcrossDaylightSavingChanges) {
   }
 }
 
-// Time zones.
-
-// A TZif file with no transitions, only the rule for all times (how slim zone files end).
-std::string RuleOnlyZoneFile(const std::string& rule) {
-  auto header = [](std::string& out) {
-    out += "TZif2";
-    out.append(15, '\0');
-    const uint32_t counts[] = {0, 0, 0, 0, 1, 4};  // isut, isstd, leap, time, type, chars
-    for (uint32_t c : counts)
-      for (int shift = 24; shift >= 0; shift -= 8) out += char((c >> shift) & 0xff);
-  };
-  auto block = [](std::string& out) {
-    out += std::string("\x00\x00\x0e\x10", 4) + '\0' + '\0';  // one type: +3600, standard
-    out += std::string("CET", 3) + '\0';
-  };
-  std::string out;
-  header(out);
-  block(out);
-  header(out);
-  block(out);
-  return out + "\n" + rule + "\n";
-}
+// Time zones, from the system's database.
 
 int64_t Unix(int y, int mo, int d, int h, int mi, int s = 0) {
   return (Ticks(y, mo, d, h, mi, s) - Vantor::UnixEpochTicks) / TicksPerSecond;
 }
 
-TEST(TimeZoneTest, RulesGiveTheOffsetOnEitherSideOfEachChange) {
-  const auto berlin = TimeZone::Parse("Test/Berlin", RuleOnlyZoneFile("CET-1CEST,M3.5.0,M10.5.0/3"));
-  const auto sydney = TimeZone::Parse("Test/Sydney", RuleOnlyZoneFile("AEST-10AEDT,M10.1.0,M4.1.0/3"));
-  const auto fixed = TimeZone::Parse("Test/Fixed", RuleOnlyZoneFile("<+0530>-5:30"));
+TEST(TimeZoneTest, OffsetsOnEitherSideOfEachChangeAndPastTheListedOnes) {
   struct Case {
-    std::shared_ptr<const TimeZone> zone;
+    const char* zone;
     int64_t at;
     int64_t offset;
   };
+  // Zone files list changes up to 2037; later ones come from the rule each file ends with.
   const Case cases[] = {
-      {berlin, Unix(2024, 3, 31, 0, 59, 59), 3600},  {berlin, Unix(2024, 3, 31, 1, 0), 7200},
-      {berlin, Unix(2024, 10, 27, 0, 59, 59), 7200}, {berlin, Unix(2024, 10, 27, 1, 0), 3600},
-      {berlin, Unix(2100, 7, 1, 12, 0), 7200},       {sydney, Unix(2024, 1, 15, 0, 0), 39600},
-      {sydney, Unix(2024, 7, 15, 0, 0), 36000},      {fixed, Unix(2024, 7, 15, 0, 0), 19800},
+      {"Europe/Berlin", Unix(2024, 3, 31, 0, 59, 59), 3600},      {"Europe/Berlin", Unix(2024, 3, 31, 1, 0), 7200},
+      {"Europe/Berlin", Unix(2024, 10, 27, 0, 59, 59), 7200},     {"Europe/Berlin", Unix(2024, 10, 27, 1, 0), 3600},
+      {"Europe/Berlin", Unix(2100, 7, 1, 12, 0), 7200},           {"Australia/Sydney", Unix(2024, 1, 15, 0, 0), 39600},
+      {"Australia/Sydney", Unix(2024, 7, 15, 0, 0), 36000},       {"Asia/Kolkata", Unix(2024, 7, 15, 0, 0), 19800},
+      {"America/New_York", Unix(2024, 3, 10, 6, 59, 59), -18000}, {"America/New_York", Unix(2024, 3, 10, 7, 0), -14400},
+      {"America/New_York", Unix(1990, 7, 1, 0, 0), -14400},       {"America/New_York", Unix(2090, 7, 1, 0, 0), -14400},
+      {"America/New_York", Unix(2090, 12, 1, 0, 0), -18000},      {"UTC", 0, 0},
   };
-  for (const Case& c : cases) EXPECT_EQ(c.zone->OffsetSeconds(c.at), c.offset) << c.zone->id() << " " << c.at;
+  for (const Case& c : cases) EXPECT_EQ(TimeZone::Find(c.zone)->OffsetSeconds(c.at), c.offset) << c.zone << " " << c.at;
 }
 
-TEST(TimeZoneTest, DamagedFilesAndIdentifiersOutsideTheDatabaseAreNotZones) {
-  EXPECT_THROW(TimeZone::Parse("x", "TZif2 short"), Vantor::TimeZoneNotFoundError);
-  EXPECT_THROW(TimeZone::Parse("x", RuleOnlyZoneFile("CET-1CEST,M13.5.0,M10.5.0")), Vantor::TimeZoneNotFoundError);
-  for (const char* id : {"../../etc/passwd", "/etc/localtime", "", "Europe/../Europe/Berlin", "Europe//Berlin"})
+TEST(TimeZoneTest, NamesOutsideTheDatabaseAreNotZones) {
+  for (const char* id : {"../../etc/passwd", "/etc/localtime", "", "Europe/../Europe/Berlin", "Europe//Berlin",
+                         "Mars/Olympus_Mons", "zone.tab"})
     EXPECT_THROW(TimeZone::Find(id), Vantor::TimeZoneNotFoundError) << id;
-  EXPECT_EQ(TimeZone::Find("UTC")->OffsetSeconds(0), 0);
 }
 
-TEST(TimeZoneTest, TheSystemDatabaseAnswersForRealZones) {
-  if (!HasZone("America/New_York")) GTEST_SKIP() << "no zone database on this machine";
+TEST(TimeZoneTest, LocalTimesAtTheEndsOfTheTickRangeStayInRange) {
+  const auto sydney = TimeZone::Find("Australia/Sydney");
   const auto york = TimeZone::Find("America/New_York");
-  EXPECT_EQ(york->OffsetSeconds(Unix(2024, 3, 10, 6, 59, 59)), -18000);
-  EXPECT_EQ(york->OffsetSeconds(Unix(2024, 3, 10, 7, 0)), -14400);
-  EXPECT_EQ(york->OffsetSeconds(Unix(1990, 7, 1, 0, 0)), -14400);
-  EXPECT_EQ(york->OffsetSeconds(Unix(2090, 12, 1, 0, 0)), -18000);
+  EXPECT_EQ(sydney->ToLocalTicks(Vantor::MaxTicks), Vantor::MaxTicks);
+  EXPECT_EQ(york->ToLocalTicks(0), 0);
+  EXPECT_EQ(sydney->ToLocalTicks(Ticks(2024, 7, 15)), Ticks(2024, 7, 15, 10, 0));
 }
 
 TEST(TimeZoneTest, CalendarTextUsesTheSortablePattern) {
