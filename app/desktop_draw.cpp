@@ -16,6 +16,7 @@
 #include "engine/render/mesh.h"
 #include "engine/render/render.h"
 #include "engine/ui/ui.h"
+#include "game/shared_keys.h"
 
 namespace hushwing::desktop {
 
@@ -269,7 +270,7 @@ void DrawObjects(bool translucentPass) {
 glm::vec4 ColorFor(const engine::GameObject& object, bool trigger) {
   const std::string& tag = object.tag();
   auto has = [&](const char* word) { return tag.find(word) != std::string::npos; };
-  if (tag == "Player" || tag == "CoolPlant") return {1.0f, 0.82f, 0.25f, 1.0f};
+  if (tag == hushwing::kPlayerTag || tag == "CoolPlant") return {1.0f, 0.82f, 0.25f, 1.0f};
   if (has("Guard") || has("Enemy") || has("Police")) return {0.9f, 0.28f, 0.24f, 1.0f};
   if (has("Finish") || has("Exit")) return {0.3f, 0.9f, 0.45f, 1.0f};
   if (has("Coin")) return {1.0f, 0.9f, 0.1f, 1.0f};

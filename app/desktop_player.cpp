@@ -23,6 +23,7 @@
 #include "engine/core/log.h"
 #include "engine/core/world.h"
 #include "engine/input/input.h"
+#include "game/shared_keys.h"
 
 namespace hushwing::app {
 
@@ -325,7 +326,7 @@ void DesktopPlayer::PollEvents() {
 void DesktopPlayer::UpdateCamera(float deltaSeconds) {
   glm::vec3 goal = camera_.target;
   float distance = 16.0f;
-  if (engine::GameObject* player = engine::World::Get().FindWithTag("Player")) {
+  if (engine::GameObject* player = engine::World::Get().FindWithTag(hushwing::kPlayerTag)) {
     goal = player->transform().position();
   } else {
     float radius = 0.0f;

@@ -14,6 +14,7 @@
 #include "game/flow/remote_values.h"
 #include "game/flow/reward_videos.h"
 #include "game/flow/services_access.h"
+#include "game/shared_keys.h"
 
 namespace hushwing::flow {
 
@@ -151,7 +152,7 @@ void BoxSystem::KeysLastRv(bool watched) {
 void Next_Chest_Scene::ChestScene() {
   engine::SceneManager::LoadScene(iLeveltoLoad);
   const int left = ActiveBuildIndex();
-  PlayerPrefs::SetInt("SavedScene", left);
+  PlayerPrefs::SetInt(kSavedSceneKey, left);
   iLeveltoLoad = left;
   Haptics::SoftImpact();
   SendPair("level_started");

@@ -9,6 +9,7 @@
 #include "game/flow/level_flow.h"
 #include "game/flow/remote_values.h"
 #include "game/flow/services_access.h"
+#include "game/shared_keys.h"
 
 namespace hushwing::flow {
 
@@ -27,7 +28,7 @@ void SetActive(const engine::Ref<engine::GameObject>& object, bool on) {
 }
 }  // namespace
 
-void StoreWallet() { PlayerPrefs::SetInt("NumberOfCoins", CoinManager::numberOfCoins); }
+void StoreWallet() { PlayerPrefs::SetInt(kNumberOfCoinsKey, CoinManager::numberOfCoins); }
 
 void AddToWallet(int amount) {
   CoinManager::numberOfCoins = SaturatingAdd(CoinManager::numberOfCoins, amount);
@@ -47,7 +48,7 @@ const std::vector<CoinManager::Milestone>& CoinManager::Milestones() {
 }
 
 void CoinManager::Awake() {
-  numberOfCoins = PlayerPrefs::GetInt("NumberOfCoins", 0);
+  numberOfCoins = PlayerPrefs::GetInt(kNumberOfCoinsKey, 0);
   numberOfMKeys = PlayerPrefs::GetInt("NumberOfMysKeys", 0);
 }
 
@@ -78,7 +79,7 @@ void CoinManager::SendCoinMilestones() {
 
 void CoinBonusManager::Awake() {
   numberOfBonusCoins = 0;
-  Levelcoin = PlayerPrefs::GetInt("NumberOfCoins", 0);
+  Levelcoin = PlayerPrefs::GetInt(kNumberOfCoinsKey, 0);
 }
 
 void CoinBonusManager::Update() {
@@ -107,7 +108,7 @@ void CoinRandom::GetRewards() const {
 // ---- Coin, CoinBonus
 
 void Coin::OnTriggerEnter(engine::Collider& other) {
-  if (collected_ || !other.CompareTag("Player")) return;
+  if (collected_ || !other.CompareTag(kPlayerTag)) return;
   if (Collect()) {
     collected_ = true;
     engine::Destroy(gameObject());
@@ -151,7 +152,7 @@ void BonusGain::bonuscollect() {
   ShowInter();
   AddToWallet(CoinBonusManager::numberOfBonusCoins);
   engine::SceneManager::LoadScene(iLeveltoLoad);
-  PlayerPrefs::SetInt("SavedScene", engine::SceneManager::GetActiveScene().buildIndex);
+  PlayerPrefs::SetInt(kSavedSceneKey, engine::SceneManager::GetActiveScene().buildIndex);
   SendLevelEvent("level_victory", victoryLevel);
 }
 

@@ -6,6 +6,7 @@
 #include "game/flow/coins.h"
 #include "game/flow/level_flow.h"
 #include "game/flow/services_access.h"
+#include "game/shared_keys.h"
 
 namespace hushwing::flow {
 
@@ -43,7 +44,7 @@ void CheatCoin::cheatingCoin() {
 void LevelCheat::CheatScene() {
   engine::SceneManager::LoadScene(iLeveltoLoad);
   iLeveltoLoad = ActiveBuildIndex();
-  engine::PlayerPrefs::SetInt("SavedScene", iLeveltoLoad);
+  engine::PlayerPrefs::SetInt(kSavedSceneKey, iLeveltoLoad);
 }
 
 }  // namespace hushwing::flow

@@ -6,6 +6,7 @@
 #include "game/flow/coins.h"
 #include "game/flow/counters.h"
 #include "game/flow/shop.h"
+#include "game/shared_keys.h"
 
 namespace hushwing::flow {
 
@@ -35,7 +36,7 @@ engine::Text* TextOf(engine::Transform* t) {
 // ---- MysKey
 
 void MysKey::OnTriggerEnter(engine::Collider& other) {
-  if (taken_ || !other.CompareTag("Player")) return;
+  if (taken_ || !other.CompareTag(kPlayerTag)) return;
   taken_ = true;
   SetActive(not_, false);
   SetActive(notKey, true);

@@ -9,6 +9,7 @@
 #include "game/flow/milestones.h"
 #include "game/flow/rate_us.h"
 #include "game/flow/services_access.h"
+#include "game/shared_keys.h"
 
 namespace hushwing::flow {
 
@@ -25,7 +26,7 @@ const bool kReset = engine::ResetWithWorld([] {
 
 void Fire(const engine::Ref<engine::Animator>& animator, std::string_view trigger) { animator->SetTrigger(trigger); }
 
-void SaveActiveScene() { PlayerPrefs::SetInt("SavedScene", ActiveBuildIndex()); }
+void SaveActiveScene() { PlayerPrefs::SetInt(kSavedSceneKey, ActiveBuildIndex()); }
 
 }  // namespace
 
@@ -65,7 +66,7 @@ void GameManager::startLvl() {
 // ---- Exits
 
 void ExitBase::OnTriggerEnter(engine::Collider& other) {
-  if (reached_ || !other.CompareTag("Player")) return;
+  if (reached_ || !other.CompareTag(kPlayerTag)) return;
   reached_ = true;
   Reached();
 }
@@ -132,7 +133,7 @@ void BonusLvl_Exit::Reached() {
 }
 
 void Singlelevelnumber::OnTriggerEnter(engine::Collider& other) {
-  if (counted_ || !other.CompareTag("Player")) return;
+  if (counted_ || !other.CompareTag(kPlayerTag)) return;
   counted_ = true;
   Sw_Next::levelNumber = SaturatingAdd(Sw_Next::levelNumber, 1);
   PlayerPrefs::SetInt("NumberOfLevel", Sw_Next::levelNumber);
@@ -179,7 +180,7 @@ void RetryKey::inters() {
 void SaveScene::Save() { SaveActiveScene(); }
 
 void ToContinue::Start() {
-  sceneToContinue = PlayerPrefs::GetInt("SavedScene", 0);
+  sceneToContinue = PlayerPrefs::GetInt(kSavedSceneKey, 0);
   LoadSavedOrFirst(sceneToContinue);
 }
 
@@ -188,19 +189,19 @@ void NextScene::Start() {
 }
 
 void Backto::BackToGame() {
-  backtoscene = PlayerPrefs::GetInt("SavedScene", 0);
+  backtoscene = PlayerPrefs::GetInt(kSavedSceneKey, 0);
   LoadSavedOrFirst(backtoscene);
 }
 
 void ChesttoBack::BackToGame() {
-  backtoscene = PlayerPrefs::GetInt("SavedScene", 0);
+  backtoscene = PlayerPrefs::GetInt(kSavedSceneKey, 0);
   LoadSavedOrFirst(backtoscene);
 }
 
 void chestback::Update() {
   timeElasped += engine::Time::deltaTime();
   if (timeElasped > delayBefore) {
-    sceneToContinue = PlayerPrefs::GetInt("SavedScene", 0);
+    sceneToContinue = PlayerPrefs::GetInt(kSavedSceneKey, 0);
     LoadSavedOrFirst(sceneToContinue);
   }
 }

@@ -3,6 +3,7 @@
 #include "engine/core/prefs.h"
 #include "engine/core/registry.h"
 #include "game/flow/services_access.h"
+#include "game/shared_keys.h"
 #include "services/device_services.h"
 
 namespace hushwing::flow {
@@ -45,7 +46,7 @@ void LevelLogingBehaviour::OnDestroy() { Vantor::LogBackendEvent(kLevelEnd); }
 
 void _FIreAna::Awake() {
   iLeveltoLoad = engine::SceneManager::GetActiveScene().buildIndex;
-  engine::PlayerPrefs::SetInt("SavedScene", iLeveltoLoad);
+  engine::PlayerPrefs::SetInt(kSavedSceneKey, iLeveltoLoad);
   // The backend takes parameter values as text; the integer goes as its decimal form.
   Vantor::LogBackendEvent("level_started", {{"Level_id", std::to_string(iLeveltoLoad)}});
 }

@@ -8,6 +8,7 @@
 #include "game/flow/counters.h"
 #include "game/flow/level_flow.h"
 #include "game/flow/services_access.h"
+#include "game/shared_keys.h"
 
 namespace hushwing::flow {
 
@@ -30,7 +31,7 @@ void NoReward() { SendPair("rewarded_closed_no_reward"); }
 // The multiplier paths end like the continue button, minus its interstitial and "NewLevelId".
 void LeaveAfterMultiplier(int iLeveltoLoad, int victoryLevel) {
   SceneManager::LoadScene(iLeveltoLoad);
-  PlayerPrefs::SetInt("SavedScene", ActiveBuildIndex());
+  PlayerPrefs::SetInt(kSavedSceneKey, ActiveBuildIndex());
   SendPair("level_victory");
   SendLevelEvent("level_victory", victoryLevel);
 }

@@ -11,6 +11,7 @@
 #include "game/flow/reward_videos.h"
 #include "game/flow/services_access.h"
 #include "game/gameplay/player_input.h"
+#include "game/shared_keys.h"
 
 namespace hushwing::flow {
 
@@ -63,7 +64,7 @@ void ShopManager::Awake() {
 }
 
 void ShopManager::Update() {
-  if (coinsText) coinsText->text = engine::ToString(PlayerPrefs::GetInt("NumberOfCoins", 0));
+  if (coinsText) coinsText->text = engine::ToString(PlayerPrefs::GetInt(kNumberOfCoinsKey, 0));
   UpdateButtons();
 }
 
@@ -80,7 +81,7 @@ void ShopManager::UpdateButtons() {
     Show(locking, false);
     return;
   }
-  const bool affordable = PlayerPrefs::GetInt("NumberOfCoins", 0) >= chick->price;
+  const bool affordable = PlayerPrefs::GetInt(kNumberOfCoinsKey, 0) >= chick->price;
   Show(buyButton, true);
   if (buyButton) {
     buyButton->interactable = affordable;
@@ -109,7 +110,7 @@ void ShopManager::ChangePrevious() { Browse(-1); }
 void ShopManager::UnlockChick() {
   ChickBlueprint* chick = Current();
   if (!chick) return;
-  CoinManager::numberOfCoins = SaturatingSub(PlayerPrefs::GetInt("NumberOfCoins", 0), chick->price);
+  CoinManager::numberOfCoins = SaturatingSub(PlayerPrefs::GetInt(kNumberOfCoinsKey, 0), chick->price);
   StoreWallet();
   PlayerPrefs::SetInt(chick->name, 1);
   PlayerPrefs::SetInt("SelectedChick", currentChickIndex);
@@ -150,7 +151,7 @@ void ShopManager::shopGain(bool watched) {
 
 void _ShopButton::Shop() {
   engine::SceneManager::LoadScene(ShoptoLoad);
-  PlayerPrefs::SetInt("SavedScene", ActiveBuildIndex());
+  PlayerPrefs::SetInt(kSavedSceneKey, ActiveBuildIndex());
 }
 
 void ChickSelector::Awake() {

@@ -3,6 +3,7 @@
 #include "engine/core/registry.h"
 #include "engine/core/world.h"
 #include "engine/media/haptics.h"
+#include "game/shared_keys.h"
 
 namespace hushwing::gameplay {
 
@@ -11,7 +12,7 @@ void CloneAt(const engine::GameObject& original, const engine::Transform& at) {
 }
 
 void SW_ShockDeath::OnTriggerEnter(engine::Collider& other) {
-  if (!other.CompareTag("Player")) return;
+  if (!other.CompareTag(kPlayerTag)) return;
   shockPalyerAnim->SetTrigger("Death");
   shockPlantAnim->SetTrigger("Death");
   shockUiAnim->SetTrigger("Retry");
@@ -21,7 +22,7 @@ void SW_ShockDeath::OnTriggerEnter(engine::Collider& other) {
 }
 
 void Sw_Enemy::OnTriggerEnter(engine::Collider& other) {
-  if (!other.CompareTag("Player")) return;
+  if (!other.CompareTag(kPlayerTag)) return;
   PlayerDeath->SetTrigger("Death");
   RetryUi->SetTrigger("Retry");
   selfStop->SetTrigger("collOff");
@@ -35,7 +36,7 @@ void EnemyKnockOut::OnTriggerEnter(engine::Collider& other) {
 }
 
 void Sw_Car::OnTriggerEnter(engine::Collider& other) {
-  if (!other.CompareTag("Player")) return;
+  if (!other.CompareTag(kPlayerTag)) return;
   carActiveAnim->SetTrigger("caron");
   plantActiveAnim->SetTrigger("caron");
 }

@@ -7,6 +7,7 @@
 #include "engine/core/prefs.h"
 #include "engine/core/registry.h"
 #include "engine/core/time.h"
+#include "game/shared_keys.h"
 
 namespace hushwing::gameplay {
 
@@ -61,7 +62,7 @@ void ShowNumber(const engine::Ref<engine::Text>& widget, int value) {
 }  // namespace
 
 void PlantController::Awake() {
-  numberOfCoins = engine::PlayerPrefs::GetInt("NumberOfCoins", 0);
+  numberOfCoins = engine::PlayerPrefs::GetInt(kNumberOfCoinsKey, 0);
   numberOfMKeys = engine::PlayerPrefs::GetInt("NumberOfMysKeys", 0);
   HeroMovement::Awake();
 }

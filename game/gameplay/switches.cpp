@@ -5,15 +5,16 @@
 #include "engine/core/world.h"
 #include "engine/media/haptics.h"
 #include "game/gameplay/hazards.h"
+#include "game/shared_keys.h"
 
 namespace hushwing::gameplay {
 
 void Switch::OnTriggerEnter(engine::Collider& other) {
-  if (other.CompareTag("Player")) myAnimationController->SetTrigger("Yes");
+  if (other.CompareTag(kPlayerTag)) myAnimationController->SetTrigger("Yes");
 }
 
 void SwitchKey::OnTriggerEnter(engine::Collider& other) {
-  if (!other.CompareTag("Player")) return;
+  if (!other.CompareTag(kPlayerTag)) return;
   CloneAt(*sparkleObj, transform());
   Trigger->SetActive(false);
   sound->Play();
@@ -61,16 +62,16 @@ void Sw_Key_Collect::OnTriggerEnter(engine::Collider& other) {
 }
 
 void Sw_Blocks::OnTriggerEnter(engine::Collider& other) {
-  if (other.CompareTag("Player")) AnimCont->SetTrigger("chick");
+  if (other.CompareTag(kPlayerTag)) AnimCont->SetTrigger("chick");
   if (other.CompareTag("CoolPlant")) AnimCont->SetTrigger("plant");
 }
 
 void Sw_Booth::OnTriggerEnter(engine::Collider& other) {
-  if (other.CompareTag("Player")) boothOpen->SetTrigger("DoorYes");
+  if (other.CompareTag(kPlayerTag)) boothOpen->SetTrigger("DoorYes");
 }
 
 void Sw_BoothClose::OnTriggerEnter(engine::Collider& other) {
-  if (other.CompareTag("Player")) boothClose->SetTrigger("DoorClose");
+  if (other.CompareTag(kPlayerTag)) boothClose->SetTrigger("DoorClose");
 }
 
 void PButt_1::OnTriggerEnter(engine::Collider& other) {
@@ -82,13 +83,13 @@ void PButt_2::OnTriggerEnter(engine::Collider& other) {
 }
 
 void Sw_Power_Button::OnTriggerEnter(engine::Collider& other) {
-  if (!other.CompareTag("Player")) return;
+  if (!other.CompareTag(kPlayerTag)) return;
   myAnimationController->SetTrigger("Yes");
   sound->Play();
 }
 
 void SW_Current_Off::OnTriggerEnter(engine::Collider& other) {
-  if (!other.CompareTag("Player")) return;
+  if (!other.CompareTag(kPlayerTag)) return;
   currentAnim->SetTrigger("CurrOff");
   sound->Play();
 }
@@ -98,28 +99,28 @@ void Sw_Happener::OnTriggerEnter(engine::Collider& other) {
 }
 
 void Sw_DesHAp::OnTriggerEnter(engine::Collider& other) {
-  if (!other.CompareTag("Player")) return;
+  if (!other.CompareTag(kPlayerTag)) return;
   CloneAt(*sparkleObj, transform());
   engine::Destroy(gameObject(), 0.5f);
   sound->Play();
 }
 
 void SwPlayerDes::OnTriggerEnter(engine::Collider& other) {
-  if (other.CompareTag("Player")) engine::Destroy(gameObject());
+  if (other.CompareTag(kPlayerTag)) engine::Destroy(gameObject());
 }
 
 void Sw_Sound::OnTriggerEnter(engine::Collider& other) {
-  if (other.CompareTag("Player")) sound->Play();
+  if (other.CompareTag(kPlayerTag)) sound->Play();
 }
 
 void Sw_Sound_Block::OnTriggerEnter(engine::Collider& other) {
-  if (!other.CompareTag("Player")) return;
+  if (!other.CompareTag(kPlayerTag)) return;
   sound->Play();
   engine::Destroy(gameObject(), 5.0f);
 }
 
 void Sound_DelayDesy::OnTriggerEnter(engine::Collider& other) {
-  if (!other.CompareTag("Player")) return;
+  if (!other.CompareTag(kPlayerTag)) return;
   sound->Play();
   engine::Destroy(gameObject(), 0.3f);
 }
@@ -131,7 +132,7 @@ void Power_Button::Start() {
 }
 
 void Power_Button::OnCollisionEnter(const engine::Collision& collision) {
-  Show(collision.gameObject && collision.gameObject->CompareTag("Player") ? 1 : 0);
+  Show(collision.gameObject && collision.gameObject->CompareTag(kPlayerTag) ? 1 : 0);
 }
 
 void Power_Button::Show(size_t index) {

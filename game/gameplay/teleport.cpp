@@ -3,11 +3,12 @@
 #include "engine/core/registry.h"
 #include "engine/media/haptics.h"
 #include "game/gameplay/hazards.h"
+#include "game/shared_keys.h"
 
 namespace hushwing::gameplay {
 
 void Teleport::OnTriggerEnter(engine::Collider& other) {
-  if (!other.CompareTag("Player")) return;
+  if (!other.CompareTag(kPlayerTag)) return;
   const glm::vec3 destination = teleLoc->transform().position();
   PlayerTele->transform().set_position(destination);
   Plantele->transform().set_position(destination);
@@ -17,7 +18,7 @@ void Teleport::OnTriggerEnter(engine::Collider& other) {
 }
 
 void Sw_TelePoint::OnTriggerEnter(engine::Collider& other) {
-  if (!other.CompareTag("Player")) return;
+  if (!other.CompareTag(kPlayerTag)) return;
   currentAnim->SetTrigger("CurrOff");
   CloneAt(*sparkleObj, transform());
 }
