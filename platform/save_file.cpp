@@ -1,14 +1,9 @@
 #include "platform/save_file.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstring>
 #include <limits>
 
 #include "engine/core/atomic_file.h"
+#include "engine/core/json_error.h"
 #include "engine/core/log.h"
 
 namespace platform {
@@ -17,9 +12,7 @@ namespace {
 
 constexpr std::string_view kFormat = "hushwing-save";
 constexpr int kVersion = 1;
-constexpr off_t kMaxFileBytes = 16 * 1024 * 1024;  // far above any real save; refuses runaway files
-
-std::string Errno() { return std::strerror(errno); }
+constexpr size_t kMaxFileBytes = 16 * 1024 * 1024;  // far above any real save; refuses runaway files
 
 std::string_view KindName(DateTimeKind kind) {
   switch (kind) {
@@ -87,8 +80,8 @@ std::map<std::string, nlohmann::json, std::less<>> ParseDocument(std::string_vie
   nlohmann::json doc;
   try {
     doc = nlohmann::json::parse(text);
-  } catch (const nlohmann::json::parse_error& e) {
-    throw SaveFormatError(source + ": not valid JSON (" + e.what() + ")");
+  } catch (const nlohmann::json::exception& e) {
+    throw SaveFormatError(source + ": not valid JSON (" + engine::JsonErrorText(e) + ")");
   }
   auto format = doc.is_object() ? doc.find("format") : doc.end();
   if (!doc.is_object() || format == doc.end() || !format->is_string() || *format != kFormat)
@@ -103,7 +96,7 @@ std::map<std::string, nlohmann::json, std::less<>> ParseDocument(std::string_vie
   std::map<std::string, nlohmann::json, std::less<>> out;
   for (auto& [key, entry] : entries->items()) {
     if (std::string problem = EntryProblem(entry); !problem.empty())
-      throw SaveFormatError(source + ": entry \"" + key + "\" " + problem);
+      throw SaveFormatError(source + ": entry \"" + engine::EscapeBytes(key) + "\" " + problem);
     out.emplace(key, entry);
   }
   return out;
@@ -113,39 +106,6 @@ std::string EntryTypeText(const nlohmann::json& entry) {
   std::string type = entry.value("type", "");
   if (type == "object") type += " " + entry.value("class", "");
   return type;
-}
-
-// Reads a whole regular file. Returns false with `missing` set when it does not exist, or with
-// `problem` describing why it cannot be read.
-bool ReadWholeFile(const std::filesystem::path& path, std::string& out, bool& missing, std::string& problem) {
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
-    missing = errno == ENOENT;
-    problem = "cannot be opened: " + Errno();
-    return false;
-  }
-  struct stat info {};
-  bool ok = ::fstat(fd, &info) == 0;
-  if (!ok)
-    problem = "cannot be examined: " + Errno();
-  else if (!S_ISREG(info.st_mode))
-    problem = "is not a regular file", ok = false;
-  else if (info.st_size > kMaxFileBytes)
-    problem = "is larger than 16 MiB", ok = false;
-  char buffer[65536];
-  while (ok) {
-    ssize_t n = ::read(fd, buffer, sizeof buffer);
-    if (n == 0) break;
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0)
-      problem = "cannot be read: " + Errno(), ok = false;
-    else if (out.size() + size_t(n) > size_t(kMaxFileBytes))
-      problem = "is larger than 16 MiB", ok = false;
-    else
-      out.append(buffer, size_t(n));
-  }
-  ::close(fd);
-  return ok;
 }
 
 }  // namespace
@@ -175,15 +135,21 @@ DateTime DateTimeFromSaveJson(const nlohmann::json& json) {
 SaveFile::SaveFile(std::filesystem::path path) : path_(std::move(path)) { Open(); }
 
 void SaveFile::Open() {
+  engine::RemoveStaleTemp(path_.string());
   std::string text, problem;
-  bool missing = false;
-  if (!ReadWholeFile(path_, text, missing, problem)) {
-    if (!missing) SetAside(path_.string() + " " + problem);
-    return;
+  switch (engine::ReadWholeFile(path_.string(), text, problem, kMaxFileBytes)) {
+    case engine::ReadStatus::Missing: return;
+    case engine::ReadStatus::Failed: SetAside(path_.string() + " " + problem); return;
+    case engine::ReadStatus::Ok: break;
   }
+  // Any reader failure, not only the expected ones, sets the file aside: a save that stops the
+  // start-up would stop it at every launch.
   try {
     entries_ = ParseDocument(text, path_.string());
-  } catch (const SaveFormatError& e) { SetAside(e.what()); }
+  } catch (const std::exception& e) {
+    entries_.clear();
+    SetAside(e.what());
+  }
 }
 
 void SaveFile::SetAside(const std::string& problem) {

@@ -1,13 +1,32 @@
 #include "engine/core/atomic_file.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
 
+#include "engine/core/log.h"
+
 namespace engine {
+
+namespace {
+
+std::string TempOf(const std::string& path) { return path + ".tmp"; }
+
+// Flushes the folder holding `path`, which makes a rename inside it durable.
+bool SyncFolderOf(const std::string& path) {
+  std::filesystem::path parent = std::filesystem::path(path).parent_path();
+  int fd = ::open(parent.empty() ? "." : parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return false;
+  bool ok = ::fsync(fd) == 0 || errno == EINVAL;  // some file systems cannot sync folders
+  ::close(fd);
+  return ok;
+}
+
+}  // namespace
 
 bool WriteFileAtomically(const std::string& path, std::string_view contents, std::string* error) {
   auto fail = [&](const std::string& what) {
@@ -17,8 +36,11 @@ bool WriteFileAtomically(const std::string& path, std::string_view contents, std
   std::error_code ec;
   std::filesystem::path target(path);
   if (target.has_parent_path()) std::filesystem::create_directories(target.parent_path(), ec);
-  std::string temp = path + ".tmp";
-  int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  const std::string temp = TempOf(path);
+  // Whatever sits at the temporary name (a stale file, a FIFO, a link) goes first: the new file
+  // is always created afresh.
+  ::unlink(temp.c_str());
+  int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
   if (fd < 0) return fail("cannot create " + temp);
   const char* data = contents.data();
   size_t left = contents.size();
@@ -41,7 +63,45 @@ bool WriteFileAtomically(const std::string& path, std::string_view contents, std
     ::unlink(temp.c_str());
     return fail("cannot replace " + path);
   }
+  // The new contents are in place; a folder that cannot be flushed only loses durability.
+  if (!SyncFolderOf(path))
+    Debug::LogWarning("Replaced " + path + " but could not flush its folder: " + std::strerror(errno));
   return true;
+}
+
+void RemoveStaleTemp(const std::string& path) { ::unlink(TempOf(path).c_str()); }
+
+ReadStatus ReadWholeFile(const std::string& path, std::string& out, std::string& problem, size_t maxBytes) {
+  out.clear();
+  // O_NONBLOCK: opening a FIFO for reading would otherwise wait for a writer for ever.
+  int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) {
+    if (errno == ENOENT) return ReadStatus::Missing;
+    problem = std::string("cannot be opened: ") + std::strerror(errno);
+    return ReadStatus::Failed;
+  }
+  struct stat info {};
+  bool ok = ::fstat(fd, &info) == 0;
+  if (!ok)
+    problem = std::string("cannot be examined: ") + std::strerror(errno);
+  else if (!S_ISREG(info.st_mode))
+    problem = "is not a regular file", ok = false;
+  else if (size_t(info.st_size) > maxBytes)
+    problem = "is larger than " + std::to_string(maxBytes) + " bytes", ok = false;
+  char buffer[65536];
+  while (ok) {
+    ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (n == 0) break;
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0)
+      problem = std::string("cannot be read: ") + std::strerror(errno), ok = false;
+    else if (out.size() + size_t(n) > maxBytes)
+      problem = "is larger than " + std::to_string(maxBytes) + " bytes", ok = false;
+    else
+      out.append(buffer, size_t(n));
+  }
+  ::close(fd);
+  return ok ? ReadStatus::Ok : ReadStatus::Failed;
 }
 
 std::string SetAside(const std::string& path) {

@@ -1,13 +1,14 @@
 #include "engine/core/prefs.h"
 
-#include <filesystem>
-#include <fstream>
+#include <cmath>
+#include <cstdint>
 #include <map>
 #include <variant>
 
 #include <nlohmann/json.hpp>
 
 #include "engine/core/atomic_file.h"
+#include "engine/core/json_error.h"
 #include "engine/core/log.h"
 #include "engine/core/world.h"
 
@@ -31,35 +32,53 @@ Store& S() {
 
 std::string DefaultPath() { return Application::persistentDataPath() + "/prefs.json"; }
 
-// Reads the file once. A damaged file is moved aside and reported; the store starts empty.
+constexpr size_t kMaxFileBytes = 4 * 1024 * 1024;
+
+// Reads one entry into the store; returns what is wrong with it, empty when it is sound.
+std::string ReadEntry(Store& s, const std::string& key, const nlohmann::json& v) {
+  if (v.is_number_integer()) {
+    if (v.is_number_unsigned() && v.get<uint64_t>() > uint64_t(INT32_MAX)) return "is out of range";
+    int64_t x = v.get<int64_t>();
+    if (x < INT32_MIN || x > INT32_MAX) return "is out of range";
+    s.values[key] = int(x);
+  } else if (v.is_number_float()) {
+    float f = v.get<float>();
+    if (!std::isfinite(f)) return "is not a finite number";
+    s.values[key] = f;
+  } else if (v.is_string()) {
+    s.values[key] = v.get<std::string>();
+  } else {
+    return "has an unsupported type";
+  }
+  return {};
+}
+
+// Reads the file once. A file that cannot be read as a whole is moved aside and reported and the
+// store starts empty; a single bad entry is skipped with a warning and the rest is kept.
 void EnsureLoaded() {
   Store& s = S();
   if (s.loaded) return;
   s.loaded = true;
   if (s.path.empty()) s.path = DefaultPath();
-  std::error_code ec;
-  if (!std::filesystem::exists(s.path, ec)) return;
-  std::string problem;
-  try {
-    std::ifstream in(s.path, std::ios::binary);
-    if (!in) throw std::runtime_error("cannot be read");
-    nlohmann::json doc = nlohmann::json::parse(in);
-    if (!doc.is_object()) throw std::runtime_error("is not a JSON object");
-    for (auto& [key, v] : doc.items()) {
-      if (v.is_number_integer()) {
-        int64_t x = v.get<int64_t>();
-        if (x < INT32_MIN || x > INT32_MAX) throw std::runtime_error("value of '" + key + "' is out of range");
-        s.values[key] = int(x);
-      } else if (v.is_number_float()) {
-        s.values[key] = v.get<float>();
-      } else if (v.is_string()) {
-        s.values[key] = v.get<std::string>();
-      } else {
-        throw std::runtime_error("value of '" + key + "' has an unsupported type");
-      }
-    }
-    return;
-  } catch (const std::exception& e) { problem = e.what(); }
+  RemoveStaleTemp(s.path);
+  std::string text, problem;
+  switch (ReadWholeFile(s.path, text, problem, kMaxFileBytes)) {
+    case ReadStatus::Missing: return;
+    case ReadStatus::Failed: break;
+    case ReadStatus::Ok:
+      try {
+        nlohmann::json doc = nlohmann::json::parse(text);
+        if (!doc.is_object()) {
+          problem = "is not a JSON object";
+          break;
+        }
+        for (auto& [key, v] : doc.items())
+          if (std::string bad = ReadEntry(s, key, v); !bad.empty())
+            Debug::LogWarning("Preferences file '" + s.path + "': the value of '" + EscapeBytes(key) + "' " + bad +
+                              "; that entry is skipped.");
+        return;
+      } catch (const nlohmann::json::exception& e) { problem = JsonErrorText(e); }
+  }
   s.values.clear();
   std::string aside = SetAside(s.path);
   Debug::LogError("Preferences file '" + s.path + "' is damaged (" + problem + "); it was moved to '" + aside +
@@ -86,7 +105,15 @@ void Set(std::string_view key, Value v) {
 int PlayerPrefs::GetInt(std::string_view key, int defaultValue) { return Get<int>(key, defaultValue); }
 void PlayerPrefs::SetInt(std::string_view key, int value) { Set(key, value); }
 float PlayerPrefs::GetFloat(std::string_view key, float defaultValue) { return Get<float>(key, defaultValue); }
-void PlayerPrefs::SetFloat(std::string_view key, float value) { Set(key, value); }
+void PlayerPrefs::SetFloat(std::string_view key, float value) {
+  // JSON has no infinity or NaN: such a value would come back as null and damage the file.
+  if (!std::isfinite(value)) {
+    Debug::LogWarning("PlayerPrefs.SetFloat(\"" + std::string(key) + "\"): " + std::to_string(value) +
+                      " is not a finite number; the value is not stored.");
+    return;
+  }
+  Set(key, value);
+}
 std::string PlayerPrefs::GetString(std::string_view key, std::string_view defaultValue) {
   return Get<std::string>(key, std::string(defaultValue));
 }
@@ -117,7 +144,8 @@ bool PlayerPrefs::Save() {
   nlohmann::json doc = nlohmann::json::object();
   for (auto& [key, v] : s.values) std::visit([&](auto& x) { doc[key] = x; }, v);
   std::string error;
-  if (!WriteFileAtomically(s.path, doc.dump(1), &error)) {
+  // Texts that are not valid UTF-8 are written with U+FFFD rather than failing the whole save.
+  if (!WriteFileAtomically(s.path, doc.dump(1, ' ', false, nlohmann::json::error_handler_t::replace), &error)) {
     Debug::LogError("Preferences could not be saved to '" + s.path + "': " + error);
     return false;
   }

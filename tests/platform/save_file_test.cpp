@@ -1,5 +1,7 @@
 #include "platform/save_file.h"
 
+#include <sys/stat.h>
+
 #include "platform_fixture.h"
 
 namespace platform_test {
@@ -97,6 +99,9 @@ TEST_F(SaveFileTest, DamagedFileIsSetAsideAndTheStoreStartsEmpty) {
       R"({"format":"hushwing-save","version":1,"entries":{"a":{"type":"strings","value":["x",3]}}})",
       R"({"format":"hushwing-save","version":1,"entries":{"a":{"type":"object","value":{}}}})",
       R"({"format":"hushwing-save","version":1,"entries":{"a":{"value":true}}})",
+      "1e999",  // beyond double range: the parser throws something other than a parse error
+      R"({"format":"hushwing-save","version":1,"entries":{"a":{"type":"int64","value":9e999}}})",
+      "{\"format\": \"hushwing-save\", \"k\xff\xfe\": 1}",
   };
   for (const std::string& text : cases) {
     SCOPED_TRACE(text);
@@ -125,6 +130,30 @@ TEST_F(SaveFileTest, UnreadableFileIsSetAsideWithoutLosingIt) {
   EXPECT_FALSE(save.setAsidePath().empty());
   EXPECT_TRUE(std::filesystem::is_directory(save.setAsidePath()));
   EXPECT_EQ(log->Count(engine::LogType::Error), 1u);
+}
+
+TEST_F(SaveFileTest, DamagedBytesAreEscapedInTheLog) {
+  WriteText(file(), "{\"k\xff\": 1}");
+  SaveFile save(file());
+  EXPECT_TRUE(log->Contains("\\xff"));
+  EXPECT_FALSE(log->Contains("\xff"));
+}
+
+TEST_F(SaveFileTest, FifoAtThePathIsSetAsideWithoutBlocking) {
+  ASSERT_EQ(::mkfifo(file().c_str(), 0600), 0);
+  SaveFile save(file());
+  EXPECT_TRUE(save.Keys().empty());
+  EXPECT_TRUE(log->Contains("is not a regular file"));
+  save.Save("fresh", true);
+  EXPECT_TRUE(save.Sync());
+  EXPECT_EQ(SaveFile(file()).Load("fresh", false), true);
+}
+
+TEST_F(SaveFileTest, StaleTemporaryFileIsRemovedAtOpen) {
+  const std::filesystem::path temp = file().string() + ".tmp";
+  WriteText(temp, "half a write");
+  SaveFile save(file());
+  EXPECT_FALSE(std::filesystem::exists(temp));
 }
 
 TEST_F(SaveFileTest, SetAsideNeverOverwritesAnEarlierOne) {

@@ -1,4 +1,8 @@
+#include <sys/stat.h>
+
+#include <cmath>
 #include <fstream>
+#include <limits>
 
 #include "engine/core/registry.h"
 #include "world_fixture.h"
@@ -176,6 +180,43 @@ TEST_F(PrefsTest, CorruptFileIsSetAsideAndReportedOnce) {
   PlayerPrefs::SetInt("x", 1);
   EXPECT_TRUE(PlayerPrefs::Save());
   PlayerPrefs::Open(dataDir + "/prefs.json");
+  EXPECT_EQ(PlayerPrefs::GetInt("x"), 1);
+}
+
+TEST_F(PrefsTest, BadEntriesAreSkippedAndTheRestIsKept) {
+  std::ofstream(dataDir + "/prefs.json")
+      << R"({"NumberOfCoins": 120, "beyond_float": 1e39, "was_inf": null, "huge": 99999999999, "f": 0.5})";
+  PlayerPrefs::Open(dataDir + "/prefs.json");
+  EXPECT_EQ(PlayerPrefs::GetInt("NumberOfCoins"), 120);
+  EXPECT_EQ(PlayerPrefs::GetFloat("f"), 0.5f);
+  for (const char* bad : {"beyond_float", "was_inf", "huge"}) EXPECT_FALSE(PlayerPrefs::HasKey(bad)) << bad;
+  EXPECT_EQ(log->Count(LogType::Warning), 3u);
+  EXPECT_EQ(log->Count(LogType::Error), 0u);
+  EXPECT_FALSE(std::filesystem::exists(dataDir + "/prefs.json.corrupt-1"));
+}
+
+TEST_F(PrefsTest, NonFiniteFloatsAreNeverWritten) {
+  PlayerPrefs::SetInt("NumberOfCoins", 120);
+  PlayerPrefs::SetFloat("volume", 0.25f);
+  PlayerPrefs::SetFloat("volume", std::numeric_limits<float>::infinity());
+  PlayerPrefs::SetFloat("nan", std::nanf(""));
+  ASSERT_TRUE(PlayerPrefs::Save());
+  PlayerPrefs::Open(dataDir + "/prefs.json");
+  EXPECT_EQ(PlayerPrefs::GetFloat("volume"), 0.25f);
+  EXPECT_FALSE(PlayerPrefs::HasKey("nan"));
+  EXPECT_EQ(PlayerPrefs::GetInt("NumberOfCoins"), 120);
+  EXPECT_EQ(log->Count(LogType::Error), 0u);
+}
+
+TEST_F(PrefsTest, FifoAtThePathIsSetAsideWithoutBlocking) {
+  const std::string path = dataDir + "/prefs.json";
+  ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+  PlayerPrefs::Open(path);
+  EXPECT_EQ(PlayerPrefs::GetInt("x", 3), 3);
+  EXPECT_EQ(log->Count(LogType::Error), 1u);
+  PlayerPrefs::SetInt("x", 1);
+  EXPECT_TRUE(PlayerPrefs::Save());
+  PlayerPrefs::Open(path);
   EXPECT_EQ(PlayerPrefs::GetInt("x"), 1);
 }
 

@@ -1,0 +1,66 @@
+#include "engine/core/json_error.h"
+
+namespace engine {
+
+namespace {
+
+// Length of the well-formed UTF-8 character at the start of `s`, 0 when it is not one.
+size_t Utf8Length(std::string_view s) {
+  const auto b = [&](size_t i) { return static_cast<unsigned char>(s[i]); };
+  const auto cont = [&](size_t i) { return i < s.size() && (b(i) & 0xC0) == 0x80; };
+  const unsigned char c = b(0);
+  if (c >= 0xC2 && c <= 0xDF) return cont(1) ? 2 : 0;
+  if (c >= 0xE0 && c <= 0xEF) {
+    if (!cont(1) || !cont(2)) return 0;
+    if ((c == 0xE0 && b(1) < 0xA0) || (c == 0xED && b(1) > 0x9F)) return 0;  // overlong, surrogate
+    return 3;
+  }
+  if (c >= 0xF0 && c <= 0xF4) {
+    if (!cont(1) || !cont(2) || !cont(3)) return 0;
+    if ((c == 0xF0 && b(1) < 0x90) || (c == 0xF4 && b(1) > 0x8F)) return 0;  // overlong, beyond U+10FFFF
+    return 4;
+  }
+  return 0;
+}
+
+}  // namespace
+
+std::string EscapeBytes(std::string_view bytes) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string out;
+  out.reserve(bytes.size());
+  for (size_t i = 0; i < bytes.size();) {
+    const unsigned char c = static_cast<unsigned char>(bytes[i]);
+    if (c >= 0x20 && c < 0x7F) {
+      out += char(c);
+      ++i;
+    } else if (size_t n = c >= 0x80 ? Utf8Length(bytes.substr(i)) : 0; n > 0) {
+      out.append(bytes.substr(i, n));
+      i += n;
+    } else {
+      out += "\\x";
+      out += kHex[c >> 4];
+      out += kHex[c & 15];
+      ++i;
+    }
+  }
+  return out;
+}
+
+std::string JsonErrorText(const nlohmann::json::exception& error, JsonQuote quote) {
+  std::string_view text = error.what();
+  if (text.starts_with("[json.exception.")) {
+    size_t tag = text.find("] ");
+    if (tag != std::string_view::npos) text.remove_prefix(tag + 2);
+  }
+  if (quote == JsonQuote::Escaped) return EscapeBytes(text);
+  if (const auto* parse = dynamic_cast<const nlohmann::json::parse_error*>(&error)) {
+    size_t at = text.find("at line ");
+    if (at != std::string_view::npos) return "parse error " + std::string(text.substr(at, text.find(':', at) - at));
+    return "parse error at byte " + std::to_string(parse->byte);
+  }
+  if (error.id == 406) return "a number is out of range";
+  return "not valid JSON";
+}
+
+}  // namespace engine

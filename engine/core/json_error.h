@@ -1,0 +1,25 @@
+// Texts for errors about damaged JSON files, safe to put in a log.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include <nlohmann/json.hpp>
+
+namespace engine {
+
+// `bytes` with every byte that is not printable ASCII or part of a well-formed UTF-8 character
+// written as \xNN, so a damaged file cannot put raw bytes into the log.
+std::string EscapeBytes(std::string_view bytes);
+
+enum class JsonQuote {
+  Escaped,       // the parser's message, damaged bytes escaped
+  PositionOnly,  // line and column only: for files that hold secrets
+};
+
+// The parser's reason without its "[json.exception...]" tag, e.g.
+// "parse error at line 1, column 9: syntax error while parsing value - invalid literal; last read: 'tru'"
+// or, quoting nothing from the file, "parse error at line 1, column 9".
+std::string JsonErrorText(const nlohmann::json::exception& error, JsonQuote quote = JsonQuote::Escaped);
+
+}  // namespace engine
