@@ -64,7 +64,27 @@ const nlohmann::json& ReadDocument(const std::string& relative) {
 struct Scope {
   std::vector<GameObject*> roots;      // scene: roots by name
   GameObject* instanceRoot = nullptr;  // prefab: paths start below this object
+  std::shared_ptr<Scope> outer;        // the file this prefab instance is placed in
 };
+
+// The roots a "/Root/Child" path starts from: those of the scene the outermost instance sits in
+// (none while a prefab is built on its own).
+const std::vector<GameObject*>& SceneRoots(const Scope& scope) {
+  const Scope* s = &scope;
+  while (s->outer) s = s->outer.get();
+  return s->roots;
+}
+
+GameObject* FindBelowRoots(const std::vector<GameObject*>& roots, std::string_view path) {
+  std::string_view first = path.substr(0, path.find('/'));
+  std::string_view rest = first.size() < path.size() ? path.substr(first.size() + 1) : std::string_view();
+  for (GameObject* root : roots)
+    if (root->name() == first) {
+      if (rest.empty()) return root;
+      if (Transform* t = root->transform().Find(rest)) return &t->gameObject();
+    }
+  return nullptr;
+}
 
 struct PendingRef {
   std::string path;
@@ -125,21 +145,23 @@ class Builder final : public ReadContext {
       }
       if (path.starts_with("prefab:")) {
         target = &Content::Prefab(std::string(path.substr(7)));
+      } else if (path.starts_with("/")) {
+        // Named from the scene's roots: a prefab built on its own (a template, a check of the
+        // prefab file) leaves it empty; placed in a scene, the object must be there.
+        const std::vector<GameObject*>& roots = SceneRoots(*ref.scope);
+        if (roots.empty()) {
+          if (!componentType.empty() && !Registry::Get().Find(componentType))
+            throw ContentError(ref.where + ": reference '" + ref.path + "' names unknown component type '" +
+                               std::string(componentType) + "'");
+          continue;
+        }
+        target = FindBelowRoots(roots, path.substr(1));
       } else if (ref.scope->instanceRoot) {
         Transform* t = (path.empty() || path == ".") ? &ref.scope->instanceRoot->transform()
                                                      : ref.scope->instanceRoot->transform().Find(path);
         target = t ? &t->gameObject() : nullptr;
       } else {
-        std::string_view first = path.substr(0, path.find('/'));
-        std::string_view rest = first.size() < path.size() ? path.substr(first.size() + 1) : std::string_view();
-        for (GameObject* root : ref.scope->roots)
-          if (root->name() == first) {
-            Transform* t = rest.empty() ? &root->transform() : root->transform().Find(rest);
-            if (t) {
-              target = &t->gameObject();
-              break;
-            }
-          }
+        target = FindBelowRoots(ref.scope->roots, path);
       }
       if (!target) throw ContentError(ref.where + ": reference '" + ref.path + "' names no object");
       if (!componentType.empty() && !Registry::Get().Find(componentType))
@@ -243,6 +265,7 @@ class Builder final : public ReadContext {
     // The prefab's own references resolve inside the instance.
     auto outer = scope_;
     scope_ = std::make_shared<Scope>();
+    scope_->outer = outer;
     std::string outerFile = file_;
     file_ = prefabPath;
     GameObject& go = BuildObject(prefab, parent, prefab.value("name", std::string("GameObject")));

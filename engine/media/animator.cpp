@@ -5,6 +5,7 @@
 #include "engine/core/registry.h"
 #include "engine/media/audio.h"
 #include "engine/media/tween.h"
+#include "engine/physics/physics.h"
 
 namespace engine {
 
@@ -18,7 +19,10 @@ constexpr ActionName kActionNames[] = {
     {"activate", AnimatorAction::Kind::Activate}, {"deactivate", AnimatorAction::Kind::Deactivate},
     {"move", AnimatorAction::Kind::Move},         {"turn", AnimatorAction::Kind::Turn},
     {"scale", AnimatorAction::Kind::Scale},       {"sound", AnimatorAction::Kind::Sound},
+    {"enable", AnimatorAction::Kind::Enable},     {"disable", AnimatorAction::Kind::Disable},
+    {"tag", AnimatorAction::Kind::Tag},           {"layer", AnimatorAction::Kind::Layer},
 };
+constexpr const char* kActionList = "activate, deactivate, enable, disable, tag, layer, move, turn, scale or sound";
 
 const char* NameOf(AnimatorAction::Kind kind) {
   for (const ActionName& n : kActionNames)
@@ -29,12 +33,22 @@ const char* NameOf(AnimatorAction::Kind kind) {
 bool Moves(AnimatorAction::Kind k) {
   return k == AnimatorAction::Kind::Move || k == AnimatorAction::Kind::Turn || k == AnimatorAction::Kind::Scale;
 }
+bool Switches(AnimatorAction::Kind k) {
+  return k == AnimatorAction::Kind::Enable || k == AnimatorAction::Kind::Disable;
+}
+
+// The key an action takes besides "do" and "target", if any.
+const char* ValueKey(AnimatorAction::Kind k) {
+  if (k == AnimatorAction::Kind::Tag) return "tag";
+  if (k == AnimatorAction::Kind::Layer) return "layer";
+  return nullptr;
+}
 
 }  // namespace
 
 void FieldTraits<AnimatorAction>::Read(const nlohmann::json& j, AnimatorAction& v, ReadContext& ctx) {
   if (!j.is_object() || !j.contains("do") || !j["do"].is_string())
-    ctx.Fail("a reaction action needs \"do\": activate, deactivate, move, turn, scale or sound");
+    ctx.Fail(std::string("a reaction action needs \"do\": ") + kActionList);
   const std::string what = j["do"].get<std::string>();
   bool known = false;
   for (const ActionName& n : kActionNames)
@@ -42,11 +56,12 @@ void FieldTraits<AnimatorAction>::Read(const nlohmann::json& j, AnimatorAction& 
       v.kind = n.kind;
       known = true;
     }
-  if (!known) ctx.Fail("unknown reaction action \"" + what + "\" (activate, deactivate, move, turn, scale or sound)");
+  if (!known) ctx.Fail("unknown reaction action \"" + what + "\" (" + kActionList + ")");
   const bool sound = v.kind == AnimatorAction::Kind::Sound;
+  const char* valueKey = ValueKey(v.kind);
   for (auto& [key, _] : j.items()) {
-    const bool allowed =
-        key == "do" || (sound ? key == "source" : key == "target") || (Moves(v.kind) && (key == "to" || key == "time"));
+    const bool allowed = key == "do" || (sound ? key == "source" : key == "target") ||
+                         (Moves(v.kind) && (key == "to" || key == "time")) || (valueKey && key == valueKey);
     if (!allowed) ctx.Fail("reaction action \"" + what + "\" does not take \"" + key + "\"");
   }
   if (sound) {
@@ -55,7 +70,30 @@ void FieldTraits<AnimatorAction>::Read(const nlohmann::json& j, AnimatorAction& 
     FieldTraits<Ref<AudioSource>>::Read(j["source"], v.source, ctx);
     return;
   }
+  if (Switches(v.kind)) {
+    if (!j.contains("target") || !j["target"].is_string() ||
+        j["target"].get<std::string>().find('#') == std::string::npos)
+      ctx.Fail("reaction action \"" + what + "\" needs a \"target\" component path, e.g. \"Hero#PlayerController\"");
+    FieldTraits<Ref<Component>>::Read(j["target"], v.component, ctx);
+    return;
+  }
   if (j.contains("target")) FieldTraits<Ref<GameObject>>::Read(j["target"], v.target, ctx);
+  if (valueKey && !j.contains(valueKey)) ctx.Fail("reaction action \"" + what + "\" needs \"" + valueKey + "\"");
+  if (v.kind == AnimatorAction::Kind::Tag) {
+    FieldTraits<std::string>::Read(j["tag"], v.tag, ctx);
+    return;
+  }
+  if (v.kind == AnimatorAction::Kind::Layer) {
+    const nlohmann::json& layer = j["layer"];
+    if (layer.is_string()) {
+      v.layer = LayerMask::NameToLayer(layer.get<std::string>());
+      if (v.layer < 0) ctx.Fail("reaction action \"layer\": no layer is named \"" + layer.get<std::string>() + "\"");
+    } else {
+      FieldTraits<int>::Read(layer, v.layer, ctx);
+      if (v.layer < 0 || v.layer > 31) ctx.Fail("reaction action \"layer\": a layer is 0 to 31");
+    }
+    return;
+  }
   if (!Moves(v.kind)) return;
   if (!j.contains("to")) ctx.Fail("reaction action \"" + what + "\" needs \"to\": [x, y, z]");
   FieldTraits<glm::vec3>::Read(j["to"], v.to, ctx);
@@ -71,7 +109,13 @@ nlohmann::json FieldTraits<AnimatorAction>::Write(const AnimatorAction& v) {
     j["source"] = FieldTraits<Ref<AudioSource>>::Write(v.source);
     return j;
   }
+  if (Switches(v.kind)) {
+    j["target"] = FieldTraits<Ref<Component>>::Write(v.component);
+    return j;
+  }
   if (v.target.id().index != 0) j["target"] = FieldTraits<Ref<GameObject>>::Write(v.target);
+  if (v.kind == AnimatorAction::Kind::Tag) j["tag"] = v.tag;
+  if (v.kind == AnimatorAction::Kind::Layer) j["layer"] = v.layer;
   if (Moves(v.kind)) {
     j["to"] = FieldTraits<glm::vec3>::Write(v.to);
     j["time"] = v.time;
@@ -81,6 +125,7 @@ nlohmann::json FieldTraits<AnimatorAction>::Write(const AnimatorAction& v) {
 
 void FieldTraits<AnimatorAction>::Remap(AnimatorAction& v, const RemapTable& table) {
   FieldTraits<Ref<GameObject>>::Remap(v.target, table);
+  FieldTraits<Ref<Component>>::Remap(v.component, table);
   FieldTraits<Ref<AudioSource>>::Remap(v.source, table);
 }
 
@@ -213,6 +258,10 @@ void Animator::React(const AnimatorReaction& reaction) {
       if (AudioSource* s = a.source.get()) s->Play();
       continue;
     }
+    if (Switches(a.kind)) {
+      if (Component* c = a.component.get()) c->set_enabled(a.kind == AnimatorAction::Kind::Enable);
+      continue;
+    }
     GameObject* target = a.target.id().index == 0 ? &gameObject() : a.target.get();
     if (!target) continue;  // the target was destroyed
     Transform& t = target->transform();
@@ -220,6 +269,8 @@ void Animator::React(const AnimatorReaction& reaction) {
     switch (a.kind) {
       case AnimatorAction::Kind::Activate: target->SetActive(true); break;
       case AnimatorAction::Kind::Deactivate: target->SetActive(false); break;
+      case AnimatorAction::Kind::Tag: target->set_tag(a.tag); break;
+      case AnimatorAction::Kind::Layer: target->set_layer(a.layer); break;
       case AnimatorAction::Kind::Move:
         if (duration > 0.0f)
           Tween::LocalMove(t, a.to, duration);
@@ -238,7 +289,9 @@ void Animator::React(const AnimatorReaction& reaction) {
         else
           t.set_localScale(a.to);
         break;
-      case AnimatorAction::Kind::Sound: break;
+      case AnimatorAction::Kind::Sound:
+      case AnimatorAction::Kind::Enable:
+      case AnimatorAction::Kind::Disable: break;
     }
   }
 }

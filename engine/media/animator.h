@@ -9,6 +9,9 @@
 //        {"do": "turn", "to": [0, 90, 0], "time": 1},          (no target: the animator's object)
 //        {"do": "scale", "to": [1, 1, 1], "time": 0.3},
 //        {"do": "activate", "target": "Effects/Spark"},
+//        {"do": "disable", "target": "Hero/Bird#PlayerController"},   (enable/disable: a component)
+//        {"do": "tag", "target": "Hero/Bird", "tag": "Caught"},
+//        {"do": "layer", "target": "Hero/Bird", "layer": "Caught"},   (a layer name or number)
 //        {"do": "sound", "source": "Audio#AudioSource"}]}]}
 //
 // "move" and "turn" are local position and local Euler angles; "time" is seconds of game time at
@@ -34,11 +37,14 @@ template <typename T>
 class TypeBuilder;
 
 struct AnimatorAction {
-  enum class Kind { Activate, Deactivate, Move, Turn, Scale, Sound };
+  enum class Kind { Activate, Deactivate, Enable, Disable, Tag, Layer, Move, Turn, Scale, Sound };
   Kind kind = Kind::Activate;
-  Ref<GameObject> target;  // none: the animator's own object
+  Ref<GameObject> target;    // none: the animator's own object
+  Ref<Component> component;  // enable and disable
   glm::vec3 to{0.0f};
   float time = 0.0f;
+  std::string tag;
+  int layer = 0;
   Ref<AudioSource> source;
 };
 

@@ -112,6 +112,36 @@ TEST_F(ContentTest, AsyncLoadHoldsAtPointNineUntilAllowed) {
   EXPECT_EQ(SceneManager::GetActiveScene().buildIndex, 1);
 }
 
+// A prefab names objects of the scene it is placed in from the scene's roots ("/Root/Child"), so
+// every instance of it is wired without overrides.
+TEST_F(ContentTest, PrefabReferencesFromTheSceneRootResolveWhereItIsPlaced) {
+  Write("prefabs/sign.json", R"({"name": "Sign", "components": [{"type": "Marker", "target": "/Keeper/Tip",
+                                   "other": "/Keeper#Marker"}]})");
+  Write("scenes/a.json", R"({"objects": [
+      {"name": "Keeper", "components": [{"type": "Marker"}], "children": [{"name": "Tip"}]},
+      {"name": "Row", "children": [{"prefab": "prefabs/sign.json", "name": "S1"}]},
+      {"prefab": "prefabs/sign.json", "name": "S2"}]})");
+  world().OpenScene(0);
+  GameObject* keeper = world().FindGameObject("Keeper");
+  ASSERT_TRUE(keeper);
+  for (const char* path : {"Row/S1", "S2"}) {
+    auto* m = world().FindGameObject(path)->GetComponent<Marker>();
+    EXPECT_EQ(m->target.get(), &keeper->transform().GetChild(0).gameObject()) << path;
+    EXPECT_EQ(m->other.get(), keeper->GetComponent<Marker>()) << path;
+  }
+  // Checked on its own the prefab has no scene: the reference stays empty, not an error.
+  EXPECT_NO_THROW(Content::Validate("prefabs/sign.json"));
+  // Placed in a scene without that object, it is named as missing.
+  Write("scenes/b.json", R"({"objects": [{"prefab": "prefabs/sign.json", "name": "Lost"}]})");
+  try {
+    Content::Validate("scenes/b.json");
+    ADD_FAILURE() << "no error";
+  } catch (const ContentError& e) {
+    EXPECT_NE(std::string(e.what()).find("/Keeper"), std::string::npos) << e.what();
+    EXPECT_NE(std::string(e.what()).find("names no object"), std::string::npos) << e.what();
+  }
+}
+
 struct BadCase {
   const char* scene;
   const char* expected;  // every part must appear in the message

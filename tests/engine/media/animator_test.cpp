@@ -66,7 +66,13 @@ TEST_F(AnimatorTest, ContentReactionsShowWhatATriggerDid) {
   WriteScene(R"([{"trigger": "Death", "actions": [
       {"do": "deactivate", "target": "Hero/Model"},
       {"do": "move", "target": "Panel", "to": [0, 5, 0], "time": 1},
-      {"do": "sound", "source": "Hero#AudioSource"}]}])");
+      {"do": "sound", "source": "Hero#AudioSource"},
+      {"do": "disable", "target": "Hero#AudioSource"},
+      {"do": "tag", "target": "Panel", "tag": "Caught"},
+      {"do": "layer", "target": "Panel", "layer": "Ignore Raycast"}]},
+    {"trigger": "Revive", "actions": [
+      {"do": "enable", "target": "Hero#AudioSource"},
+      {"do": "layer", "target": "Panel", "layer": 10}]}])");
   Content::InstallSceneLoader();
   world().OpenScene(0);
   GameObject& hero = *world().FindGameObject("Hero");
@@ -81,7 +87,14 @@ TEST_F(AnimatorTest, ContentReactionsShowWhatATriggerDid) {
   EXPECT_EQ(Audio::headless()->PlayCount("death"), 1);
   EXPECT_FALSE(animator.IsTriggerSet("Death"));
   EXPECT_TRUE(animator.IsTriggerSet("Retry"));
-  world().RunFrames(62);
+  EXPECT_FALSE(hero.GetComponent<AudioSource>()->enabled());
+  EXPECT_TRUE(panel.CompareTag("Caught"));
+  EXPECT_EQ(panel.layer(), 2);
+  animator.SetTrigger("Revive");
+  world().RunFrames(1);
+  EXPECT_TRUE(hero.GetComponent<AudioSource>()->enabled());
+  EXPECT_EQ(panel.layer(), 10);
+  world().RunFrames(61);
   EXPECT_NEAR(panel.transform().localPosition().y, 5.0f, 1e-4f);
 
   // A clone's reactions act on the clone's own child.
@@ -102,6 +115,10 @@ TEST_F(AnimatorTest, BadReactionsAreRejected) {
       {R"([{"trigger": "Death", "actions": [{"do": "sound", "target": "Hero"}]}])", "does not take \"target\""},
       {R"([{"trigger": "Death", "actions": [{"do": "activate", "target": "Nobody"}]}])", "Nobody"},
       {R"([{"actions": []}])", "needs a \"trigger\""},
+      {R"([{"trigger": "Death", "actions": [{"do": "disable", "target": "Hero"}]}])", "needs a \"target\" component"},
+      {R"([{"trigger": "Death", "actions": [{"do": "tag", "target": "Hero"}]}])", "needs \"tag\""},
+      {R"([{"trigger": "Death", "actions": [{"do": "layer", "layer": "NoSuchLayer"}]}])", "no layer is named"},
+      {R"([{"trigger": "Death", "actions": [{"do": "layer", "layer": 32}]}])", "a layer is 0 to 31"},
   };
   for (const Case& c : cases) {
     WriteScene(c.reactions);
