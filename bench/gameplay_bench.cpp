@@ -28,6 +28,7 @@
 #include "game/gameplay/ai_sensor.h"
 #include "game/gameplay/field_of_view.h"
 #include "game/gameplay/field_of_view_attack.h"
+#include "game/gameplay/player_movement.h"
 
 namespace {
 
@@ -114,6 +115,8 @@ struct GameLevel {
 
     GameObject& hero = Instantiate(Content::Prefab("prefabs/hero.json"));
     hero.transform().set_position({l.hero.x, 0, l.hero.z});
+    // The hero prefab waits for the start button; here it walks at once.
+    hero.transform().Find("Bird")->gameObject().GetComponent<hushwing::gameplay::PlayerController>()->set_enabled(true);
     Gamepad::current().AddSource(std::make_shared<CircleStick>());
 
     const GameObject& guardPrefab = Content::Prefab("prefabs/guard_patrol.json");

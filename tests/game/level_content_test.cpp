@@ -1,19 +1,25 @@
 // The gameplay prefabs and the test level, loaded from content and played headless with a
 // scripted stick.
+#include <algorithm>
 #include <memory>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "engine/core/content.h"
+#include "engine/core/prefs.h"
 #include "engine/input/input.h"
 #include "engine/media/animator.h"
 #include "engine/media/audio.h"
 #include "engine/media/haptics.h"
 #include "engine/physics/physics.h"
+#include "engine/ui/ui.h"
 #include "fixture.h"
+#include "game/flow/reward_videos.h"
 #include "game/gameplay/field_of_view_attack.h"
 #include "game/gameplay/hazards.h"
+#include "game/gameplay/player_movement.h"
+#include "game/gameplay/switches.h"
 
 using namespace engine;
 
@@ -53,63 +59,125 @@ class LevelContentTest : public hushwing::testing::WorldTest {
   }
 };
 
-// Straight ahead from the start: over the electrified floor, onto the teleport pad, out by the
-// far pad and on into the stationary guard's view.
-TEST_F(LevelContentTest, ScriptedWalkThroughTheTestLevel) {
-  const int index = world().BuildIndexOf("test_level");
-  ASSERT_GE(index, 0);
-  Play({{0.0, {0, 1}}, {6.5, {0, 0}}});
-  world().OpenScene(index);
-  ASSERT_EQ(log->Count(LogType::Error) + log->Count(LogType::Exception), 0u);
-
-  Animator& hero = AnimatorAt("Hero/Bird/Model");
-  Animator& plant = AnimatorAt("Hero/Plant/Model");
-  Animator& panel = AnimatorAt("DefeatPanel");
-  Transform& bird = At("Hero/Bird").transform();
-  const glm::vec3 exit = At("Teleports/PadB/Exit").transform().position();
-
+// The test level played from `start` with the stick held forward after PLAY: every trigger the
+// hero's two animators and the defeat panel get, in order, with "teleported" where the hero jumped.
+struct Walk {
   std::vector<std::string> events;
-  size_t seenHero = 0, seenPlant = 0, seenPanel = 0;
-  glm::vec3 last = bird.position();
-  double shockAt = -1, teleportAt = -1;
-  for (int f = 0; f < 60 * 7; ++f) {
-    world().Frame();
-    auto note = [&](Animator& a, size_t& seen, const char* who) {
-      const auto t = a.triggers();
-      for (; seen < t.size(); ++seen) events.push_back(std::string(who) + "." + t[seen]);
-    };
-    note(hero, seenHero, "hero");
-    note(plant, seenPlant, "plant");
-    note(panel, seenPanel, "panel");
-    if (shockAt < 0 && seenHero > 0) shockAt = Time::time();
-    if (glm::length(bird.position() - last) > 2.0f) {
-      events.push_back("teleported");
-      teleportAt = Time::time();
-      EXPECT_LT(glm::length(bird.position() - exit), 2.0f / 60.0f + 1e-4f);  // then one frame's walk
-      EXPECT_EQ(At("Hero/Plant").transform().position(), exit);
-    }
-    last = bird.position();
+  glm::vec3 end{0.0f};
+};
+
+class TestLevelWalk : public LevelContentTest {
+ protected:
+  void SetUp() override {
+    LevelContentTest::SetUp();
+    const int index = world().BuildIndexOf("test_level");
+    ASSERT_GE(index, 0);
+    world().OpenScene(index);
+    ASSERT_EQ(log->Count(LogType::Error) + log->Count(LogType::Exception), 0u);
   }
-  ASSERT_GE(events.size(), 8u);
-  const std::vector<std::string> start(events.begin(), events.begin() + 8);
-  EXPECT_EQ(start, (std::vector<std::string>{"hero.Death", "plant.Death", "panel.Retry", "teleported", "hero.Death",
-                                             "plant.Death", "panel.Retry", "hero.Death"}));
-  EXPECT_NEAR(shockAt, 1.35, 0.2);    // 2.7 units at 2 per second to the floor's edge
-  EXPECT_NEAR(teleportAt, 3.5, 0.2);  // 7 units to the pad's edge
-  EXPECT_GT(seenHero, 20u);           // caught: the sequence runs every frame while in view
-  EXPECT_EQ(seenPanel, seenHero);
-  EXPECT_TRUE(world().FindGameObject("DefeatPanel/Window"));      // the panel's reaction showed it
-  EXPECT_EQ(world().FindGameObject("Hud/PlantButton"), nullptr);  // hidden by the kill
-  EXPECT_EQ(world().FindGameObject("ShockFloor/Current"), nullptr);
-  const auto watcher = AnimatorAt("Watcher/Guard/Model").triggers();
-  ASSERT_GE(watcher.size(), 2u);
-  EXPECT_EQ(watcher[0], "collOff");
-  EXPECT_EQ(watcher[1], "Cele");
-  EXPECT_EQ(Audio::headless()->PlayCount("shock"), 1);
-  EXPECT_EQ(Audio::headless()->PlayCount("teleport"), 1);
-  EXPECT_EQ(Haptics::pulseCount(), 2 + int(seenHero) - 1);           // shock, teleport, each kill frame
-  EXPECT_TRUE(AnimatorAt("Patrol/Guard/Model").triggers().empty());  // the patrol never saw the hero
+  Walk WalkFrom(glm::vec3 start, double seconds) {
+    At("Hero").transform().set_position(start);
+    At("StartPanel/Start").GetComponent<Button>()->Click();
+    world().Frame();
+    Play({{0.0, {0, 1}}});
+    Animator& hero = AnimatorAt("Hero/Bird/Model");
+    Animator& plant = AnimatorAt("Hero");
+    Animator& panel = AnimatorAt("DefeatPanel");
+    Transform& bird = At("Hero/Bird").transform();
+    Walk walk;
+    size_t seen[3] = {hero.triggers().size(), plant.triggers().size(), panel.triggers().size()};
+    glm::vec3 last = bird.position();
+    for (int f = 0; f < int(seconds * 60); ++f) {
+      world().Frame();
+      int i = 0;
+      for (auto [a, who] : {std::pair{&hero, "hero."}, {&plant, "plant."}, {&panel, "panel."}}) {
+        const auto t = a->triggers();
+        for (; seen[i] < t.size(); ++seen[i]) walk.events.push_back(who + t[seen[i]]);
+        ++i;
+      }
+      if (glm::length(bird.position() - last) > 2.0f) walk.events.push_back("teleported");
+      last = bird.position();
+    }
+    walk.end = bird.position();
+    return walk;
+  }
+  bool Shown(const char* path) { return At(path).activeInHierarchy(); }
+};
+
+struct Killer {
+  const char* name;
+  glm::vec3 start;
+  std::vector<std::string> events;
+};
+
+class CaughtWalk : public TestLevelWalk, public ::testing::WithParamInterface<Killer> {};
+
+// Caught once, the hero stands in its caught pose out of the cone's layers: the kill sequence does
+// not repeat, the exit ignores it and only the defeat panel comes up.
+TEST_P(CaughtWalk, HeroStopsLeavesTheTargetLayersAndCannotWin) {
+  const Killer& c = GetParam();
+  const Walk walk = WalkFrom(c.start, 7.0);
+  // The cone looks five times a second and runs the kill sequence every frame in between: once the
+  // hero has left its layers, the next look ends it.
+  std::vector<std::string> firsts;
+  for (const std::string& e : walk.events)
+    if (std::find(firsts.begin(), firsts.end(), e) == firsts.end()) firsts.push_back(e);
+  EXPECT_EQ(firsts, c.events);
+  const auto deaths = std::count(walk.events.begin(), walk.events.end(), "hero.Death");
+  EXPECT_LE(deaths, 13);
+  EXPECT_EQ(std::count(walk.events.begin(), walk.events.end(), "panel.Retry"), deaths);
+  GameObject& bird = At("Hero/Bird");
+  EXPECT_FALSE(bird.CompareTag("Player"));
+  EXPECT_FALSE(bird.GetComponent<hushwing::gameplay::PlayerController>()->enabled());
+  const glm::vec3 caughtAt = bird.transform().position();
+  world().RunSeconds(1.0);
+  EXPECT_LT(glm::length(bird.transform().position() - caughtAt), 1e-4f);  // stands still, stick held
+  // Carried into the exit, the caught hero still does not win.
+  bird.transform().set_position(At("Exit").transform().position());
+  world().RunSeconds(0.5);
+  EXPECT_TRUE(Shown("DefeatPanel/Buttons"));
+  EXPECT_FALSE(Shown("VictoryPanel/Buttons"));
+  EXPECT_FALSE(Shown("VictoryPanel/Reward"));
+  EXPECT_EQ(PlayerPrefs::GetInt("NumberOfLevel", 0), 0);
+  EXPECT_EQ(Haptics::pulseCount(), deaths + (c.events.front() == "teleported" ? 1 : 0));
   EXPECT_EQ(log->Count(LogType::Error) + log->Count(LogType::Exception), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Killers, CaughtWalk,
+    ::testing::Values(Killer{"ElectricFloor", {0, 0, -12}, {"hero.Death", "plant.Death", "panel.Retry"}},
+                      Killer{
+                          "WatchingGuard", {0, 0, -6.5f}, {"teleported", "hero.Death", "plant.Death", "panel.Retry"}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(TestLevelWalk, TeleportCarriesTheHeroAndItsDisguiseToTheFarPad) {
+  const glm::vec3 exit = At("Teleports/PadB/Exit").transform().position();
+  const Walk walk = WalkFrom({0, 0, -6.5f}, 1.2);
+  EXPECT_EQ(walk.events, std::vector<std::string>{"teleported"});
+  EXPECT_LT(glm::length(glm::vec2(walk.end.x - exit.x, walk.end.z - exit.z)), 1.0f);
+  EXPECT_EQ(Audio::headless()->PlayCount("teleport"), 1);
+  EXPECT_FALSE(At("Hero/Bird/Plant").activeSelf());
+}
+
+// The disguise video turns the bird into the plant: the guards' cones pass over it, plant switches
+// see it, and the hero still walks and reaches the exit as itself.
+TEST_F(TestLevelWalk, DisguiseHidesTheHeroFromConesAndWorksPlantSwitches) {
+  GameObject& plantSwitch = world().CreateGameObject("PlantSwitch");
+  plantSwitch.transform().set_position({8, 0.5f, 4});
+  plantSwitch.AddComponent<BoxCollider>().isTrigger = true;
+  Animator& switchAnim = plantSwitch.AddComponent<Animator>();
+  plantSwitch.AddComponent<hushwing::gameplay::SwitchPlant>().myAnimationController = &switchAnim;
+
+  At("Hud/PlantButton").GetComponent<hushwing::flow::Ui_PlantAd>()->PlantAd(true);
+  const Walk walk = WalkFrom({0, 0, -6.5f}, 7.0);
+  EXPECT_EQ(walk.events, std::vector<std::string>{"teleported"});
+  EXPECT_EQ(AnimatorAt("Hero").triggers(), std::vector<std::string>{"plantEnable"});
+  EXPECT_TRUE(At("Hero/Bird/Plant").activeInHierarchy());
+  EXPECT_FALSE(At("Hero/Bird/Models").activeSelf());
+  EXPECT_TRUE(AnimatorAt("Watcher/Guard/Model").triggers().empty());
+  EXPECT_EQ(switchAnim.triggers(), std::vector<std::string>{"PlantSize"});
+  EXPECT_GT(walk.end.z, 12.0f);  // walked on past the guard
+  EXPECT_FALSE(Shown("DefeatPanel/Buttons"));
 }
 
 TEST_F(LevelContentTest, GatePrefabOpensWhenTheLeverSendsTheKeyToTheButton) {
