@@ -68,11 +68,17 @@ std::optional<glm::vec3> SceneCentre(float& radius) {
   return 0.5f * (lo + hi);
 }
 
+// The height the desktop leaves for windows on the first display; 0 when SDL cannot tell.
+int UsableDisplayHeight() {
+  SDL_Rect bounds{};
+  return SDL_GetDisplayUsableBounds(0, &bounds) == 0 ? bounds.h : 0;
+}
+
 class DesktopPlayer {
  public:
   ~DesktopPlayer() { Close(); }
 
-  bool Open(std::string& error);
+  bool Open(const Options& options, std::string& error);
   int Run(const Options& options);
 
  private:
@@ -115,7 +121,7 @@ class DesktopPlayer {
 
 constexpr float kStickRadius = 70.0f;
 
-bool DesktopPlayer::Open(std::string& error) {
+bool DesktopPlayer::Open(const Options& options, std::string& error) {
   if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_GAMECONTROLLER | SDL_INIT_EVENTS) != 0) {
     error = std::string("cannot start SDL (") + SDL_GetError() + "); is there a display? --headless runs without one";
     return false;
@@ -135,7 +141,9 @@ bool DesktopPlayer::Open(std::string& error) {
   SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
   SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
   const Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
-  window_ = SDL_CreateWindow("Hushwing", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 1280, 720, flags);
+  const glm::ivec2 size = options.windowWidth > 0 ? glm::ivec2(options.windowWidth, options.windowHeight)
+                                                  : PhoneWindowSize(UsableDisplayHeight());
+  window_ = SDL_CreateWindow("Hushwing", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, size.x, size.y, flags);
   if (!window_) {
     error = std::string("cannot open a window (") + SDL_GetError() + "); --headless runs without one";
     return false;
@@ -438,7 +446,7 @@ int RunDesktop(const Options& options) {
     return 2;
   }
   DesktopPlayer player;
-  if (!player.Open(error)) {
+  if (!player.Open(options, error)) {
     std::fprintf(stderr, "hushwing: %s\n", error.c_str());
     return 1;
   }

@@ -3,8 +3,10 @@
 #pragma once
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <optional>
+#include <string_view>
 
 #include <glm/glm.hpp>
 #include <glm/gtc/matrix_transform.hpp>
@@ -34,6 +36,37 @@ struct Camera {
 inline glm::vec3 Follow(glm::vec3 current, glm::vec3 goal, float deltaSeconds, float stiffness = 6.0f) {
   const float keep = std::exp(-stiffness * std::max(deltaSeconds, 0.0f));
   return goal + (current - goal) * keep;
+}
+
+// The canvas is laid out at this size in canvas units and scaled to the window.
+constexpr glm::vec2 kReferenceResolution(720.0f, 1280.0f);
+
+// Canvas units to window pixels: the width's and the height's ratio to the reference weighed
+// equally (in log space), so a window that is wider or taller than a phone keeps the layout whole.
+inline float CanvasScale(glm::vec2 window, glm::vec2 reference = kReferenceResolution) {
+  if (window.x <= 0.0f || window.y <= 0.0f) return 1.0f;
+  return std::sqrt((window.x / reference.x) * (window.y / reference.y));
+}
+
+// "WxH" in pixels, each side from 160 to 8192; false, and nothing set, otherwise.
+inline bool ParseWindowSize(std::string_view text, int& width, int& height) {
+  auto number = [](std::string_view part, int& out) {
+    const auto r = std::from_chars(part.data(), part.data() + part.size(), out);
+    return !part.empty() && r.ec == std::errc() && r.ptr == part.data() + part.size() && out >= 160 && out <= 8192;
+  };
+  const size_t x = text.find('x');
+  int w = 0, h = 0;
+  if (x == std::string_view::npos || !number(text.substr(0, x), w) || !number(text.substr(x + 1), h)) return false;
+  width = w;
+  height = h;
+  return true;
+}
+
+// The default window: a portrait phone (9:16) that fills most of the display's height, at most 800
+// pixels tall so it stays a window on a large screen.
+inline glm::ivec2 PhoneWindowSize(int usableDisplayHeight) {
+  const int height = usableDisplayHeight > 0 ? std::clamp(usableDisplayHeight * 9 / 10, 320, 800) : 800;
+  return {height * 9 / 16, height};
 }
 
 // A distance that keeps a sphere of `radius` in view, with a floor so a lone object is not huge.

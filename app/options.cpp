@@ -3,6 +3,8 @@
 #include <CLI/CLI.hpp>
 #include <charconv>
 
+#include "app/desktop_view.h"
+
 namespace hushwing::app {
 
 namespace {
@@ -66,6 +68,19 @@ void AddOptions(CLI::App& cli, Options& o) {
   AddText(cli, "--screenshot", o.screenshot,
           "in a window: save the last frame as a PNG when --frames or --seconds ends the run, and whenever F12 "
           "is pressed");
+  cli.add_option_function<std::string>(
+         "--window",
+         [&o](const std::string& text) {
+           const std::string& v = Value("--window", text);
+           if (!desktop::ParseWindowSize(v, o.windowWidth, o.windowHeight))
+             throw CLI::ValidationError(
+                 "--window wants WIDTHxHEIGHT in pixels, each from 160 to 8192 (for example "
+                 "450x800), not '" +
+                 v + "'");
+         },
+         "in a window: its size in pixels (default a portrait phone, 9:16; the canvas scales from 720x1280)")
+      ->type_name("WxH")
+      ->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
   cli.add_option("--check", o.checkDir, "validate every scene and prefab (in DIR, default the content) and exit")
       ->type_name("[DIR]")
       ->expected(0, 1);

@@ -20,6 +20,7 @@ struct Options {
   std::string eventsOut;
   std::string script;
   std::string screenshot;
+  int windowWidth = 0, windowHeight = 0;  // desktop window in pixels; 0 picks a phone-shaped one
   unsigned seed = 1;
   int scene = 0;
   double fps = 60.0;

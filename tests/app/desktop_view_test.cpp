@@ -66,6 +66,39 @@ TEST(DesktopCamera, FollowDoesNotDependOnTheFrameRate) {
   EXPECT_NEAR(glm::distance(Follow(from, goal, 10.0f), goal), 0.0f, 1e-3f);
 }
 
+TEST(DesktopWindow, SizeOptionTakesWidthByHeightWithinLimits) {
+  struct Case {
+    const char* text;
+    bool ok;
+    int w = 0, h = 0;
+  };
+  for (const Case& c :
+       {Case{"450x800", true, 450, 800}, Case{"160x8192", true, 160, 8192}, Case{"159x800", false},
+        Case{"450x8193", false}, Case{"450", false}, Case{"x800", false}, Case{"450x", false}, Case{"-450x800", false},
+        Case{"450x800x2", false}, Case{"450 x 800", false}, Case{"99999999999x800", false}}) {
+    SCOPED_TRACE(c.text);
+    int w = 7, h = 7;
+    EXPECT_EQ(ParseWindowSize(c.text, w, h), c.ok);
+    EXPECT_EQ(w, c.ok ? c.w : 7);  // a refused size leaves the old one
+    EXPECT_EQ(h, c.ok ? c.h : 7);
+  }
+}
+
+TEST(DesktopWindow, DefaultIsAPortraitPhoneAndTheCanvasScalesFromTheReference) {
+  for (int display : {0, 300, 768, 1080, 2160}) {
+    SCOPED_TRACE(display);
+    const glm::ivec2 size = PhoneWindowSize(display);
+    EXPECT_LT(size.x, size.y);
+    EXPECT_NEAR(float(size.x) / float(size.y), 9.0f / 16.0f, 0.01f);
+    if (display > 0) { EXPECT_LE(size.y, std::max(display, 320)); }
+  }
+  EXPECT_FLOAT_EQ(CanvasScale(kReferenceResolution), 1.0f);
+  EXPECT_FLOAT_EQ(CanvasScale(kReferenceResolution * 0.5f), 0.5f);
+  // A landscape window of the same area keeps the same scale, so the layout is neither cut nor tiny.
+  EXPECT_FLOAT_EQ(CanvasScale({1280.0f, 720.0f}), 1.0f);
+  EXPECT_FLOAT_EQ(CanvasScale({0.0f, 720.0f}), 1.0f);
+}
+
 // A victory panel: a title, a "Continue" button with its caption, a fill bar, and things that
 // must stay out of the list.
 class DesktopWidgets : public hushwing::testing::WorldTest {

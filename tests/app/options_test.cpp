@@ -9,10 +9,10 @@ namespace {
 
 TEST(CommandLine, OptionsSetTheirFields) {
   CommandLine line =
-      ParseCommandLine({"--headless", "--frames",  "120", "--seconds",    "2.5", "--scene",   "3", "--seed",
-                        "42",         "--fps",     "30",  "--data-dir",   "d",   "--content", "c", "--log-file",
-                        "l",          "--profile", "p",   "--events-out", "e",   "--script",  "s", "--screenshot",
-                        "shot.png"});
+      ParseCommandLine({"--headless", "--frames",  "120",    "--seconds",    "2.5", "--scene",   "3", "--seed",
+                        "42",         "--fps",     "30",     "--data-dir",   "d",   "--content", "c", "--log-file",
+                        "l",          "--profile", "p",      "--events-out", "e",   "--script",  "s", "--screenshot",
+                        "shot.png",   "--window",  "360x640"});
   ASSERT_TRUE(line.options) << line.error;
   const Options& o = *line.options;
   EXPECT_TRUE(o.headless);
@@ -24,6 +24,7 @@ TEST(CommandLine, OptionsSetTheirFields) {
   EXPECT_EQ(o.fps, 30.0);
   EXPECT_EQ(o.dataDir + o.contentDir + o.logFile + o.profile + o.eventsOut + o.script, "dclpes");
   EXPECT_EQ(o.screenshot, "shot.png");
+  EXPECT_EQ(o.windowWidth * 10000 + o.windowHeight, 3600640);
 }
 
 TEST(CommandLine, DefaultsWithoutArguments) {
@@ -54,7 +55,7 @@ TEST(CommandLine, HelpAsksForTheUsageText) {
     EXPECT_EQ(line.error, "");
     for (const char* option :
          {"--headless", "--frames", "--seconds", "--scene", "--data-dir", "--content", "--log-file", "--seed", "--fps",
-          "--profile", "--events-out", "--script", "--screenshot", "--check"})
+          "--profile", "--events-out", "--script", "--screenshot", "--window", "--check"})
       EXPECT_NE(line.help.find(option), std::string::npos) << option;
   }
 }
@@ -74,6 +75,8 @@ TEST(CommandLine, BadArgumentsAreRefusedWithTheirReason) {
       {{"--seconds", "nan"}, "--seconds wants a number of seconds, not 'nan'"},
       {{"--seconds", "-0.5"}, "--seconds wants a number of seconds, not '-0.5'"},
       {{"--seconds", "1e8"}, "--seconds wants a number of seconds, not '1e8'"},
+      {{"--window", "10x10"},
+       "--window wants WIDTHxHEIGHT in pixels, each from 160 to 8192 (for example 450x800), not '10x10'"},
       {{"--fps", "0"}, "--fps wants a whole number from 1 to 1000, not '0'"},
       {{"--fps", "1001"}, "--fps wants a whole number from 1 to 1000, not '1001'"},
       {{"--scene", "-2"}, "--scene wants a build index, not '-2'"},
