@@ -451,7 +451,7 @@ int RunDesktop(const Options& options) {
     return 1;
   }
   World::Reset(std::make_unique<WallClock>());
-  if (!Boot(options, error) || (!options.script.empty() && !InstallScript(options.script, error))) {
+  if (!Boot(options, error)) {
     std::fprintf(stderr, "hushwing: %s\n", error.c_str());
     return 1;
   }

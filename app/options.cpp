@@ -52,7 +52,7 @@ void AddOptions(CLI::App& cli, Options& o) {
       [&o](double s) { o.seconds = s; }, "stop after N seconds of game time");
   AddNumber<int>(
       cli, "--scene", "a build index", [](int n) { return n >= 0; }, [&o](int n) { o.scene = n; },
-      "start at build index N instead of 0");
+      "start at build index N (default: the script's start scene, else 0)");
   AddText(cli, "--data-dir", o.dataDir, "saves and preferences (default $XDG_DATA_HOME/hushwing)");
   AddText(cli, "--content", o.contentDir, "content folder (default: the one installed beside the game)");
   AddText(cli, "--log-file", o.logFile, "also write the log to PATH");

@@ -22,7 +22,7 @@ struct Options {
   std::string screenshot;
   int windowWidth = 0, windowHeight = 0;  // desktop window in pixels; 0 picks a phone-shaped one
   unsigned seed = 1;
-  int scene = 0;
+  std::optional<int> scene;  // none: the script's start scene, else 0
   double fps = 60.0;
 };
 

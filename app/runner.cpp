@@ -51,12 +51,16 @@ bool Boot(const Options& o, std::string& error) {
     error = e.what();
     return false;
   }
-  if (o.scene >= int(World::Get().buildList().size())) {
-    error = "--scene " + std::to_string(o.scene) + " is not in the build list";
+  Script script;
+  if (!o.script.empty() && !LoadScript(o.script, script, error)) return false;
+  const int scene = o.scene.value_or(script.startScene.value_or(0));
+  if (scene >= int(World::Get().buildList().size())) {
+    error = "scene " + std::to_string(scene) + " is not in the build list";
     return false;
   }
   if (!SetUpServices(o, error)) return false;
-  World::Get().OpenScene(o.scene);
+  if (!o.script.empty()) InstallScript(std::move(script));
+  World::Get().OpenScene(scene);
   return true;
 }
 
@@ -70,13 +74,13 @@ int RunHeadless(const Options& o) {
   using namespace engine;
   World::Reset(std::make_unique<VirtualClock>(1.0 / o.fps));
   std::string error;
-  if (!Boot(o, error) || (!o.script.empty() && !InstallScript(o.script, error))) {
+  if (!Boot(o, error)) {
     std::fprintf(stderr, "hushwing: %s\n", error.c_str());
     return 1;
   }
   World& world = World::Get();
   long frame = 0;
-  while (!world.quitRequested()) {
+  while (!world.quitRequested() && ScriptFailure().empty()) {
     if (o.frames && frame >= *o.frames) break;
     if (o.seconds && Time::unscaledTime() + 1e-9 >= *o.seconds) break;
     world.Frame();
@@ -84,7 +88,12 @@ int RunHeadless(const Options& o) {
   }
   Debug::Log(Format("headless run ended after {0} frames, {1} s of game time, in scene '{2}'", frame, Time::time(),
                     SceneManager::GetActiveScene().name));
+  if (!o.script.empty()) FinishScript();
   Shutdown();
+  if (!ScriptFailure().empty()) {
+    std::fprintf(stderr, "hushwing: %s: %s\n", o.script.c_str(), ScriptFailure().c_str());
+    return 1;
+  }
   return 0;
 }
 

@@ -11,7 +11,8 @@ namespace hushwing::app {
 int RunHeadless(const Options& options);
 // Opens the desktop window; returns the exit status (or 2 when the build has no desktop player).
 int RunDesktop(const Options& options);
-// Prepares the data directory, logs, content and the first scene. False with a message on failure.
+// Prepares the data directory, logs, content and the first scene, and installs the script of
+// --script. False with a message on failure.
 bool Boot(const Options& options, std::string& error);
 void Shutdown();
 

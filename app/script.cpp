@@ -8,9 +8,11 @@
 #include <sstream>
 
 #include "engine/core/log.h"
+#include "engine/core/prefs.h"
 #include "engine/core/world.h"
 #include "engine/input/input.h"
 #include "engine/ui/ui.h"
+#include "services/storage_module.h"
 
 namespace hushwing::app {
 
@@ -22,6 +24,12 @@ bool ParseDouble(const std::string& text, double& out) {
   return r.ec == std::errc() && r.ptr == end && std::isfinite(out);
 }
 
+bool ParseInt(const std::string& text, int& out) {
+  const char* end = text.data() + text.size();
+  auto r = std::from_chars(text.data(), end, out);
+  return r.ec == std::errc() && r.ptr == end;
+}
+
 // "... at T s" at the end of a line: the time, with the words before it left in `words`.
 bool TakeTime(std::vector<std::string>& words, double& time) {
   if (words.size() < 3 || words[words.size() - 3] != "at" || words.back() != "s") return false;
@@ -30,37 +38,86 @@ bool TakeTime(std::vector<std::string>& words, double& time) {
   return true;
 }
 
+std::string failure;  // the installed script's first failure
+
+void Fail(const ScriptStep& step, const std::string& what) {
+  const std::string message = engine::Format("script line {0}: {1} at {2} s", step.line, what, engine::Time::time());
+  engine::Debug::LogError(message);
+  if (failure.empty()) failure = message;
+}
+
+// The object at a path from a root, active or not (a check may look at a hidden panel).
+engine::GameObject* FindAnyObject(std::string_view path) {
+  const std::string_view first = path.substr(0, path.find('/'));
+  const std::string_view rest = first.size() < path.size() ? path.substr(first.size() + 1) : std::string_view();
+  for (engine::GameObject* go : engine::World::Get().objects()) {
+    if (go->transform().parent() || go->name() != first) continue;
+    if (rest.empty()) return go;
+    if (engine::Transform* t = go->transform().Find(rest)) return &t->gameObject();
+  }
+  return nullptr;
+}
+
+void Check(const ScriptStep& step, bool holds, const std::string& what, int actual) {
+  if (holds) return;
+  Fail(step, engine::Format("expected {0}, found {1}", what, actual));
+}
+
 void RunStep(const ScriptStep& step) {
   using engine::Debug;
+  using Kind = ScriptStep::Kind;
   switch (step.kind) {
-    case ScriptStep::Kind::Press: {
+    case Kind::Press: {
       engine::GameObject* object = engine::World::Get().FindGameObject(step.path);
       engine::Button* button = object ? object->GetComponent<engine::Button>() : nullptr;
-      if (!button || !button->clickable()) {
-        Debug::LogWarning(engine::Format("script line {0}: no clickable button at '{1}' at {2} s", step.line, step.path,
-                                         engine::Time::time()));
-        return;
-      }
+      if (!button || !button->clickable()) return Fail(step, "no clickable button at '" + step.path + "'");
       Debug::Log(engine::Format("script: press {0} at {1} s", step.path, engine::Time::time()));
       button->Click();
       return;
     }
-    case ScriptStep::Kind::Scene:
-      Debug::Log(engine::Format("script: scene {0} at {1} s", step.scene, engine::Time::time()));
-      engine::SceneManager::LoadScene(step.scene);
+    case Kind::Scene:
+      Debug::Log(engine::Format("script: scene {0} at {1} s", step.value, engine::Time::time()));
+      engine::SceneManager::LoadScene(step.value);
       return;
-    case ScriptStep::Kind::Quit:
+    case Kind::Quit:
       Debug::Log(engine::Format("script: quit at {0} s", engine::Time::time()));
       engine::Application::Quit();
       return;
-    case ScriptStep::Kind::Stick: return;  // fed through the gamepad's scripted stick
+    case Kind::ExpectActive:
+    case Kind::ExpectInactive: {
+      const engine::GameObject* object = FindAnyObject(step.path);
+      if (!object) return Fail(step, "no object at '" + step.path + "'");
+      const bool wanted = step.kind == Kind::ExpectActive;
+      if (object->activeInHierarchy() != wanted)
+        Fail(step, "'" + step.path + "' is " + (wanted ? "not active" : "active"));
+      return;
+    }
+    case Kind::ExpectScene: {
+      const engine::Scene scene = engine::World::Get().activeScene();
+      return Check(step, scene.buildIndex == step.value, engine::Format("scene {0}", step.value), scene.buildIndex);
+    }
+    case Kind::ExpectPref: {
+      const int v = engine::PlayerPrefs::GetInt(step.path, 0);
+      return Check(step, v == step.value, engine::Format("{0} = {1}", step.path, step.value), v);
+    }
+    case Kind::ExpectSaved: {
+      const int v = Vantor::StorageModule::GetValue<int>(step.path, 0);
+      return Check(step, v == step.value, engine::Format("saved {0} = {1}", step.path, step.value), v);
+    }
+    case Kind::Stick: return;  // fed through the gamepad's scripted stick
   }
 }
 
+struct Replay {
+  std::vector<ScriptStep> steps;
+  size_t next = 0;
+};
+std::shared_ptr<Replay> installed;
+
 }  // namespace
 
-bool ParseScript(const std::string& text, const std::string& fileName, std::vector<ScriptStep>& steps,
-                 std::string& error) {
+bool ParseScript(const std::string& text, const std::string& fileName, Script& script, std::string& error) {
+  using Kind = ScriptStep::Kind;
   std::istringstream in(text);
   std::string line;
   for (int number = 1; std::getline(in, line); ++number) {
@@ -72,37 +129,58 @@ bool ParseScript(const std::string& text, const std::string& fileName, std::vect
       error = fileName + ":" + std::to_string(number) + ": " + what;
       return false;
     };
+    if (words[0] == "start") {
+      int scene = 0;
+      if (words.size() != 3 || words[1] != "scene" || !ParseInt(words[2], scene) || scene < 0)
+        return fail("the start line is 'start scene N', N a build index");
+      if (script.startScene) return fail("a script has one start line");
+      script.startScene = scene;
+      continue;
+    }
     ScriptStep step;
     step.line = number;
     if (!TakeTime(words, step.time))
       return fail("a step ends with 'at SECONDS s', e.g. 'press Panel/Continue at 12.5 s'");
     const std::string& verb = words[0];
+    const std::string what = words.size() > 1 ? words[1] : std::string();
     if (verb == "press" && words.size() == 2) {
-      step.kind = ScriptStep::Kind::Press;
+      step.kind = Kind::Press;
       step.path = words[1];
     } else if (verb == "stick" && words.size() == 3) {
       double x = 0, y = 0;
       if (!ParseDouble(words[1], x) || !ParseDouble(words[2], y) || std::abs(x) > 1 || std::abs(y) > 1)
         return fail("a stick value is two numbers from -1 to 1");
-      step.kind = ScriptStep::Kind::Stick;
+      step.kind = Kind::Stick;
       step.stick = {float(x), float(y)};
     } else if (verb == "scene" && words.size() == 2) {
-      auto [end, ec] = std::from_chars(words[1].data(), words[1].data() + words[1].size(), step.scene);
-      if (ec != std::errc() || end != words[1].data() + words[1].size() || step.scene < 0)
-        return fail("a scene is a build index");
-      step.kind = ScriptStep::Kind::Scene;
+      if (!ParseInt(words[1], step.value) || step.value < 0) return fail("a scene is a build index");
+      step.kind = Kind::Scene;
     } else if (verb == "quit" && words.size() == 1) {
-      step.kind = ScriptStep::Kind::Quit;
+      step.kind = Kind::Quit;
+    } else if (verb == "expect" && (what == "active" || what == "inactive") && words.size() == 3) {
+      step.kind = what == "active" ? Kind::ExpectActive : Kind::ExpectInactive;
+      step.path = words[2];
+    } else if (verb == "expect" && what == "scene" && words.size() == 3) {
+      if (!ParseInt(words[2], step.value) || step.value < 0) return fail("a scene is a build index");
+      step.kind = Kind::ExpectScene;
+    } else if (verb == "expect" && (what == "pref" || what == "saved") && words.size() == 4) {
+      if (!ParseInt(words[3], step.value)) return fail("'expect " + what + " KEY N' wants a whole number N");
+      step.kind = what == "pref" ? Kind::ExpectPref : Kind::ExpectSaved;
+      step.path = words[2];
+    } else if (verb == "expect") {
+      return fail(
+          "checks are: expect active PATH, expect inactive PATH, expect scene N, expect pref KEY N, "
+          "expect saved KEY N");
     } else {
-      return fail("unknown step '" + line + "'; steps are: stick X Y, press PATH, scene N, quit");
+      return fail("unknown step '" + line + "'; steps are: stick X Y, press PATH, scene N, expect ..., quit");
     }
-    steps.push_back(std::move(step));
+    script.steps.push_back(std::move(step));
   }
-  std::stable_sort(steps.begin(), steps.end(), [](auto& a, auto& b) { return a.time < b.time; });
+  std::stable_sort(script.steps.begin(), script.steps.end(), [](auto& a, auto& b) { return a.time < b.time; });
   return true;
 }
 
-bool InstallScript(const std::string& path, std::string& error) {
+bool LoadScript(const std::string& path, Script& script, std::string& error) {
   std::ifstream in(path);
   if (!in) {
     error = "cannot read script '" + path + "'";
@@ -110,22 +188,33 @@ bool InstallScript(const std::string& path, std::string& error) {
   }
   std::stringstream text;
   text << in.rdbuf();
-  auto steps = std::make_shared<std::vector<ScriptStep>>();
-  if (!ParseScript(text.str(), path, *steps, error)) return false;
+  return ParseScript(text.str(), path, script, error);
+}
 
+void InstallScript(Script script) {
   std::vector<engine::ScriptedStick::Key> keys;
-  for (const ScriptStep& step : *steps)
+  for (const ScriptStep& step : script.steps)
     if (step.kind == ScriptStep::Kind::Stick) keys.push_back({step.time, step.stick});
   if (!keys.empty()) engine::Gamepad::current().AddSource(std::make_shared<engine::ScriptedStick>(std::move(keys)));
 
-  // One script runs at a time: a new one replaces the last one's hook.
+  failure.clear();
+  installed = std::make_shared<Replay>(Replay{std::move(script.steps)});
   static engine::ScopedConnection replay;
-  auto next = std::make_shared<size_t>(0);
-  replay = engine::World::OnBeforeFrame([steps, next] {
-    while (*next < steps->size() && (*steps)[*next].time <= engine::Time::timeAsDouble() + 1e-9)
-      RunStep((*steps)[(*next)++]);
+  replay = engine::World::OnBeforeFrame([run = installed] {
+    while (run->next < run->steps.size() && run->steps[run->next].time <= engine::Time::timeAsDouble() + 1e-9)
+      RunStep(run->steps[run->next++]);
   });
-  return true;
+}
+
+const std::string& ScriptFailure() { return failure; }
+
+void FinishScript() {
+  if (!installed) return;
+  for (size_t i = installed->next; i < installed->steps.size(); ++i) {
+    const ScriptStep& step = installed->steps[i];
+    if (step.kind >= ScriptStep::Kind::ExpectActive) Fail(step, "the run ended before this check");
+  }
+  installed->next = installed->steps.size();
 }
 
 }  // namespace hushwing::app

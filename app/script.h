@@ -1,15 +1,23 @@
-// Scripted runs: a timeline of stick values and button presses replayed on game time, so that a
-// whole play-through runs and can be checked without a window.
+// Scripted runs: a timeline of stick values, button presses and checks replayed on game time, so
+// that a whole play-through runs and is checked without a window.
 //
 //   # comment lines and blank lines are skipped
+//   start scene 4                      open build index 4 first (unless --scene says otherwise)
 //   stick 0 1 at 2.5 s                 hold the stick at (0, 1) from 2.5 s on
 //   press VictoryPanel/Buttons/Continue at 12.5 s   click the button on that active object
 //   scene 3 at 0.5 s                   request build index 3 (a tester's level switch)
+//   expect active VictoryPanel/Buttons at 12 s      the object exists and is active
+//   expect inactive Hud/PlantButton at 12 s         the object exists and is not active
+//   expect scene 5 at 14 s             the active scene is build index 5
+//   expect pref NumberOfLevel 1 at 14 s             a preferences integer ("NumberOfCoins", ...)
+//   expect saved NewLevelId 2 at 14 s  an integer in the save file
 //   quit at 60 s                       end the run
 //
-// Times are seconds of game time since the run began.
+// Times are seconds of game time since the run began. A step that finds no button to press, or a
+// check that does not hold, fails the run; so does a check the run ends before reaching.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -18,21 +26,32 @@
 namespace hushwing::app {
 
 struct ScriptStep {
-  enum class Kind { Stick, Press, Scene, Quit };
+  enum class Kind { Stick, Press, Scene, Quit, ExpectActive, ExpectInactive, ExpectScene, ExpectPref, ExpectSaved };
   Kind kind = Kind::Press;
   double time = 0.0;
   glm::vec2 stick{0.0f};
-  std::string path;
-  int scene = 0;
+  std::string path;  // press and active checks: the object; pref and saved checks: the key
+  int value = 0;     // scene: the build index; pref and saved checks: the value
   int line = 0;
 };
 
-// Parses a script; false with "FILE:LINE: what is wrong" in `error`.
-bool ParseScript(const std::string& text, const std::string& fileName, std::vector<ScriptStep>& steps,
-                 std::string& error);
+struct Script {
+  std::vector<ScriptStep> steps;  // in time order, file order within one time
+  std::optional<int> startScene;
+};
 
-// Reads and installs a script file on the current world: the stick timeline feeds the gamepad,
-// the other steps run at the start of the first frame at or after their time.
-bool InstallScript(const std::string& path, std::string& error);
+// Parses a script; false with "FILE:LINE: what is wrong" in `error`.
+bool ParseScript(const std::string& text, const std::string& fileName, Script& script, std::string& error);
+// Reads and parses a script file.
+bool LoadScript(const std::string& path, Script& script, std::string& error);
+
+// Installs a script on the current world: the stick timeline feeds the gamepad, the other steps
+// run at the start of the first frame at or after their time. A new script replaces the last one.
+void InstallScript(Script script);
+
+// The first failure of the installed script ("script line N: ..."), empty while none. Checks that
+// the run never reached count as failures once FinishScript is called at the end of the run.
+const std::string& ScriptFailure();
+void FinishScript();
 
 }  // namespace hushwing::app

@@ -1,0 +1,116 @@
+// Scripted runs: the timeline format, and a run that fails where a step finds nothing to act on
+// or a check does not hold.
+#include <string>
+#include <vector>
+
+#include "app/script.h"
+#include "engine/ui/ui.h"
+#include "fixture.h"
+
+using namespace engine;
+using namespace hushwing::app;
+
+namespace {
+
+TEST(ScriptFormat, ReadsEveryStepInTimeOrder) {
+  Script s;
+  std::string error;
+  ASSERT_TRUE(
+      ParseScript("# a comment\n"
+                  "start scene 4\n"
+                  "press Panel/Go at 2 s\n"
+                  "stick 0.5 -1 at 1 s\n"
+                  "expect pref NumberOfLevel 3 at 2 s\n"
+                  "expect saved NewLevelId 2 at 2 s\n"
+                  "expect inactive Hud/PlantButton at 2 s\n"
+                  "quit at 3 s\n",
+                  "s.txt", s, error))
+      << error;
+  EXPECT_EQ(s.startScene, 4);
+  ASSERT_EQ(s.steps.size(), 6u);
+  EXPECT_EQ(s.steps[0].kind, ScriptStep::Kind::Stick);
+  EXPECT_EQ(s.steps[1].kind, ScriptStep::Kind::Press);  // same time: file order kept
+  EXPECT_EQ(s.steps[2].kind, ScriptStep::Kind::ExpectPref);
+  EXPECT_EQ(s.steps[2].path, "NumberOfLevel");
+  EXPECT_EQ(s.steps[2].value, 3);
+  EXPECT_EQ(s.steps[2].line, 5);
+  EXPECT_EQ(s.steps[3].kind, ScriptStep::Kind::ExpectSaved);
+  EXPECT_EQ(s.steps[4].kind, ScriptStep::Kind::ExpectInactive);
+}
+
+TEST(ScriptFormat, BadLinesNameTheFileAndLine) {
+  const std::vector<std::string> bad = {
+      "press Panel/Go",    // no time
+      "stick 2 0 at 1 s",  // out of range
+      "scene -1 at 1 s",   // not a build index
+      "expect pref NumberOfLevel x at 1 s",
+      "expect visible Hud at 1 s",  // unknown check
+      "start scene",                // no build index
+      "jump at 1 s",
+  };
+  for (const std::string& text : bad) {
+    Script s;
+    std::string error;
+    EXPECT_FALSE(ParseScript("# first\n" + text + "\n", "bad.txt", s, error)) << text;
+    EXPECT_TRUE(error.starts_with("bad.txt:2: ")) << text << " -> " << error;
+  }
+  Script s;
+  std::string error;
+  EXPECT_FALSE(ParseScript("start scene 1\nstart scene 2\n", "two.txt", s, error));
+  EXPECT_EQ(error, "two.txt:2: a script has one start line");
+}
+
+class ScriptRunTest : public hushwing::testing::WorldTest {
+ protected:
+  void SetUp() override {
+    WorldTest::SetUp();
+    world().CreateScene("Stage");
+    GameObject& panel = world().CreateGameObject("Panel");
+    GameObject& go = world().CreateGameObject("Go", &panel.transform());
+    go.AddComponent<Button>().onClick.AddListener([this] { ++clicks; });
+    GameObject& hidden = world().CreateGameObject("Hidden", &panel.transform());
+    hidden.SetActive(false);
+    PlayerPrefs::SetInt("NumberOfLevel", 3);
+  }
+  void Run(const std::string& text, double seconds = 2.0) {
+    Script s;
+    std::string error;
+    ASSERT_TRUE(ParseScript(text, "run.txt", s, error)) << error;
+    InstallScript(std::move(s));
+    world().RunSeconds(seconds);
+    FinishScript();
+  }
+  int clicks = 0;
+};
+
+TEST_F(ScriptRunTest, ChecksThatHoldLeaveTheRunClean) {
+  Run("press Panel/Go at 0.5 s\n"
+      "expect active Panel/Go at 1 s\n"
+      "expect inactive Panel/Hidden at 1 s\n"
+      "expect pref NumberOfLevel 3 at 1 s\n");
+  EXPECT_EQ(clicks, 1);
+  EXPECT_EQ(ScriptFailure(), "");
+}
+
+TEST_F(ScriptRunTest, AFailedStepFailsTheRunWithItsLine) {
+  struct Case {
+    std::string script;
+    std::string failure;
+  };
+  const std::vector<Case> cases = {
+      {"press Panel/Gone at 0.5 s\n", "script line 1: no clickable button at 'Panel/Gone'"},
+      {"\npress Panel/Hidden at 0.5 s\n", "script line 2: no clickable button at 'Panel/Hidden'"},
+      {"expect active Panel/Hidden at 0.5 s\n", "script line 1: 'Panel/Hidden' is not active"},
+      {"expect inactive Panel/Nowhere at 0.5 s\n", "script line 1: no object at 'Panel/Nowhere'"},
+      {"expect pref NumberOfLevel 4 at 0.5 s\n", "script line 1: expected NumberOfLevel = 4, found 3"},
+      {"expect scene 7 at 0.5 s\n", "script line 1: expected scene 7, found"},
+      {"expect active Panel/Go at 30 s\n", "script line 1: the run ended before this check"},
+  };
+  for (const Case& c : cases) {
+    Run(c.script);
+    EXPECT_TRUE(ScriptFailure().starts_with(c.failure)) << c.script << " -> " << ScriptFailure();
+    EXPECT_GE(log->Count(LogType::Error), 1u);
+  }
+}
+
+}  // namespace
