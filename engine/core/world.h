@@ -91,6 +91,12 @@ class World {
       if (auto* t = dynamic_cast<T*>(c); t && Findable(*c, includeInactive)) out.push_back(t);
     return out;
   }
+  // Calls `f` with each findable component of type T, in creation order, without a list.
+  template <typename T, typename F>
+  void ForEachObjectOfType(F&& f, bool includeInactive = false) const {
+    for (Component* c : components_)
+      if (auto* t = dynamic_cast<T*>(c); t && Findable(*c, includeInactive)) f(*t);
+  }
   GameObject* FindGameObject(std::string_view nameOrPath) const;  // active objects only
   GameObject* FindWithTag(std::string_view tag) const;
   std::vector<GameObject*> FindGameObjectsWithTag(std::string_view tag) const;
