@@ -1,4 +1,4 @@
-// Math helpers with the semantics of the common engines: y up, yaw θ faces (sin θ, 0, cos θ).
+// Math helpers. Conventions: y up, left-handed, yaw θ faces (sin θ, 0, cos θ).
 #pragma once
 
 #include <cmath>
@@ -32,7 +32,7 @@ struct Vector3 {
   static constexpr glm::vec3 right{1, 0, 0};
   static constexpr glm::vec3 left{-1, 0, 0};
 
-  // Equality as the common engines define it: squared distance below 1e-10.
+  // Equality with a tolerance: squared distance below 1e-10.
   static bool Equal(glm::vec3 a, glm::vec3 b) {
     glm::vec3 d = a - b;
     return glm::dot(d, d) < 1e-10f;

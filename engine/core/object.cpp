@@ -142,7 +142,8 @@ Component& GameObject::Attach(std::unique_ptr<Component> component) {
 
 namespace {
 
-// Rotation order of the common engines: z first, then x, then y (q = qy * qx * qz).
+// Euler angles apply z first, then x, then y (q = qy * qx * qz): content authored in degrees
+// relies on this order.
 glm::quat FromEulerDegrees(glm::vec3 e) {
   const glm::vec3 r = glm::radians(e);
   glm::quat qx = glm::angleAxis(r.x, glm::vec3(1, 0, 0));

@@ -188,7 +188,7 @@ class Transform {
   glm::mat4 localToWorldMatrix() const;
 
   Transform* parent() const { return parent_; }
-  // Keeps the world pose when worldPositionStays (the default), like the common engines.
+  // Keeps the world pose when worldPositionStays (the default); otherwise keeps the local pose.
   void SetParent(Transform* parent, bool worldPositionStays = true);
   int childCount() const { return int(children_.size()); }
   Transform& GetChild(int index) const;

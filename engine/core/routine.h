@@ -145,7 +145,8 @@ struct WaitForSecondsRealtime {
   void await_resume() const noexcept {}
 };
 
-// Checked once per frame after Update, like the common engines; the first check is in the next frame.
+// Checked once per frame after Update; the first check is in the next frame, so a routine that
+// yields on an already-true condition still waits one frame.
 struct WaitUntil {
   explicit WaitUntil(std::function<bool()> predicate) : predicate(std::move(predicate)) {}
   std::function<bool()> predicate;

@@ -16,8 +16,7 @@
 // (an unknown processor, an interaction, an unknown composite) is an error, not a silent no-op.
 //
 // Actions are updated once per frame, at its start: an enabled action's value comes from the
-// strongest of its bound controls; started, performed and canceled follow the phase rules of the
-// common engines (a value action: started and performed when actuated, performed on every change,
+// strongest of its bound controls; started, performed and canceled follow these phase rules (a value action: started and performed when actuated, performed on every change,
 // canceled on return to rest or when disabled while actuated).
 #pragma once
 

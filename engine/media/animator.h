@@ -17,7 +17,8 @@
 // "move" and "turn" are local position and local Euler angles; "time" is seconds of game time at
 // speed 1 (0 or absent: at once). Triggers are taken up once per frame, in the animator's late
 // update, while it is enabled, active and its speed is above 0: a trigger with reactions runs them
-// and resets; one without stays set until ResetTrigger, as in the common engines.
+// and resets; one without stays set until ResetTrigger, so a trigger fired before its reaction
+// exists is not lost.
 #pragma once
 
 #include <cstdint>

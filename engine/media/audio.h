@@ -95,7 +95,7 @@ class AudioSource : public Component {
  public:
   AudioClip clip;
   bool loop = false;
-  bool playOnAwake = true;  // plays when the source is enabled, as in the common engines
+  bool playOnAwake = true;  // plays each time the source is enabled
 
   float volume() const { return volume_ < 0.0f ? 0.0f : (volume_ > 1.0f ? 1.0f : volume_); }  // in [0, 1]
   void set_volume(float v);
