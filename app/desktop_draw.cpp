@@ -1,5 +1,8 @@
 #include "app/desktop_draw.h"
 
+#include "app/desktop_models.h"
+#include "app/desktop_shapes.h"
+
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -16,21 +19,19 @@
 #include "engine/render/mesh.h"
 #include "engine/render/render.h"
 #include "engine/ui/ui.h"
+#include "game/gameplay/field_of_view.h"
+#include "game/gameplay/field_of_view_attack.h"
 #include "game/shared_keys.h"
 
 namespace hushwing::desktop {
 
 namespace {
 
-using Color = glm::vec4;  // linear RGBA
-
 constexpr float kPi = 3.14159265f;
 
-float Shade(glm::vec3 normal) {
-  static const glm::vec3 light = glm::normalize(glm::vec3(0.35f, 1.0f, -0.45f));
-  const float len = glm::length(normal);
-  if (len < 1e-6f) return 0.8f;
-  return 0.5f + 0.5f * std::max(0.0f, glm::dot(normal / len, light));
+void SetLit(Color c, glm::vec3 normal) {
+  const Color lit = Lit(c, normal);
+  glColor4f(lit.x, lit.y, lit.z, lit.w);
 }
 
 void SetColor(Color c, float shade = 1.0f) { glColor4f(c.x * shade, c.y * shade, c.z * shade, c.w); }
@@ -48,7 +49,7 @@ void DrawBox(glm::vec3 center, const glm::mat3& axes, glm::vec3 half, Color colo
   static constexpr float kNormalSign[6] = {1, -1, 1, -1, 1, -1};
   glBegin(GL_QUADS);
   for (int f = 0; f < 6; ++f) {
-    SetColor(color, Shade(axes[kNormalAxis[f]] * kNormalSign[f]));
+    SetLit(color, axes[kNormalAxis[f]] * kNormalSign[f]);
     for (int k = 0; k < 4; ++k) Vertex(corner(kFaces[f][k]));
   }
   glEnd();
@@ -80,7 +81,7 @@ void DrawSphere(glm::vec3 center, float radius, Color color) {
       const float b = 2 * kPi * float(k) / kSlices;
       for (float a : {a0, a1}) {
         const glm::vec3 n(std::cos(a) * std::cos(b), std::sin(a), std::cos(a) * std::sin(b));
-        SetColor(color, Shade(n));
+        SetLit(color, n);
         Vertex(center + n * radius);
       }
     }
@@ -101,7 +102,7 @@ void DrawCapsule(glm::vec3 a, glm::vec3 b, float radius, Color color) {
   for (int k = 0; k <= kSlices; ++k) {
     const float t = 2 * kPi * float(k) / kSlices;
     const glm::vec3 n = u * std::cos(t) + v * std::sin(t);
-    SetColor(color, Shade(n));
+    SetLit(color, n);
     Vertex(a + n * radius);
     Vertex(b + n * radius);
   }
@@ -119,35 +120,11 @@ void DrawTriangles(const engine::Transform& t, std::span<const glm::vec3> vertic
   for (size_t i = 0; i + 2 < triangles.size(); i += 3) {
     if (!valid(triangles[i]) || !valid(triangles[i + 1]) || !valid(triangles[i + 2])) break;
     const glm::vec3 v0 = world(triangles[i]), v1 = world(triangles[i + 1]), v2 = world(triangles[i + 2]);
-    SetColor(color, Shade(glm::cross(v1 - v0, v2 - v0)));
+    SetLit(color, glm::cross(v1 - v0, v2 - v0));
     Vertex(v0);
     Vertex(v1);
     Vertex(v2);
   }
-  glEnd();
-}
-
-// A small diamond standing on a stalk, for objects with no shape of their own.
-void DrawMarker(glm::vec3 p, Color color) {
-  constexpr float r = 0.18f;
-  const std::array<glm::vec3, 6> tips = {p + glm::vec3(r, 0, 0),        p + glm::vec3(0, 0, r),
-                                         p + glm::vec3(-r, 0, 0),       p + glm::vec3(0, 0, -r),
-                                         p + glm::vec3(0, r * 1.6f, 0), p + glm::vec3(0, -r * 1.6f, 0)};
-  glBegin(GL_TRIANGLES);
-  for (int k = 0; k < 4; ++k)
-    for (int pole : {4, 5}) {
-      const glm::vec3 a = tips[size_t(k)], b = tips[size_t((k + 1) % 4)], c = tips[size_t(pole)];
-      SetColor(color, Shade(glm::cross(b - a, c - a) * (pole == 4 ? -1.0f : 1.0f)));
-      Vertex(a);
-      Vertex(b);
-      Vertex(c);
-    }
-  glEnd();
-  if (std::abs(p.y) < 0.05f) return;
-  SetColor(color, 0.5f);
-  glBegin(GL_LINES);
-  Vertex(p);
-  Vertex(glm::vec3(p.x, 0.0f, p.z));
   glEnd();
 }
 
@@ -213,55 +190,60 @@ bool DrawColliders(const engine::GameObject& object, bool translucentPass) {
   return any;
 }
 
-void DrawGrid(glm::vec3 around, float extent) {
-  const float x0 = std::floor(around.x - extent), x1 = std::ceil(around.x + extent);
-  const float z0 = std::floor(around.z - extent), z1 = std::ceil(around.z + extent);
-  // Just below y = 0, so a level's own floor at 0 hides the grid instead of fighting it.
-  constexpr float kPlane = -0.03f, kLines = -0.01f;
-  glColor4f(0.13f, 0.15f, 0.18f, 1.0f);
-  glBegin(GL_QUADS);
-  Vertex({x0, kPlane, z0});
-  Vertex({x0, kPlane, z1});
-  Vertex({x1, kPlane, z1});
-  Vertex({x1, kPlane, z0});
-  glEnd();
-  glBegin(GL_LINES);
-  for (float x = x0; x <= x1; x += 1.0f) {
-    const bool major = std::fmod(std::abs(x), 5.0f) < 0.5f;
-    glColor4f(0.3f, 0.34f, 0.4f, major ? 0.9f : 0.45f);
-    Vertex({x, kLines, z0});
-    Vertex({x, kLines, z1});
-  }
-  for (float z = z0; z <= z1; z += 1.0f) {
-    const bool major = std::fmod(std::abs(z), 5.0f) < 0.5f;
-    glColor4f(0.3f, 0.34f, 0.4f, major ? 0.9f : 0.45f);
-    Vertex({x0, kLines, z});
-    Vertex({x1, kLines, z});
-  }
-  glEnd();
-}
-
 // Procedural meshes (vision cones, sensor wedges) as translucent surfaces; false when none shows.
+// A cone turns red while its guard sees the hero.
 bool DrawMesh(const engine::GameObject& object, bool translucentPass) {
   const auto* filter = object.GetComponent<engine::MeshFilter>();
   if (!filter || !filter->enabled() || !filter->mesh) return false;
   const auto* renderer = object.GetComponent<engine::Renderer>();
   if (renderer && !renderer->enabled()) return true;
   if (translucentPass) {
-    const Color c = BaseColor(object, false);
-    DrawTriangles(object.transform(), filter->mesh->vertices(), filter->mesh->triangles(),
-                  {c.x, c.y, c.z, std::min(c.w, 0.4f)});
+    const auto* attack = object.GetComponent<gameplay::FieldOFViewAttack>();
+    const auto* view = object.GetComponent<gameplay::FieldOfView>();
+    const bool seeing = (attack && attack->canSeePlayer) || (view && !view->visibleTargets.empty());
+    const Color c = seeing ? Color(1.0f, 0.12f, 0.08f, 0.5f) : Color(1.0f, 0.95f, 0.7f, 0.32f);
+    DrawTriangles(object.transform(), filter->mesh->vertices(), filter->mesh->triangles(), c);
   }
   return true;
 }
 
-void DrawObjects(bool translucentPass) {
+// A soft dark disc on the ground under an actor, drawn over the floor without fighting it.
+void DrawShadow(const engine::GameObject& object, float radius) {
+  const glm::vec3 p = object.transform().position();
+  engine::RaycastHit hit;
+  constexpr int kActorLayers = (1 << 10) | (1 << 11) | (1 << 12);
+  const float ground = engine::Physics::Raycast(p + glm::vec3(0, 0.3f, 0), glm::vec3(0, -1, 0), hit, 6.0f,
+                                                ~kActorLayers, engine::QueryTriggerInteraction::Ignore)
+                           ? hit.point.y
+                           : 0.0f;
+  const glm::vec3 at(p.x, ground + 0.01f, p.z);
+  const float fade = std::clamp(1.0f - (p.y - ground) * 0.3f, 0.3f, 1.0f);  // lighter as it rises
+  Disc(at, radius, {0.0f, 0.0f, 0.0f, 0.35f * fade});
+  Ring(at, radius, radius * 1.25f, {0.0f, 0.0f, 0.0f, 0.15f * fade});
+}
+
+// Whether the object shows as its collider boxes: solid colliders always (floors, walls), triggers
+// only when content gave them a renderer to be seen by.
+bool ShowsColliders(const engine::GameObject& object) {
+  return object.GetComponent<engine::Renderer>() != nullptr || !object.GetComponent<engine::Collider>() ||
+         !object.GetComponent<engine::Collider>()->isTrigger;
+}
+
+enum class Pass { Solid, Shadows, Translucent };
+
+void DrawObjects(Pass pass, float time) {
   for (engine::GameObject* object : engine::World::Get().objects()) {
     if (!object || !object->activeInHierarchy() || object->isAsset()) continue;
     if (object->GetComponentInParent<engine::Canvas>()) continue;  // UI, drawn by the overlay
-    const bool meshed = DrawMesh(*object, translucentPass);
-    const bool shaped = DrawColliders(*object, translucentPass);
-    if (!shaped && !meshed && !translucentPass) DrawMarker(object->transform().position(), BaseColor(*object, false));
+    if (const Look* look = LookFor(*object)) {
+      if (pass == Pass::Solid) DrawLook(*look, *object, time);
+      if (pass == Pass::Shadows && CastsShadow(*look)) DrawShadow(*object, ShadowRadius(*look, *object));
+      continue;
+    }
+    if (pass == Pass::Shadows) continue;
+    const bool translucent = pass == Pass::Translucent;
+    DrawMesh(*object, translucent);
+    if (ShowsColliders(*object)) DrawColliders(*object, translucent);
   }
 }
 
@@ -296,8 +278,17 @@ glm::vec4 ColorFor(const engine::GameObject& object, bool trigger) {
 }
 
 void DrawWorld(const Camera& camera, glm::ivec2 viewport) {
+  static Effects effects;
+  static int scene = -1;
+  const float time = engine::Time::time();
+  if (engine::SceneManager::GetActiveScene().buildIndex != scene) {
+    effects.Clear();  // nothing carries over from the last scene
+    scene = engine::SceneManager::GetActiveScene().buildIndex;
+  }
+  effects.Update(time);
+
   glViewport(0, 0, viewport.x, viewport.y);
-  glClearColor(0.07f, 0.08f, 0.1f, 1.0f);
+  glClearColor(0.52f, 0.7f, 0.82f, 1.0f);  // a pale sky behind the level
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
   const float aspect = viewport.y > 0 ? float(viewport.x) / float(viewport.y) : 1.0f;
   glMatrixMode(GL_PROJECTION);
@@ -311,14 +302,33 @@ void DrawWorld(const Camera& camera, glm::ivec2 viewport) {
   glDepthFunc(GL_LEQUAL);
   glEnable(GL_BLEND);
   glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-  glEnable(GL_LINE_SMOOTH);
   glLineWidth(1.0f);
 
-  DrawGrid(camera.target, std::max(12.0f, camera.distance * 1.6f));
-  DrawObjects(false);
+  DrawObjects(Pass::Solid, time);
   glDepthMask(GL_FALSE);
-  DrawObjects(true);
+  glEnable(GL_POLYGON_OFFSET_FILL);
+  glPolygonOffset(-2.0f, -2.0f);  // shadows sit on the floor, never in it
+  DrawObjects(Pass::Shadows, time);
+  glDisable(GL_POLYGON_OFFSET_FILL);
+  DrawObjects(Pass::Translucent, time);
+  effects.DrawWorld(time);
   glDepthMask(GL_TRUE);
+
+  if (const float flash = effects.FlashAlpha(time); flash > 0.0f) {
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    glDisable(GL_DEPTH_TEST);
+    glColor4f(1.0f, 0.1f, 0.05f, flash);
+    glBegin(GL_QUADS);
+    glVertex2f(-1, -1);
+    glVertex2f(1, -1);
+    glVertex2f(1, 1);
+    glVertex2f(-1, 1);
+    glEnd();
+    glEnable(GL_DEPTH_TEST);
+  }
 }
 
 }  // namespace hushwing::desktop

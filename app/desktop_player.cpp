@@ -333,9 +333,10 @@ void DesktopPlayer::PollEvents() {
 
 void DesktopPlayer::UpdateCamera(float deltaSeconds) {
   glm::vec3 goal = camera_.target;
-  float distance = 16.0f;
+  const glm::ivec2 size = DrawableSize();
+  float distance = FollowDistance(size.y > 0 ? float(size.x) / float(size.y) : 1.0f, camera_.fovDegrees);
   if (engine::GameObject* player = engine::World::Get().FindWithTag(hushwing::kPlayerTag)) {
-    goal = player->transform().position();
+    goal = player->transform().position() + glm::vec3(0.0f, 0.0f, 1.5f);  // a little more of the way ahead
   } else {
     float radius = 0.0f;
     if (auto centre = SceneCentre(radius)) goal = *centre;

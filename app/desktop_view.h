@@ -18,8 +18,8 @@ namespace hushwing::desktop {
 struct Camera {
   glm::vec3 target{0.0f};
   float distance = 16.0f;
-  float pitchDegrees = 62.0f;
-  float fovDegrees = 45.0f;
+  float pitchDegrees = 56.0f;
+  float fovDegrees = 50.0f;
 
   glm::vec3 eye() const {
     const float p = glm::radians(pitchDegrees);
@@ -67,6 +67,13 @@ inline bool ParseWindowSize(std::string_view text, int& width, int& height) {
 inline glm::ivec2 PhoneWindowSize(int usableDisplayHeight) {
   const int height = usableDisplayHeight > 0 ? std::clamp(usableDisplayHeight * 9 / 10, 320, 800) : 800;
   return {height * 9 / 16, height};
+}
+
+// The follow camera's distance that shows `width` metres across at the hero, whatever the window's
+// shape: a portrait phone sees the level's width, not a sliver of it.
+inline float FollowDistance(float aspect, float fovDegrees, float width = 9.0f) {
+  const float halfWide = std::atan(std::tan(glm::radians(fovDegrees) * 0.5f) * std::max(aspect, 0.01f));
+  return std::clamp(0.5f * width / std::tan(halfWide), 10.0f, 40.0f);
 }
 
 // A distance that keeps a sphere of `radius` in view, with a floor so a lone object is not huge.

@@ -1,0 +1,56 @@
+// The world's models, built in code: which objects look like what, how each is drawn, and the
+// short effects (pick-up bursts, sparkles, the caught flash) that tell the player what happened.
+#pragma once
+
+#include <glm/glm.hpp>
+
+namespace engine {
+class GameObject;
+}
+
+namespace hushwing::desktop {
+
+struct Look;
+
+// The model an object shows, found by its components and then by its tag; null for none.
+const Look* LookFor(const engine::GameObject& object);
+// True for models that stand on the ground and get a shadow.
+bool CastsShadow(const Look& look);
+// Draws `object` as `look` at game time `time` (seconds, drives spinning and flicker).
+void DrawLook(const Look& look, const engine::GameObject& object, float time);
+// The radius of a look's shadow blob.
+float ShadowRadius(const Look& look, const engine::GameObject& object);
+
+// Follows pick-ups and sightings from frame to frame and draws what they set off. Holds no heap
+// memory once its pools have grown to the scene's size.
+class Effects {
+ public:
+  // Before drawing: notes coins and keys that went away and guards that started seeing the hero.
+  void Update(float time);
+  // Translucent effects in the world pass (bursts, sparkles, exclamation marks).
+  void DrawWorld(float time) const;
+  // A red wash over the whole frame just after the hero is seen; 0 when none.
+  float FlashAlpha(float time) const;
+  void Clear();
+
+ private:
+  struct Burst {
+    glm::vec3 at{0.0f};
+    glm::vec4 color{1.0f};
+    float start = -100.0f;
+  };
+  struct Watched {
+    unsigned long long id = 0;
+    glm::vec3 at{0.0f};
+    glm::vec4 color{1.0f};
+  };
+  static constexpr int kBursts = 24;
+  Burst bursts_[kBursts];
+  int nextBurst_ = 0;
+  Watched watched_[64];
+  int watchedCount_ = 0;
+  bool seen_ = false;
+  float flashStart_ = -100.0f;
+};
+
+}  // namespace hushwing::desktop

@@ -1,0 +1,153 @@
+#include "app/desktop_shapes.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include <SDL2/SDL_opengl.h>
+#include <glm/gtc/type_ptr.hpp>
+
+namespace hushwing::desktop {
+
+namespace {
+
+constexpr float kPi = 3.14159265f;
+
+// The turn and scale of the model being drawn, for its normals.
+glm::quat gRotation(1.0f, 0.0f, 0.0f, 0.0f);
+glm::vec3 gScale(1.0f);
+
+void Vertex(glm::vec3 p) { glVertex3f(p.x, p.y, p.z); }
+
+void Shade(Color color, glm::vec3 localNormal) {
+  // Normals stretch the other way to the model (inverse transpose of a scale).
+  const glm::vec3 n = gRotation * (localNormal / glm::max(glm::abs(gScale), glm::vec3(1e-4f)));
+  const Color c = Lit(color, n);
+  glColor4f(c.x, c.y, c.z, c.w);
+}
+
+// Two unit vectors perpendicular to `axis` and to each other.
+void Basis(glm::vec3 axis, glm::vec3& u, glm::vec3& v) {
+  const glm::vec3 helper = std::abs(axis.y) < 0.9f ? glm::vec3(0, 1, 0) : glm::vec3(1, 0, 0);
+  u = glm::normalize(glm::cross(axis, helper));
+  v = glm::cross(axis, u);
+}
+
+}  // namespace
+
+glm::vec3 SunDirection() { return glm::normalize(glm::vec3(-0.45f, 1.0f, -0.35f)); }
+
+Color Lit(Color color, glm::vec3 worldNormal) {
+  const float len = glm::length(worldNormal);
+  const glm::vec3 n = len > 1e-6f ? worldNormal / len : glm::vec3(0, 1, 0);
+  const float sun = std::max(0.0f, glm::dot(n, SunDirection()));
+  const float sky = 0.5f + 0.5f * n.y;  // surfaces facing up see more sky
+  const glm::vec3 light =
+      glm::vec3(1.0f, 0.96f, 0.88f) * (0.62f * sun) + glm::vec3(0.42f, 0.46f, 0.55f) * (0.35f + 0.4f * sky);
+  return {glm::min(glm::vec3(color) * light, glm::vec3(1.0f)), color.w};
+}
+
+void BeginModel(glm::vec3 position, glm::quat rotation, glm::vec3 scale) {
+  gRotation = rotation;
+  gScale = scale;
+  glPushMatrix();
+  glTranslatef(position.x, position.y, position.z);
+  glMultMatrixf(glm::value_ptr(glm::mat4_cast(rotation)));
+  glScalef(scale.x, scale.y, scale.z);
+}
+
+void EndModel() {
+  glPopMatrix();
+  gRotation = glm::quat(1.0f, 0.0f, 0.0f, 0.0f);
+  gScale = glm::vec3(1.0f);
+}
+
+void Box(glm::vec3 c, glm::vec3 h, Color color) {
+  static constexpr int kFaces[6][4] = {{1, 3, 7, 5}, {0, 4, 6, 2}, {2, 6, 7, 3},
+                                       {0, 1, 5, 4}, {4, 5, 7, 6}, {0, 2, 3, 1}};
+  static constexpr glm::vec3 kNormals[6] = {{1, 0, 0}, {-1, 0, 0}, {0, 1, 0}, {0, -1, 0}, {0, 0, 1}, {0, 0, -1}};
+  auto corner = [&](int i) { return c + glm::vec3((i & 1) ? h.x : -h.x, (i & 2) ? h.y : -h.y, (i & 4) ? h.z : -h.z); };
+  glBegin(GL_QUADS);
+  for (int f = 0; f < 6; ++f) {
+    Shade(color, kNormals[f]);
+    for (int k = 0; k < 4; ++k) Vertex(corner(kFaces[f][k]));
+  }
+  glEnd();
+}
+
+void Ball(glm::vec3 c, glm::vec3 r, Color color, int detail) {
+  const int stacks = std::max(3, detail), slices = std::max(4, detail * 2);
+  for (int s = 0; s < stacks; ++s) {
+    const float a0 = kPi * float(s) / float(stacks) - kPi / 2, a1 = kPi * float(s + 1) / float(stacks) - kPi / 2;
+    glBegin(GL_QUAD_STRIP);
+    for (int k = 0; k <= slices; ++k) {
+      const float b = 2 * kPi * float(k) / float(slices);
+      for (float a : {a1, a0}) {
+        const glm::vec3 n(std::cos(a) * std::cos(b), std::sin(a), std::cos(a) * std::sin(b));
+        Shade(color, n / glm::max(r, glm::vec3(1e-4f)));
+        Vertex(c + n * r);
+      }
+    }
+    glEnd();
+  }
+}
+
+void Tube(glm::vec3 a, glm::vec3 b, float ra, float rb, Color color, int slices) {
+  const glm::vec3 axis = b - a;
+  const float length = glm::length(axis);
+  if (length < 1e-5f) return;
+  glm::vec3 u, v;
+  const glm::vec3 dir = axis / length;
+  Basis(dir, u, v);
+  const float slope = (ra - rb) / length;  // the side's normal leans towards the narrow end
+  glBegin(GL_QUAD_STRIP);
+  for (int k = 0; k <= slices; ++k) {
+    const float t = 2 * kPi * float(k) / float(slices);
+    const glm::vec3 out = u * std::cos(t) + v * std::sin(t);
+    Shade(color, out + dir * slope);
+    Vertex(a + out * ra);
+    Vertex(b + out * rb);
+  }
+  glEnd();
+  struct Cap {
+    glm::vec3 centre;
+    float radius;
+    glm::vec3 normal;
+  };
+  for (const Cap& cap : {Cap{a, ra, -dir}, Cap{b, rb, dir}}) {
+    const auto& [centre, radius, normal] = cap;
+    if (radius <= 0.0f) continue;
+    Shade(color, normal);
+    glBegin(GL_TRIANGLE_FAN);
+    Vertex(centre);
+    for (int k = 0; k <= slices; ++k) {
+      const float t = 2 * kPi * float(k) / float(slices);
+      Vertex(centre + (u * std::cos(t) + v * std::sin(t)) * radius);
+    }
+    glEnd();
+  }
+}
+
+void Disc(glm::vec3 c, float radius, Color color, int slices) {
+  glColor4f(color.x, color.y, color.z, color.w);
+  glBegin(GL_TRIANGLE_FAN);
+  Vertex(c);
+  for (int k = 0; k <= slices; ++k) {
+    const float t = 2 * kPi * float(k) / float(slices);
+    Vertex(c + glm::vec3(std::cos(t), 0.0f, std::sin(t)) * radius);
+  }
+  glEnd();
+}
+
+void Ring(glm::vec3 c, float inner, float outer, Color color, int slices) {
+  glColor4f(color.x, color.y, color.z, color.w);
+  glBegin(GL_QUAD_STRIP);
+  for (int k = 0; k <= slices; ++k) {
+    const float t = 2 * kPi * float(k) / float(slices);
+    const glm::vec3 d(std::cos(t), 0.0f, std::sin(t));
+    Vertex(c + d * inner);
+    Vertex(c + d * outer);
+  }
+  glEnd();
+}
+
+}  // namespace hushwing::desktop
