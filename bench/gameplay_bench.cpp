@@ -95,7 +95,7 @@ struct CircleStick final : StickSource {
   }
 };
 
-constexpr int kFloorLayer = 8, kObstacleLayer = 9, kHeroLayer = 10;
+constexpr int kFloorLayer = 8, kObstacleLayer = 9;
 
 // The same world as a level: content prefabs for the hero and the guards, colliders for the rest.
 struct GameLevel {

@@ -21,7 +21,9 @@ struct SettingsRecordTraits {
 
   static void Read(const nlohmann::json& j, S& record, engine::ReadContext& ctx) {
     if (!j.is_object()) ctx.Fail(std::string("expected an object of settings, found ") + j.type_name());
-    for (auto& [key, value] : j.items()) {
+    for (const auto& item : j.items()) {
+      const std::string& key = item.key();
+      const nlohmann::json& value = item.value();
       bool known = false;
       S::VisitFields(record, [&](std::string_view name, auto& field) {
         if (name != key) return;

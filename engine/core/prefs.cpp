@@ -142,7 +142,7 @@ bool PlayerPrefs::Save() {
   Store& s = S();
   if (!s.loaded || !s.dirty) return true;
   nlohmann::json doc = nlohmann::json::object();
-  for (auto& [key, v] : s.values) std::visit([&](auto& x) { doc[key] = x; }, v);
+  for (auto& [key, v] : s.values) std::visit([&doc, &name = key](auto& x) { doc[name] = x; }, v);
   std::string error;
   // Texts that are not valid UTF-8 are written with U+FFFD rather than failing the whole save.
   if (!WriteFileAtomically(s.path, doc.dump(1, ' ', false, nlohmann::json::error_handler_t::replace), &error)) {

@@ -131,8 +131,9 @@ void FieldTraits<PersistentEvent>::Read(const nlohmann::json& j, PersistentEvent
         call["target"].get<std::string>(),
         [p](GameObject& go, std::string_view type) {
           for (auto& c : go.components()) {
-            if (!type.empty() && detail::RegisteredName(*c) != type) continue;
-            const ComponentType* t = Registry::Get().Find(typeid(*c));
+            const Component& component = *c;
+            if (!type.empty() && detail::RegisteredName(component) != type) continue;
+            const ComponentType* t = Registry::Get().Find(typeid(component));
             const MethodInfo* m = t ? t->FindMethod(p->method) : nullptr;
             if (m && m->takesInt == p->hasArg) {
               p->target = c.get();

@@ -357,10 +357,11 @@ GameObject& CloneTree(World& world, const GameObject& original, RemapTable& tabl
   copy.transform().set_localRotation(original.transform().localRotation());
   copy.transform().set_localScale(original.transform().localScale());
   for (auto& c : original.components()) {
-    const ComponentType* type = Registry::Get().Find(typeid(*c));
+    const Component& component = *c;
+    const ComponentType* type = Registry::Get().Find(typeid(component));
     if (!type) {
-      Debug::LogError("Instantiate skipped component " + TypeDisplayName(typeid(*c)) + " on '" + original.name() +
-                      "': only registered components can be cloned.");
+      Debug::LogError("Instantiate skipped component " + TypeDisplayName(typeid(component)) + " on '" +
+                      original.name() + "': only registered components can be cloned.");
       continue;
     }
     Component& clone = copy.AddComponent(type->create());
