@@ -205,7 +205,26 @@ glm::quat Quaternion::RotateTowards(glm::quat from, glm::quat to, float maxDegre
 }
 
 glm::vec3 Transform::localEulerAngles() const { return ToEulerDegrees(localRotation_); }
-void Transform::set_localEulerAngles(glm::vec3 degrees) { localRotation_ = FromEulerDegrees(degrees); }
+void Transform::set_localEulerAngles(glm::vec3 degrees) {
+  localRotation_ = FromEulerDegrees(degrees);
+  Touch();
+}
+
+std::vector<ObjectId>& Transform::Changed() {
+  static std::vector<ObjectId> changed;
+  return changed;
+}
+
+void Transform::Touch() {
+  if (changed_) return;
+  changed_ = true;
+  Changed().push_back(owner_->id());
+}
+
+Transform* Transform::Live(ObjectId object) {
+  auto* go = static_cast<GameObject*>(Object::Find(object));
+  return go ? &go->transform() : nullptr;
+}
 
 glm::mat4 Transform::localToWorldMatrix() const {
   glm::mat4 local = glm::translate(glm::mat4(1.0f), localPosition_) * glm::mat4_cast(localRotation_) *
@@ -215,13 +234,17 @@ glm::mat4 Transform::localToWorldMatrix() const {
 
 glm::vec3 Transform::position() const { return parent_ ? parent_->TransformPoint(localPosition_) : localPosition_; }
 
-void Transform::set_position(glm::vec3 p) { localPosition_ = parent_ ? parent_->InverseTransformPoint(p) : p; }
+void Transform::set_position(glm::vec3 p) {
+  localPosition_ = parent_ ? parent_->InverseTransformPoint(p) : p;
+  Touch();
+}
 
 glm::quat Transform::rotation() const { return parent_ ? parent_->rotation() * localRotation_ : localRotation_; }
 
 void Transform::set_rotation(glm::quat q) {
   q = glm::normalize(q);
   localRotation_ = parent_ ? glm::normalize(glm::inverse(parent_->rotation()) * q) : q;
+  Touch();
 }
 
 glm::vec3 Transform::eulerAngles() const { return ToEulerDegrees(rotation()); }
@@ -246,7 +269,7 @@ void Transform::Translate(glm::vec3 delta, Space space) {
 void Transform::Rotate(glm::vec3 eulerDegrees, Space space) {
   glm::quat q = FromEulerDegrees(eulerDegrees);
   if (space == Space::Self)
-    localRotation_ = glm::normalize(localRotation_ * q);
+    localRotation_ = glm::normalize(localRotation_ * q), Touch();
   else
     set_rotation(q * rotation());
 }
@@ -255,7 +278,7 @@ void Transform::Rotate(glm::vec3 axis, float degrees, Space space) {
   if (glm::dot(axis, axis) < 1e-12f) return;
   glm::quat q = Quaternion::AngleAxis(degrees, axis);
   if (space == Space::Self)
-    localRotation_ = glm::normalize(localRotation_ * q);
+    localRotation_ = glm::normalize(localRotation_ * q), Touch();
   else
     set_rotation(q * rotation());
 }
@@ -282,6 +305,7 @@ void Transform::SetParent(Transform* parent, bool worldPositionStays) {
   glm::vec3 scale = lossyScale();
   if (parent_) std::erase(parent_->children_, this);
   parent_ = parent;
+  Touch();
   if (parent_) {
     parent_->children_.push_back(this);
     if (owner_->inWorld_ && parent_->owner_->inWorld_) owner_->scene_ = parent_->owner_->scene_;

@@ -121,9 +121,11 @@ class Component : public Object {
   virtual void Awake() {}
   virtual void OnEnable() {}
   virtual void Start() {}
-  virtual void FixedUpdate() {}
-  virtual void Update() {}
-  virtual void LateUpdate() {}
+  // The base versions do nothing and tell the world so: it stops calling a phase for a
+  // component that does not override it, and each frame costs only the components that act.
+  virtual void FixedUpdate() { skips_ |= 1u << kFixedList; }
+  virtual void Update() { skips_ |= 1u << kUpdateList; }
+  virtual void LateUpdate() { skips_ |= 1u << kLateList; }
   virtual void OnDisable() {}
   virtual void OnDestroy() {}
   virtual void OnTriggerEnter(Collider&) {}
@@ -143,6 +145,13 @@ class Component : public Object {
   bool started_ = false;
   bool enableCalled_ = false;  // OnEnable delivered without its OnDisable yet
   bool destroying_ = false;
+  // The world's lists: every component, those that may have FixedUpdate, Update or LateUpdate,
+  // and those waiting for Start. A component knows its place in each, kNoSlot when not there.
+  enum List { kAllList, kFixedList, kUpdateList, kLateList, kStartList, kListCount };
+  static constexpr uint32_t kNoSlot = UINT32_MAX;
+  uint32_t slots_[kListCount] = {kNoSlot, kNoSlot, kNoSlot, kNoSlot, kNoSlot};
+  uint64_t order_ = 0;  // registration order: Start runs in it
+  uint8_t skips_ = 0;   // bit per list: the base version ran, the world stops calling it
 };
 
 class Transform {
@@ -152,11 +161,11 @@ class Transform {
   GameObject& gameObject() const { return *owner_; }
 
   glm::vec3 localPosition() const { return localPosition_; }
-  void set_localPosition(glm::vec3 p) { localPosition_ = p; }
+  void set_localPosition(glm::vec3 p) { localPosition_ = p, Touch(); }
   glm::quat localRotation() const { return localRotation_; }
-  void set_localRotation(glm::quat q) { localRotation_ = glm::normalize(q); }
+  void set_localRotation(glm::quat q) { localRotation_ = glm::normalize(q), Touch(); }
   glm::vec3 localScale() const { return localScale_; }
-  void set_localScale(glm::vec3 s) { localScale_ = s; }
+  void set_localScale(glm::vec3 s) { localScale_ = s, Touch(); }
   glm::vec3 localEulerAngles() const;
   void set_localEulerAngles(glm::vec3 degrees);
 
@@ -198,15 +207,30 @@ class Transform {
   bool IsChildOf(const Transform& other) const;
   Transform& root();
 
+  // Calls `fn(transform)` once for every live transform set (or re-parented, or whose object
+  // changed layer) since the last call, then forgets them: followers such as the physics world
+  // visit what moved, not everything. The transforms below each one moved with it.
+  template <typename Fn>
+  static void TakeChanges(Fn&& fn) {
+    std::vector<ObjectId>& changed = Changed();
+    for (size_t i = 0; i < changed.size(); ++i)
+      if (Transform* t = Live(changed[i])) t->changed_ = false, fn(*t);
+    changed.clear();
+  }
+
  private:
   friend class GameObject;
   friend class World;
+  void Touch();
+  static std::vector<ObjectId>& Changed();
+  static Transform* Live(ObjectId object);
   GameObject* owner_;
   Transform* parent_ = nullptr;
   std::vector<Transform*> children_;
   glm::vec3 localPosition_{0.0f};
   glm::quat localRotation_{1.0f, 0.0f, 0.0f, 0.0f};
   glm::vec3 localScale_{1.0f};
+  bool changed_ = false;  // listed in Changed()
 };
 
 class GameObject final : public Object {
@@ -223,7 +247,7 @@ class GameObject final : public Object {
   void set_tag(std::string tag) { tag_ = std::move(tag); }
   bool CompareTag(std::string_view tag) const { return tag_ == tag; }
   int layer() const { return layer_; }
-  void set_layer(int layer) { layer_ = layer; }
+  void set_layer(int layer) { layer_ = layer, transform_.Touch(); }
 
   bool activeSelf() const { return activeSelf_; }
   bool activeInHierarchy() const { return activeInHierarchy_; }

@@ -45,7 +45,7 @@ World::~World() {
   for (auto& r : impl_->routines)
     if (!r->dead && !r->running) r->handle.destroy();
   impl_->routines.clear();
-  components_.clear();
+  for (auto& list : lists_) list.clear();
   // Children are owned by the same list; release in reverse creation order.
   while (!owned_.empty()) owned_.pop_back();
   impl_->assets.clear();
@@ -91,6 +91,7 @@ void World::Reset(std::unique_ptr<Clock> clock) {
   w->sceneLoader_ = std::move(loader);
   w->buildList_ = std::move(build);
   MainThreadQueue::Clear();
+  Transform::Changed().clear();
   ProcessHooks().reset.Invoke();
 }
 
@@ -149,11 +150,27 @@ std::vector<GameObject*> World::rootObjects(int sceneHandle) const {
   return out;
 }
 
-void World::Register(Component& component) { components_.push_back(&component); }
+void World::Enlist(Component& c, int list) {
+  if (c.slots_[list] != Component::kNoSlot) return;
+  c.slots_[list] = uint32_t(lists_[list].size());
+  lists_[list].push_back(&c);
+}
+
+void World::Unlist(Component& c, int list) {
+  if (c.slots_[list] == Component::kNoSlot) return;
+  lists_[list][c.slots_[list]] = nullptr;
+  c.slots_[list] = Component::kNoSlot;
+  holes_[list] = true;
+}
+
+void World::Register(Component& component) {
+  component.order_ = ++registered_;
+  for (int list : {Component::kAllList, Component::kFixedList, Component::kUpdateList, Component::kLateList})
+    if (!(component.skips_ & (1u << list))) Enlist(component, list);
+}
 
 void World::Unregister(Component& component) {
-  auto it = std::find(components_.begin(), components_.end(), &component);
-  if (it != components_.end()) *it = nullptr;
+  for (int list = 0; list < Component::kListCount; ++list) Unlist(component, list);
 }
 
 // Brings a component's enable state in line with its object: Awake once, then OnEnable or OnDisable.
@@ -167,6 +184,7 @@ void World::OnAttached(Component& c) {
   if (!go.activeInHierarchy_ || c.destroying_) return;  // Awake may have switched it off
   if (c.enabled_ && !c.enableCalled_) {
     c.enableCalled_ = true;
+    if (!c.started_) Enlist(c, Component::kStartList);
     CallGuarded(&c, [&] { c.OnEnable(); });
   } else if (!c.enabled_ && c.enableCalled_) {
     c.enableCalled_ = false;
@@ -279,7 +297,7 @@ void World::DestroyNow(GameObject& go) {
     GameObject* o = *it;
     o->transform_.children_.clear();
     auto owned = std::find_if(owned_.begin(), owned_.end(), [&](auto& p) { return p.get() == o; });
-    if (owned != owned_.end()) owned->reset();
+    if (owned != owned_.end()) owned->reset(), ownedHoles_ = true;
   }
 }
 
@@ -296,8 +314,14 @@ void World::FlushDestroys() {
 }
 
 void World::Compact() {
-  std::erase(components_, nullptr);
-  std::erase(owned_, nullptr);
+  for (int k = 0; k < Component::kListCount; ++k) {
+    if (!holes_[k]) continue;
+    std::vector<Component*>& list = lists_[k];
+    std::erase(list, nullptr);
+    for (size_t i = 0; i < list.size(); ++i) list[i]->slots_[k] = uint32_t(i);
+    holes_[k] = false;
+  }
+  if (ownedHoles_) std::erase(owned_, nullptr), ownedHoles_ = false;
   impl_->CompactRoutines();
 }
 

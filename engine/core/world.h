@@ -80,21 +80,21 @@ class World {
 
   template <typename T>
   T* FindObjectOfType(bool includeInactive = false) const {
-    for (Component* c : components_)
+    for (Component* c : lists_[Component::kAllList])
       if (auto* t = dynamic_cast<T*>(c); t && Findable(*c, includeInactive)) return t;
     return nullptr;
   }
   template <typename T>
   std::vector<T*> FindObjectsOfType(bool includeInactive = false) const {
     std::vector<T*> out;
-    for (Component* c : components_)
+    for (Component* c : lists_[Component::kAllList])
       if (auto* t = dynamic_cast<T*>(c); t && Findable(*c, includeInactive)) out.push_back(t);
     return out;
   }
   // Calls `f` with each findable component of type T, in creation order, without a list.
   template <typename T, typename F>
   void ForEachObjectOfType(F&& f, bool includeInactive = false) const {
-    for (Component* c : components_)
+    for (Component* c : lists_[Component::kAllList])
       if (auto* t = dynamic_cast<T*>(c); t && Findable(*c, includeInactive)) f(*t);
   }
   GameObject* FindGameObject(std::string_view nameOrPath) const;  // active objects only
@@ -162,15 +162,22 @@ class World {
   void RunFixedSteps(int steps);
   static void RunBeforeFrameHooks();
   static void RunAfterUpdateHooks();
+  // Calls fn for every live component of the list, in registration order.
   template <typename Fn>
-  void ForEachLive(Fn&& fn);
+  void ForEachLive(int list, Fn&& fn);
+  void Enlist(Component& c, int list);
+  void Unlist(Component& c, int list);
   void FlushDestroys();
   void Compact();
 
   std::unique_ptr<Impl> impl_;
   std::unique_ptr<Clock> clock_;
   std::vector<std::unique_ptr<GameObject>> owned_;  // every object, root or child
-  std::vector<Component*> components_;              // world components in creation order; null when gone
+  bool ownedHoles_ = false;                         // owned_ holds nulls to compact
+  // Component::List: world components in registration order, null when gone.
+  std::vector<Component*> lists_[Component::kListCount];
+  bool holes_[Component::kListCount] = {};  // a list holds nulls to compact
+  uint64_t registered_ = 0;
   std::vector<std::string> buildList_;
   SceneLoader sceneLoader_;
   std::function<void()> physicsStep_;

@@ -13,23 +13,35 @@
 namespace engine {
 
 template <typename Fn>
-void World::ForEachLive(Fn&& fn) {
-  const size_t count = components_.size();  // components added now act from the next frame
+void World::ForEachLive(int list, Fn&& fn) {
+  std::vector<Component*>& live = lists_[list];
+  const size_t count = live.size();  // components added now act from the next frame
   for (size_t i = 0; i < count; ++i) {
-    Component* c = components_[i];
-    if (c && c->started_ && c->enabled_ && !c->destroying_ && c->gameObject_->activeInHierarchy_)
-      CallGuarded(c, [&] { fn(*c); });
+    Component* c = live[i];
+    if (!c || !c->started_ || !c->enabled_ || c->destroying_ || !c->gameObject_->activeInHierarchy_) continue;
+    CallGuarded(c, [&] { fn(*c); });
+    // Gone (the call destroyed it) or found not to override this phase.
+    if (live[i] == c && (c->skips_ & (1u << list))) Unlist(*c, list);
   }
 }
 
 void World::RunStarts() {
-  const size_t count = components_.size();
+  // In registration order, as a scan of every component would find them.
+  std::vector<Component*>& pending = lists_[Component::kStartList];
+  std::erase(pending, nullptr);
+  std::sort(pending.begin(), pending.end(),
+            [](const Component* a, const Component* b) { return a->order_ < b->order_; });
+  for (size_t i = 0; i < pending.size(); ++i) pending[i]->slots_[Component::kStartList] = uint32_t(i);
+  holes_[Component::kStartList] = false;
+  const size_t count = pending.size();  // enabled by a Start: they start next frame
   for (size_t i = 0; i < count; ++i) {
-    Component* c = components_[i];
-    if (c && !c->started_ && c->awoken_ && c->enabled_ && !c->destroying_ && c->gameObject_->activeInHierarchy_) {
-      c->started_ = true;
-      CallGuarded(c, [&] { c->Start(); });
-    }
+    Component* c = pending[i];
+    if (!c) continue;
+    Unlist(*c, Component::kStartList);
+    // One disabled again since leaves the list; its next OnEnable brings it back.
+    if (c->started_ || !c->awoken_ || !c->enabled_ || c->destroying_ || !c->gameObject_->activeInHierarchy_) continue;
+    c->started_ = true;
+    CallGuarded(c, [&] { c->Start(); });
   }
 }
 
@@ -38,7 +50,7 @@ void World::RunFixedSteps(int steps) {
   for (int step = 0; step < steps; ++step) {
     i.fixedTime += i.fixedDeltaTime;
     i.inFixedStep = true;
-    ForEachLive([](Component& c) { c.FixedUpdate(); });
+    ForEachLive(Component::kFixedList, [](Component& c) { c.FixedUpdate(); });
     if (physicsStep_) physicsStep_();
     i.RunPhase(false, true);
     i.inFixedStep = false;
@@ -63,10 +75,10 @@ void World::Frame() {
   ++i.frameCount;
   RunBeforeFrameHooks();
 
-  SwitchScenes();                                 // 1
-  RunStarts();                                    // 2
-  RunFixedSteps(timing.fixedSteps);               // 3
-  ForEachLive([](Component& c) { c.Update(); });  // 4
+  SwitchScenes();                                                         // 1
+  RunStarts();                                                            // 2
+  RunFixedSteps(timing.fixedSteps);                                       // 3
+  ForEachLive(Component::kUpdateList, [](Component& c) { c.Update(); });  // 4
   MainThreadQueue::Drain();
   i.RunPhase(false, false);
   i.RunInvokes();
@@ -77,10 +89,10 @@ void World::Frame() {
     }
   std::erase_if(i.delayedDestroys, [](const DelayedDestroy& d) { return std::isinf(d.due); });
   RunAfterUpdateHooks();
-  ForEachLive([](Component& c) { c.LateUpdate(); });  // 5
-  if (render_) render_();                             // 6
-  i.RunPhase(true, false);                            // 7
-  FlushDestroys();                                    // 8
+  ForEachLive(Component::kLateList, [](Component& c) { c.LateUpdate(); });  // 5
+  if (render_) render_();                                                   // 6
+  i.RunPhase(true, false);                                                  // 7
+  FlushDestroys();                                                          // 8
   Compact();
 }
 
@@ -99,16 +111,16 @@ void World::RunSeconds(double gameSeconds) {
 // Application notifications
 
 void World::RaisePause(bool paused) {
-  ForEachLive([&](Component& c) { c.OnApplicationPause(paused); });
+  ForEachLive(Component::kAllList, [&](Component& c) { c.OnApplicationPause(paused); });
   if (paused) PlayerPrefs::Save();
 }
 
 void World::RaiseFocus(bool focused) {
-  ForEachLive([&](Component& c) { c.OnApplicationFocus(focused); });
+  ForEachLive(Component::kAllList, [&](Component& c) { c.OnApplicationFocus(focused); });
 }
 
 void World::RaiseQuit() {
-  ForEachLive([](Component& c) { c.OnApplicationQuit(); });
+  ForEachLive(Component::kAllList, [](Component& c) { c.OnApplicationQuit(); });
   PlayerPrefs::Save();
 }
 
