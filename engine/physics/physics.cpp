@@ -190,6 +190,7 @@ int Physics::OverlapSphereNonAlloc(glm::vec3 center, float radius, std::span<Ref
 bool Physics::queriesHitTriggers() { return PhysicsWorld::Get().queriesHitTriggers; }
 void Physics::set_queriesHitTriggers(bool on) { PhysicsWorld::Get().queriesHitTriggers = on; }
 void Physics::SyncTransforms() { PhysicsWorld::Get().SyncAll(); }
+uint64_t Physics::raycastCount() { return PhysicsWorld::Get().raycastCount; }
 
 // ---------------------------------------------------------------------------------------------
 // Colliders and rigidbodies

@@ -1,11 +1,16 @@
 // Physics: colliders, rigidbodies, layers and queries over Bullet's collision world (no dynamics).
 //
 // Colliders follow their objects at every physics step; queries see the poses of the last step
-// (or of the last Physics::SyncTransforms()). Trigger and collision notifications are delivered
-// during the fixed step when one of the two colliders has a rigidbody or is a character controller.
+// (or of the last Physics::SyncTransforms()). A collider's own fields (size, radius, isTrigger...)
+// are read when it is enabled, at every step while it is new or moving, whenever its object is
+// moved, re-parented or changes layer, and at Physics::SyncTransforms(): a collider that has
+// kept still for a while is not read again until then, so that still bodies cost nothing. Trigger and collision
+// notifications are delivered during the fixed step when one of the two colliders has a rigidbody or is a character
+// controller.
 #pragma once
 
 #include <cmath>
+#include <cstdint>
 #include <initializer_list>
 #include <memory>
 #include <span>
@@ -122,9 +127,12 @@ class Physics {
 
   // Brings every collider to its object's current pose and settings now, instead of at the next step.
   static void SyncTransforms();
+
+  // Rays cast since the process started, for benchmarks and diagnostics.
+  static uint64_t raycastCount();
 };
 
-// Base of every collider. Fields are read when the collider is enabled and at every physics step.
+// Base of every collider. Fields are read as the file's head describes.
 class Collider : public Component {
  public:
   ~Collider() override;

@@ -7,14 +7,19 @@
 namespace engine {
 
 bool RayBox(const PhysicsBody& b, glm::vec3 o, glm::vec3 d, float maxT, float& t, glm::vec3& normal) {
+  return RayOrientedBox(b.center, b.axes, b.half, o, d, maxT, t, normal);
+}
+
+bool RayOrientedBox(glm::vec3 center, const glm::mat3& axes, glm::vec3 half, glm::vec3 o, glm::vec3 d, float maxT,
+                    float& t, glm::vec3& normal) {
   // Slab test in the box's frame.
-  const glm::vec3 rel = o - b.center;
+  const glm::vec3 rel = o - center;
   float tmin = -INFINITY, tmax = INFINITY;
   int axis = -1;
   float axisDir = 0.0f;
   for (int i = 0; i < 3; ++i) {
-    const glm::vec3& ax = b.axes[i];
-    const float oi = glm::dot(ax, rel), di = glm::dot(ax, d), h = b.half[i];
+    const glm::vec3& ax = axes[i];
+    const float oi = glm::dot(ax, rel), di = glm::dot(ax, d), h = half[i];
     if (std::abs(di) < 1e-12f) {
       if (std::abs(oi) > h) return false;
       continue;
@@ -33,7 +38,7 @@ bool RayBox(const PhysicsBody& b, glm::vec3 o, glm::vec3 d, float maxT, float& t
   // A ray that starts inside (or whose box lies behind it) reports nothing.
   if (axis < 0 || tmin < 0.0f || tmin > maxT) return false;
   t = tmin;
-  normal = axisDir > 0.0f ? -b.axes[axis] : b.axes[axis];
+  normal = axisDir > 0.0f ? -axes[axis] : axes[axis];
   return true;
 }
 

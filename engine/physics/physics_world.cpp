@@ -63,6 +63,7 @@ PhysicsWorld& PhysicsWorld::Get() {
     InstallHooks();
     World::OnReset([] {
       gPhysics->pairs_.clear();
+      gPhysics->index_.Clear();
       gPhysics->queriesHitTriggers = true;
       gPhysics->movingDirty_ = true;
       InstallHooks();
@@ -90,6 +91,8 @@ void PhysicsWorld::Add(Collider& collider) {
   Resync(*body);
   world_.addCollisionObject(body, btBroadphaseProxy::DefaultFilter, btBroadphaseProxy::AllFilter);
   bodies_.push_back(body);
+  body->changedAt = steps_;
+  MakeLoose(*body);
   movingDirty_ = true;
   treeDirty_ = true;
 }
@@ -103,8 +106,47 @@ void PhysicsWorld::Remove(Collider& collider) {
     it = (it->second.a == body || it->second.b == body) ? ErasePair(it) : std::next(it);
   world_.removeCollisionObject(body);
   bodies_.erase(std::find(bodies_.begin(), bodies_.end(), body));
+  index_.Drop(*body);
+  Unloose(*body);
   movingDirty_ = true;
   delete body;
+}
+
+void PhysicsWorld::MakeLoose(PhysicsBody& body) {
+  index_.Drop(body);
+  if (body.looseSlot >= 0) return;
+  body.looseSlot = int(loose_.size());
+  loose_.push_back(&body);
+  looseLayers_ |= body.layerBit;
+}
+
+void PhysicsWorld::Unloose(PhysicsBody& body) {
+  if (body.looseSlot < 0) return;
+  PhysicsBody* last = loose_.back();
+  loose_[size_t(body.looseSlot)] = last;
+  last->looseSlot = body.looseSlot;
+  loose_.pop_back();
+  body.looseSlot = -1;
+  looseLayers_ = 0;
+  for (const PhysicsBody* b : loose_) looseLayers_ |= b->layerBit;
+}
+
+namespace {
+// Steps a body keeps still before it joins the ray index: objects placed just after they are
+// made do not cost a rebuild each.
+constexpr uint64_t kSettleSteps = 25;
+}  // namespace
+
+void PhysicsWorld::Settle() {
+  settling_.clear();
+  for (PhysicsBody* b : loose_)
+    if (!b->moving && steps_ - b->changedAt >= kSettleSteps) settling_.push_back(b);
+  // A rebuild costs the whole index: wait until enough bodies have gathered to pay for it.
+  if (settling_.empty() || settling_.size() < std::min<size_t>(32, 1 + index_.live() / 16)) return;
+  for (PhysicsBody* b : settling_) Unloose(*b);
+  for (PhysicsBody* b : bodies_)
+    if (b->indexSlot >= 0) settling_.push_back(b);
+  index_.Build(settling_);
 }
 
 void PhysicsWorld::RefreshMoving() {
@@ -120,11 +162,28 @@ void PhysicsWorld::RefreshMoving() {
 // Sync: each body follows its collider's object.
 
 void PhysicsWorld::SyncAll() {
+  Transform::TakeChanges([](Transform&) {});
   for (PhysicsBody* b : bodies_) Sync(*b);
   if (treeDirty_) {
     broadphase_.optimize();
     treeDirty_ = false;
   }
+}
+
+void PhysicsWorld::SyncChanged() {
+  // Loose bodies are new, moving or lately moved: read in full, settings too, at every step.
+  for (size_t i = 0; i < loose_.size(); ++i) Sync(*loose_[i]);
+  Transform::TakeChanges([this](Transform& t) { SyncTree(t); });
+  if (treeDirty_) {
+    broadphase_.optimize();
+    treeDirty_ = false;
+  }
+}
+
+void PhysicsWorld::SyncTree(Transform& t) {
+  for (const auto& c : t.gameObject().components())
+    if (auto* collider = dynamic_cast<Collider*>(c.get()); collider && collider->body_) Sync(*collider->body_);
+  for (Transform* child : t.children()) SyncTree(*child);
 }
 
 // What a body is built from: its collider's settings and its object's pose.
@@ -214,6 +273,10 @@ void PhysicsWorld::Rebuild(PhysicsBody& body, const BodyInput& in) {
   body.setWorldTransform(btTransform(Bt(btRot), Bt(body.center)));
   if (body.getBroadphaseHandle()) world_.updateSingleAabb(&body);
 
+  body.changedAt = steps_;
+  if (body.indexSlot >= 0) MakeLoose(body);
+  if (body.looseSlot >= 0) looseLayers_ |= body.layerBit;
+
   body.syncedPosition = p;
   body.syncedRotation = q;
   body.syncedScale = s;
@@ -250,30 +313,10 @@ void PhysicsWorld::BuildMesh(PhysicsBody& body, const MeshCollider& collider, gl
 }
 
 // ---------------------------------------------------------------------------------------------
-// Ray casts: a walk of Bullet's broadphase tree, nearest box first, dropping every branch that
-// starts beyond the nearest hit so far; the exact tests above decide at the leaves.
+// Ray casts: the ray index for bodies that keep still, the loose list for the rest; the exact
+// tests of the simple shapes decide.
 
 namespace {
-
-constexpr float kMiss = INFINITY;
-
-struct RaySlab {
-  glm::vec3 o, inv;
-  // Where the ray enters the box, or kMiss when it does not within [0, maxT].
-  [[gnu::always_inline]] float Enter(const btDbvtVolume& v, float maxT) const {
-    const btVector3& lo = v.Mins();
-    const btVector3& hi = v.Maxs();
-    float x1 = (lo.x() - o.x) * inv.x, x2 = (hi.x() - o.x) * inv.x;
-    float y1 = (lo.y() - o.y) * inv.y, y2 = (hi.y() - o.y) * inv.y;
-    float z1 = (lo.z() - o.z) * inv.z, z2 = (hi.z() - o.z) * inv.z;
-    if (x1 > x2) std::swap(x1, x2);
-    if (y1 > y2) std::swap(y1, y2);
-    if (z1 > z2) std::swap(z1, z2);
-    const float tmin = std::max(std::max(x1, y1), std::max(z1, 0.0f));
-    const float tmax = std::min(std::min(x2, y2), std::min(z2, maxT));
-    return tmin <= tmax ? tmin : kMiss;
-  }
-};
 
 bool RayMesh(const PhysicsBody& b, const RayQuery& q, float maxT, float& t, glm::vec3& n) {
   const btVector3 from = Bt(q.origin), end = Bt(q.origin + q.direction * maxT);
@@ -289,6 +332,11 @@ bool RayMesh(const PhysicsBody& b, const RayQuery& q, float maxT, float& t, glm:
   return true;
 }
 
+// Loose bodies past this count are found through Bullet's tree instead of one by one.
+constexpr size_t kLooseScan = 48;
+
+}  // namespace
+
 bool RayBody(const PhysicsBody& b, const RayQuery& q, float maxT, float& t, glm::vec3& n) {
   switch (b.kind) {
     case PhysicsBody::Kind::Box: return RayBox(b, q.origin, q.direction, maxT, t, n);
@@ -299,52 +347,94 @@ bool RayBody(const PhysicsBody& b, const RayQuery& q, float maxT, float& t, glm:
   return false;
 }
 
+namespace {
+
+[[gnu::always_inline]] inline float Enter(const RaySlab& slab, const btDbvtVolume& v, float maxT) {
+  const btVector3& lo = v.Mins();
+  const btVector3& hi = v.Maxs();
+  return slab.Enter({lo.x(), lo.y(), lo.z()}, {hi.x(), hi.y(), hi.z()}, maxT);
+}
+
+bool Wanted(const PhysicsBody& b, const RayQuery& ray) {
+  return (b.layerBit & ray.layerMask) && !(b.trigger && !ray.hitTriggers);
+}
+
 }  // namespace
 
-bool PhysicsWorld::Raycast(const RayQuery& ray, RaycastHit* hit) {
-  RaySlab slab{ray.origin, {}};
-  // Axes the ray barely moves along count as parallel: no infinities, so no 0 * inf below.
-  for (int i = 0; i < 3; ++i)
-    slab.inv[i] = std::abs(ray.direction[i]) < 1e-20f ? BT_LARGE_FLOAT : 1.0f / ray.direction[i];
-  float best = ray.maxDistance;
-  glm::vec3 normal{0.0f};
-  const PhysicsBody* found = nullptr;
-
+// Every body through Bullet's broadphase tree, nearest box first, dropping every branch that
+// starts beyond the nearest hit so far; the exact tests decide at the leaves.
+bool PhysicsWorld::RaycastAll(const RayQuery& ray, const RaySlab& slab, RayBest& hit) {
   for (const btDbvt& tree : broadphase_.m_sets) {
     if (!tree.m_root) continue;
-    const float t0 = slab.Enter(tree.m_root->volume, best);
-    if (t0 == kMiss) continue;
+    const float t0 = Enter(slab, tree.m_root->volume, hit.best);
+    if (t0 == INFINITY) continue;
     rayStack_.clear();
     rayStack_.push_back({tree.m_root, t0});
     while (!rayStack_.empty()) {
       const RayNode e = rayStack_.back();
       rayStack_.pop_back();
-      if (e.t > best) continue;
+      if (e.t > hit.best) continue;
       if (e.node->isleaf()) {
         const auto* proxy = static_cast<const btBroadphaseProxy*>(e.node->data);
         const auto* b = static_cast<const PhysicsBody*>(proxy->m_clientObject);
-        if (!(b->layerBit & ray.layerMask) || (b->trigger && !ray.hitTriggers)) continue;
+        if (!Wanted(*b, ray)) continue;
         float t;
         glm::vec3 n;
-        if (RayBody(*b, ray, best, t, n)) best = t, normal = n, found = b;
+        if (RayBody(*b, ray, hit.best, t, n)) hit.best = t, hit.normal = n, hit.body = b;
         continue;
       }
       const btDbvtNode* near = e.node->childs[0];
       const btDbvtNode* far = e.node->childs[1];
-      float tn = slab.Enter(near->volume, best), tf = slab.Enter(far->volume, best);
+      float tn = Enter(slab, near->volume, hit.best), tf = Enter(slab, far->volume, hit.best);
       if (tf < tn) std::swap(near, far), std::swap(tn, tf);
-      if (tf != kMiss) rayStack_.push_back({far, tf});
-      if (tn != kMiss) rayStack_.push_back({near, tn});
+      if (tf != INFINITY) rayStack_.push_back({far, tf});
+      if (tn != INFINITY) rayStack_.push_back({near, tn});
     }
   }
-  if (!found) return false;
+  return hit.body != nullptr;
+}
+
+// Bodies that keep still are in the ray index; the few that move are tested one by one.
+bool PhysicsWorld::Raycast(const RayQuery& ray, RaycastHit* hit) {
+  ++raycastCount;
+  const RaySlab slab(ray.origin, ray.direction);
+  RayBest best{ray.maxDistance};
+  if (looseLayers_ & ray.layerMask && loose_.size() > kLooseScan) {
+    RaycastAll(ray, slab, best);
+  } else {
+    index_.Cast(ray, slab, best);
+    if (looseLayers_ & ray.layerMask)
+      for (const PhysicsBody* b : loose_) {
+        if (!Wanted(*b, ray)) continue;
+        const btBroadphaseProxy* proxy = b->getBroadphaseHandle();
+        if (proxy && slab.Enter(Glm(proxy->m_aabbMin), Glm(proxy->m_aabbMax), best.best) == INFINITY) continue;
+        float t;
+        glm::vec3 n;
+        if (RayBody(*b, ray, best.best, t, n)) best.best = t, best.normal = n, best.body = b;
+      }
+  }
+  if (!best.body) return false;
   if (hit) {
-    hit->distance = best;
-    hit->point = ray.origin + ray.direction * best;
-    hit->normal = normal;
-    hit->collider = found->owner;
+    hit->distance = best.best;
+    hit->point = ray.origin + ray.direction * best.best;
+    hit->normal = best.normal;
+    hit->collider = best.body->owner;
   }
   return true;
+}
+
+void PhysicsWorld::GatherFan(glm::vec3 origin, float reach, int layerMask, bool hitTriggers,
+                             std::vector<RayIndex::Leaf>& out) {
+  const glm::vec3 lo = origin - reach, hi = origin + reach;
+  index_.Gather(lo, hi, layerMask, hitTriggers, out);
+  if (!(looseLayers_ & layerMask)) return;
+  for (const PhysicsBody* b : loose_) {
+    if (!(b->layerBit & layerMask) || (b->trigger && !hitTriggers)) continue;
+    const RayIndex::Leaf leaf = RayIndex::LeafOf(*b);
+    if (leaf.lo.x <= hi.x && leaf.hi.x >= lo.x && leaf.lo.y <= hi.y && leaf.hi.y >= lo.y && leaf.lo.z <= hi.z &&
+        leaf.hi.z >= lo.z)
+      out.push_back(leaf);
+  }
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -427,7 +517,9 @@ bool PhysicsWorld::Distance(const PhysicsBody& a, const PhysicsBody& b, ContactP
 // The physics step.
 
 void PhysicsWorld::Step() {
-  SyncAll();
+  ++steps_;
+  SyncChanged();
+  Settle();
   if (movingDirty_) RefreshMoving();
   for (auto& [key, pair] : pairs_) pair.seen = false;
   for (PhysicsBody* b : moving_) FindContacts(*b);

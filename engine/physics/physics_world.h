@@ -15,6 +15,7 @@
 #include <glm/gtc/quaternion.hpp>
 
 #include "engine/physics/physics.h"
+#include "engine/physics/ray_index.h"
 
 namespace engine {
 
@@ -51,6 +52,11 @@ struct PhysicsBody : btCollisionObject {
   bool syncedTrigger = false;
   int syncedLayer = -1;
 
+  // Where rays find it: a leaf of the ray index, or the loose list.
+  int indexSlot = -1;
+  int looseSlot = -1;
+  uint64_t changedAt = 0;  // the step of its last rebuild
+
   std::unique_ptr<btCollisionShape> shape;
   std::unique_ptr<btTriangleMesh> meshData;
   std::unique_ptr<btCollisionShape> meshShape;  // unscaled mesh under a scaled wrapper
@@ -67,9 +73,14 @@ struct RayQuery {
 // Exact ray tests against one body's world-space shape; false when the ray misses, starts inside
 // or the hit is beyond `maxT`. On a hit, `t` is the distance and `normal` the surface normal.
 bool RayBox(const PhysicsBody& b, glm::vec3 o, glm::vec3 d, float maxT, float& t, glm::vec3& normal);
+bool RayOrientedBox(glm::vec3 center, const glm::mat3& axes, glm::vec3 half, glm::vec3 o, glm::vec3 d, float maxT,
+                    float& t, glm::vec3& normal);
 bool RaySphere(glm::vec3 c, float r, glm::vec3 o, glm::vec3 d, float maxT, float& t, glm::vec3& normal);
 bool RayCapsule(glm::vec3 a, glm::vec3 b, float r, glm::vec3 o, glm::vec3 d, float maxT, float& t, glm::vec3& normal);
 inline bool IsFinite(glm::vec3 v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
+
+// The exact test of the body's own shape, whatever its kind.
+bool RayBody(const PhysicsBody& b, const RayQuery& q, float maxT, float& t, glm::vec3& normal);
 
 glm::vec3 ClosestOnSegment(glm::vec3 a, glm::vec3 b, glm::vec3 p);
 // The point of a box body nearest to p (p itself when inside).
@@ -88,7 +99,11 @@ class PhysicsWorld {
   // A rigidbody appeared or went away: which bodies get notifications may have changed.
   void RigidbodiesChanged() { movingDirty_ = true; }
 
+  // Reads every body.
   void SyncAll();
+  // Reads the bodies that may have changed: those outside the ray index (new, moving or lately
+  // moved) and those whose transform, or one above it, was set since the last sync.
+  void SyncChanged();
   // Reads one collider's pose and settings; true when something changed.
   bool Sync(PhysicsBody& body);
   // Reads them even when nothing seems to have changed.
@@ -99,6 +114,8 @@ class PhysicsWorld {
   void Step();
 
   bool Raycast(const RayQuery& ray, RaycastHit* hit);
+  // The leaves of every body on the mask whose bounds come within `reach` of `origin`.
+  void GatherFan(glm::vec3 origin, float reach, int layerMask, bool hitTriggers, std::vector<RayIndex::Leaf>& out);
   // Calls `sink(body)` for every body touching the sphere until it returns false.
   template <typename Sink>
   void Overlap(glm::vec3 center, float radius, int layerMask, bool hitTriggers, Sink&& sink);
@@ -125,6 +142,7 @@ class PhysicsWorld {
   void ForEachContact(const Collider& collider, Fn&& fn) const;
 
   bool queriesHitTriggers = true;
+  uint64_t raycastCount = 0;  // wraps after 2^64 rays, long after anyone reads it
 
  private:
   PhysicsWorld();
@@ -151,6 +169,12 @@ class PhysicsWorld {
   void FindContacts(PhysicsBody& body);
   bool Distance(const PhysicsBody& a, const PhysicsBody& b, ContactPoint& contact) const;
   void Deliver();
+  void SyncTree(Transform& t);
+  void MakeLoose(PhysicsBody& body);
+  void Unloose(PhysicsBody& body);
+  // Moves loose bodies that have kept still long enough into the ray index.
+  void Settle();
+  bool RaycastAll(const RayQuery& ray, const RaySlab& slab, RayBest& best);
 
   btDefaultCollisionConfiguration config_;
   btCollisionDispatcher dispatcher_{&config_};
@@ -161,7 +185,12 @@ class PhysicsWorld {
     const btDbvtNode* node;
     float t;  // where the ray enters the node's box
   };
-  std::vector<RayNode> rayStack_;     // kept between casts: casting allocates nothing
+  std::vector<RayNode> rayStack_;  // kept between casts: casting allocates nothing
+  RayIndex index_;
+  std::vector<PhysicsBody*> loose_;  // bodies outside the index
+  int looseLayers_ = 0;              // their layer bits
+  std::vector<PhysicsBody*> settling_;
+  uint64_t steps_ = 0;
   std::vector<PhysicsBody*> bodies_;  // in order of enabling
   std::vector<PhysicsBody*> moving_;
   std::map<uint64_t, Pair> pairs_;

@@ -1,0 +1,94 @@
+// Ray queries against the bodies that keep still: a bounding-volume tree laid out depth first in
+// one array (a node's first child follows it), walked nearest child first with a fixed stack. Its
+// leaves hold copies of the bodies' world-space shapes, so a ray reads no body until it hits.
+// Engine code only.
+#pragma once
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <span>
+#include <utility>
+#include <vector>
+
+#include <glm/glm.hpp>
+
+namespace engine {
+
+struct PhysicsBody;
+struct RayQuery;
+
+// Where rays enter axis-aligned boxes; every axis the ray barely moves along counts as parallel.
+struct RaySlab {
+  glm::vec3 o, inv;
+  explicit RaySlab(glm::vec3 origin, glm::vec3 direction);
+  // Where the ray enters the box within [0, maxT], or INFINITY.
+  [[gnu::always_inline]] float Enter(glm::vec3 lo, glm::vec3 hi, float maxT) const {
+    float x1 = (lo.x - o.x) * inv.x, x2 = (hi.x - o.x) * inv.x;
+    float y1 = (lo.y - o.y) * inv.y, y2 = (hi.y - o.y) * inv.y;
+    float z1 = (lo.z - o.z) * inv.z, z2 = (hi.z - o.z) * inv.z;
+    if (x1 > x2) std::swap(x1, x2);
+    if (y1 > y2) std::swap(y1, y2);
+    if (z1 > z2) std::swap(z1, z2);
+    const float tmin = std::max(std::max(x1, y1), std::max(z1, 0.0f));
+    const float tmax = std::min(std::min(x2, y2), std::min(z2, maxT));
+    return tmin <= tmax ? tmin : INFINITY;
+  }
+};
+
+// The nearest hit of a ray so far; `best` starts at the ray's length.
+struct RayBest {
+  float best;
+  glm::vec3 normal{0.0f};
+  const PhysicsBody* body = nullptr;
+};
+
+class RayIndex {
+ public:
+  // One body's shape as the exact ray tests read it, with its bounds and filters.
+  struct Leaf {
+    glm::vec3 lo, hi;
+    int layerBit = 0;  // 0 once the body has left: no mask matches it
+    bool trigger = false;
+    bool box = false;  // a box: tested from the copy; anything else goes to the body
+    glm::vec3 center, half;
+    glm::mat3 axes;
+    const PhysicsBody* body = nullptr;
+  };
+
+  // The leaf of a body as it stands now.
+  static Leaf LeafOf(const PhysicsBody& body);
+
+  // Rebuilds the tree over these bodies; each one's `indexSlot` becomes its leaf.
+  void Build(std::span<PhysicsBody* const> bodies);
+  // The body moved or went away: its leaf answers no more rays.
+  void Drop(PhysicsBody& body);
+  void Clear();
+  size_t size() const { return leaves_.size(); }
+  // Leaves still answering rays.
+  size_t live() const { return live_; }
+
+  // Lowers `hit.best` to the nearest body of the index the ray meets.
+  void Cast(const RayQuery& ray, const RaySlab& slab, RayBest& hit) const;
+  // Appends the leaves on `layerMask` whose bounds overlap the box from lo to hi.
+  void Gather(glm::vec3 lo, glm::vec3 hi, int layerMask, bool hitTriggers, std::vector<Leaf>& out) const;
+
+ private:
+  struct Node {
+    glm::vec3 lo;
+    int layers;  // union of the layer bits below: a ray whose mask misses them skips the branch
+    glm::vec3 hi;
+    uint32_t right;         // inner node: the second child (the first is the next node)
+    uint32_t first, count;  // leaf: its range of leaves_; count 0 for an inner node
+  };
+  uint32_t BuildRange(uint32_t first, uint32_t count);
+
+  std::vector<Node> nodes_;
+  std::vector<Leaf> leaves_;
+  size_t live_ = 0;
+};
+
+// The exact ray test of one leaf; the same arithmetic as RayBox for a box.
+bool RayLeaf(const RayIndex::Leaf& leaf, const RayQuery& ray, float maxT, float& t, glm::vec3& normal);
+
+}  // namespace engine
