@@ -39,6 +39,7 @@ bool Mesh::SetTriangles(std::span<const int> triangles) {
       return false;
     }
   triangles_.assign(triangles.begin(), triangles.end());
+  fanTriangles_ = 0;
   return true;
 }
 
@@ -70,7 +71,21 @@ void Mesh::RecalculateNormals() {
   }
 }
 
+void Mesh::SetFan(std::span<const glm::vec3> vertices, glm::vec3 normal) {
+  const size_t triangles = vertices.size() >= 3 ? vertices.size() - 2 : 0;
+  triangles_.resize(triangles * 3);
+  for (size_t k = std::min(fanTriangles_, triangles); k < triangles; ++k) {
+    triangles_[k * 3] = 0;
+    triangles_[k * 3 + 1] = int(k + 1);
+    triangles_[k * 3 + 2] = int(k + 2);
+  }
+  fanTriangles_ = triangles;
+  vertices_.assign(vertices.begin(), vertices.end());
+  normals_.assign(vertices.size(), triangles ? normal : glm::vec3(0.0f));
+}
+
 void Mesh::Clear() {
+  fanTriangles_ = 0;
   vertices_.clear();
   triangles_.clear();
   normals_.clear();

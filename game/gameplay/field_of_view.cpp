@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <span>
 
 #include "engine/core/mathf.h"
 #include "engine/core/registry.h"
@@ -31,15 +32,11 @@ void FieldOfView::Reserve(int stepCount) {
   stepCount = std::max(stepCount, 0);
   if (stepCount <= reservedSteps_) return;
   reservedSteps_ = stepCount;
-  const size_t points = size_t(stepCount) * 3 + 1, vertices = points + 1, indices = (vertices - 2) * 3;
+  const size_t points = size_t(stepCount) * 3 + 1, vertices = points + 1;
   viewPoints_.reserve(points);
   vertices_.assign(vertices, Vector3::zero);
-  triangles_.assign(indices, 0);
   if (!viewMesh) return;
-  viewMesh->Clear();
-  viewMesh->SetVertices(vertices_);
-  viewMesh->SetTriangles(triangles_);
-  viewMesh->RecalculateNormals();
+  viewMesh->SetFan(vertices_, Vector3::up);
   viewMesh->Clear();
 }
 
@@ -76,22 +73,39 @@ void FieldOfView::FindVisibleTargets() {
   }
 }
 
+namespace {
+
+// (sin a, 0, cos a) for an angle in degrees.
+glm::vec3 Dir(float degrees) { return {std::sin(degrees * kDegToRad), 0.0f, std::cos(degrees * kDegToRad)}; }
+
+// The fan's directions come from turning the last one by the step; an exact one every so many
+// keeps the rounding from adding up.
+constexpr int kExactEvery = 16;
+
+}  // namespace
+
 void FieldOfView::DrawFieldOfView() {
   const int stepCount = Mathf::RoundToInt(viewAngle * meshResolution);
   Reserve(stepCount);
   // Under half a ray per cone there is one ray, along the cone's left edge.
   const float stepAngleSize = stepCount > 0 ? viewAngle / float(stepCount) : 0.0f;
   const float yaw = transform().eulerAngles().y;
-  const glm::vec3 origin = transform().position();
+  const glm::mat4 localToWorld = transform().localToWorldMatrix();
+  const glm::vec3 origin(localToWorld[3]);
+  fan_.Gather(origin, viewRadius, obstacleMask);
+  const float turnCos = std::cos(stepAngleSize * kDegToRad), turnSin = std::sin(stepAngleSize * kDegToRad);
   viewPoints_.clear();
   ViewCastInfo oldViewCast;
+  glm::vec3 dir(0.0f);
   for (int i = 0; i <= stepCount; ++i) {
     const float angle = yaw - viewAngle / 2.0f + stepAngleSize * float(i);
-    const ViewCastInfo newViewCast = ViewCastFrom(origin, angle);
+    dir = i % kExactEvery == 0 ? Dir(angle)
+                               : glm::vec3(dir.x * turnCos + dir.z * turnSin, 0.0f, dir.z * turnCos - dir.x * turnSin);
+    const ViewCastInfo newViewCast = FanCast(angle, dir);
     if (i > 0) {
       const bool edgeDstThresholdExceeded = std::abs(oldViewCast.dst - newViewCast.dst) > edgeDstThreshold;
       if (oldViewCast.hit != newViewCast.hit || (oldViewCast.hit && newViewCast.hit && edgeDstThresholdExceeded)) {
-        const EdgeInfo edge = FindEdgeFrom(origin, oldViewCast, newViewCast);
+        const EdgeInfo edge = FindEdgeInFan(oldViewCast, newViewCast);
         if (!Vector3::Equal(edge.pointA, Vector3::zero)) viewPoints_.push_back(edge.pointA);
         if (!Vector3::Equal(edge.pointB, Vector3::zero)) viewPoints_.push_back(edge.pointB);
       }
@@ -100,56 +114,59 @@ void FieldOfView::DrawFieldOfView() {
     oldViewCast = newViewCast;
   }
 
-  const int vertexCount = int(viewPoints_.size()) + 1;
-  vertices_.resize(size_t(vertexCount));
+  const size_t vertexCount = viewPoints_.size() + 1;
   vertices_[0] = Vector3::zero;
-  const glm::mat4 worldToLocal = glm::inverse(transform().localToWorldMatrix());
+  const glm::mat4 worldToLocal = glm::inverse(localToWorld);
   for (size_t k = 0; k < viewPoints_.size(); ++k)
     vertices_[k + 1] = glm::vec3(worldToLocal * glm::vec4(viewPoints_[k], 1.0f));
-  triangles_.resize(size_t(std::max(0, vertexCount - 2) * 3));
-  for (int k = 0; k < vertexCount - 2; ++k) {
-    triangles_[size_t(k) * 3] = 0;
-    triangles_[size_t(k) * 3 + 1] = k + 1;
-    triangles_[size_t(k) * 3 + 2] = k + 2;
-  }
   if (!viewMesh) return;
-  viewMesh->Clear();
-  viewMesh->SetVertices(vertices_);
-  viewMesh->SetTriangles(triangles_);
-  viewMesh->RecalculateNormals();
+  // The fan lies in the world's horizontal plane through the origin: one normal for all, up
+  // when the rays turn clockwise seen from above (normals go by the transpose of the matrix).
+  const glm::vec3 up = glm::normalize(glm::transpose(glm::mat3(localToWorld)) * Vector3::up);
+  viewMesh->SetFan(std::span(vertices_.data(), vertexCount), stepAngleSize < 0.0f ? -up : up);
 }
 
 FieldOfView::ViewCastInfo FieldOfView::ViewCast(float globalAngle) const {
-  return ViewCastFrom(transform().position(), globalAngle);
-}
-
-FieldOfView::EdgeInfo FieldOfView::FindEdge(ViewCastInfo minViewCast, ViewCastInfo maxViewCast) const {
-  return FindEdgeFrom(transform().position(), minViewCast, maxViewCast);
-}
-
-FieldOfView::ViewCastInfo FieldOfView::ViewCastFrom(glm::vec3 origin, float globalAngle) const {
-  const glm::vec3 dir = DirFromAngle(globalAngle, true);
+  const glm::vec3 origin = transform().position(), dir = DirFromAngle(globalAngle, true);
   engine::RaycastHit hit;
-  if (Physics::Raycast(origin, dir, hit, viewRadius, obstacleMask)) return {true, hit.point, hit.distance, globalAngle};
-  return {false, origin + dir * viewRadius, viewRadius, globalAngle};
+  if (Physics::Raycast(origin, dir, hit, viewRadius, obstacleMask))
+    return {true, hit.point, hit.distance, globalAngle, dir};
+  return {false, origin + dir * viewRadius, viewRadius, globalAngle, dir};
 }
 
-FieldOfView::EdgeInfo FieldOfView::FindEdgeFrom(glm::vec3 origin, ViewCastInfo minViewCast,
-                                                ViewCastInfo maxViewCast) const {
+FieldOfView::EdgeInfo FieldOfView::FindEdge(ViewCastInfo minViewCast, ViewCastInfo maxViewCast) {
+  fan_.Gather(transform().position(), viewRadius, obstacleMask);
+  return FindEdgeInFan(minViewCast, maxViewCast);
+}
+
+FieldOfView::ViewCastInfo FieldOfView::FanCast(float globalAngle, glm::vec3 dir) const {
+  engine::RaycastHit hit;
+  if (fan_.Raycast(dir, hit, viewRadius)) return {true, hit.point, hit.distance, globalAngle, dir};
+  return {false, fan_.origin() + dir * viewRadius, viewRadius, globalAngle, dir};
+}
+
+FieldOfView::EdgeInfo FieldOfView::FindEdgeInFan(ViewCastInfo minViewCast, ViewCastInfo maxViewCast) const {
   float minAngle = minViewCast.angle;
   float maxAngle = maxViewCast.angle;
+  glm::vec3 minDir = minViewCast.direction, maxDir = maxViewCast.direction;
   glm::vec3 minPoint = Vector3::zero;
   glm::vec3 maxPoint = Vector3::zero;
   for (int i = 0; i < edgeResolveIterations; ++i) {
     const float angle = (minAngle + maxAngle) / 2.0f;
-    const ViewCastInfo newViewCast = ViewCastFrom(origin, angle);
+    // Halfway between two directions less than a right angle apart is their normalised sum.
+    const glm::vec3 sum = minDir + maxDir;
+    const bool bisect = std::abs(maxAngle - minAngle) <= 90.0f && glm::dot(sum, sum) > 1.0f;
+    const glm::vec3 dir = bisect ? sum * (1.0f / std::sqrt(glm::dot(sum, sum))) : Dir(angle);
+    const ViewCastInfo newViewCast = FanCast(angle, dir);
     // Always measured against the first ray, not the latest one on its side.
     const bool edgeDstThresholdExceeded = std::abs(minViewCast.dst - newViewCast.dst) > edgeDstThreshold;
     if (newViewCast.hit == minViewCast.hit && !edgeDstThresholdExceeded) {
       minAngle = angle;
+      minDir = dir;
       minPoint = newViewCast.point;
     } else {
       maxAngle = angle;
+      maxDir = dir;
       maxPoint = newViewCast.point;
     }
   }

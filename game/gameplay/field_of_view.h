@@ -11,6 +11,7 @@
 #include "engine/core/routine.h"
 #include "engine/media/animator.h"
 #include "engine/physics/physics.h"
+#include "engine/physics/ray_fan.h"
 #include "engine/render/mesh.h"
 
 namespace hushwing::gameplay {
@@ -21,7 +22,8 @@ class FieldOfView : public engine::Behaviour {
     bool hit = false;
     glm::vec3 point{0.0f};
     float dst = 0.0f;
-    float angle = 0.0f;  // the ray's yaw, degrees
+    float angle = 0.0f;         // the ray's yaw, degrees
+    glm::vec3 direction{0.0f};  // of the ray, when known
   };
   // An obstacle edge between two rays; the zero vector stands for "no point".
   struct EdgeInfo {
@@ -48,16 +50,16 @@ class FieldOfView : public engine::Behaviour {
   void FindVisibleTargets();
   void DrawFieldOfView();
   ViewCastInfo ViewCast(float globalAngle) const;
-  EdgeInfo FindEdge(ViewCastInfo minViewCast, ViewCastInfo maxViewCast) const;
+  EdgeInfo FindEdge(ViewCastInfo minViewCast, ViewCastInfo maxViewCast);
   // (sin a, 0, cos a); a local angle gets the object's yaw added first.
   glm::vec3 DirFromAngle(float angleInDegrees, bool angleIsGlobal) const;
   // For animation or interface events in content.
   void StartAttackingPlayer();
 
  private:
-  // The same from a known origin: the object's world position costs a matrix chain per call.
-  ViewCastInfo ViewCastFrom(glm::vec3 origin, float globalAngle) const;
-  EdgeInfo FindEdgeFrom(glm::vec3 origin, ViewCastInfo minViewCast, ViewCastInfo maxViewCast) const;
+  // The same through the fan gathered for this frame's cone, along a known direction.
+  ViewCastInfo FanCast(float globalAngle, glm::vec3 direction) const;
+  EdgeInfo FindEdgeInFan(ViewCastInfo minViewCast, ViewCastInfo maxViewCast) const;
 
   // Grows every buffer, the mesh's included, to the most a cone of `stepCount` steps can need
   // (each step may add two edge points), so that no frame has to.
@@ -67,8 +69,8 @@ class FieldOfView : public engine::Behaviour {
   int reservedSteps_ = -1;
   std::vector<glm::vec3> viewPoints_;
   std::vector<glm::vec3> vertices_;
-  std::vector<int> triangles_;
   std::vector<engine::Ref<engine::Collider>> overlaps_;
+  engine::RayFan fan_;  // the obstacles in reach, gathered once a frame
 };
 
 }  // namespace hushwing::gameplay
