@@ -11,7 +11,6 @@
 #include <benchmark/benchmark.h>
 #include <btBulletCollisionCommon.h>
 
-#include <chrono>
 #include <cmath>
 #include <map>
 #include <memory>
@@ -20,6 +19,7 @@
 
 #include "bench/alloc_counter.h"
 #include "bench/vision_bullet_scene.h"
+#include "bench/vision_exact.h"
 #include "bench/vision_workload.h"
 #include "engine/core/content.h"
 #include "engine/core/world.h"
@@ -109,7 +109,7 @@ struct GameLevel {
       go.transform().SetPositionAndRotation(pos, glm::angleAxis(float(yaw), glm::vec3(0, 1, 0)));
       return go;
     };
-    body({0, -0.5f, 0}, 0.0, kFloorLayer).AddComponent<BoxCollider>().size = {float(2 * kHalf), 1, float(2 * kHalf)};
+    body({0, -0.5f, 0}, 0.0, kFloorLayer).AddComponent<BoxCollider>().size = {float(2 * l.half), 1, float(2 * l.half)};
     for (const Obstacle& o : l.obstacles)
       body(o.center, o.yaw, kObstacleLayer).AddComponent<BoxCollider>().size = o.half * 2.0f;
 
@@ -119,6 +119,7 @@ struct GameLevel {
     hero.transform().Find("Bird")->gameObject().GetComponent<hushwing::gameplay::PlayerController>()->set_enabled(true);
     Gamepad::current().AddSource(std::make_shared<CircleStick>());
 
+    GameObject& plantButton = GameObject::Create("PlantButton");  // stands in for the HUD's
     const GameObject& guardPrefab = Content::Prefab("prefabs/guard_patrol.json");
     for (glm::vec3 at : l.guards) {
       GameObject& guard = Instantiate(guardPrefab);
@@ -137,9 +138,9 @@ struct GameLevel {
       zone->radius = float(kSphereR);
       // The kill sequence's targets: the hero's two forms and a stand-in defeat panel.
       zone->PlayerDeath = hero.transform().Find("Bird/Model")->gameObject().GetComponent<Animator>();
-      zone->PlayerDeathPlant = hero.transform().Find("Plant/Model")->gameObject().GetComponent<Animator>();
+      zone->PlayerDeathPlant = hero.GetComponent<Animator>();
       zone->RetryUi = zone->PlayerDeath;
-      zone->plantBtn = &hero.transform().Find("Plant")->gameObject();
+      zone->plantBtn = &plantButton;
       eyes.GetComponent<hushwing::gameplay::AiSensor>()->distance = float(kSphereR);
     }
     Physics::SyncTransforms();
@@ -147,14 +148,10 @@ struct GameLevel {
   ~GameLevel() { World::Reset(); }
 };
 
-std::map<int64_t, double>& ReferenceUsPerFrame() {
-  static std::map<int64_t, double> us;
+// The reference's CPU time per frame by world, for the game frames that follow it in one run.
+std::map<std::pair<int64_t, int64_t>, double>& ReferenceUsPerFrame() {
+  static std::map<std::pair<int64_t, int64_t>, double> us;
   return us;
-}
-
-double UsPerFrame(benchmark::State& state, std::chrono::steady_clock::time_point t0) {
-  return std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0).count() /
-         double(state.iterations());
 }
 
 // Args: guards, rays per fan, obstacles.
@@ -162,12 +159,35 @@ void BM_VisionReferenceBullet(benchmark::State& state) {
   const Layout l = MakeLayout(int(state.range(0)), int(state.range(2)));
   Reference ref(l, int(state.range(1)));
   int frame = kWarmup;
-  const auto t0 = std::chrono::steady_clock::now();
+  const double t0 = ThreadSeconds();
   for (auto _ : state) ref.Frame(frame++);
-  const double us = UsPerFrame(state, t0);
-  ReferenceUsPerFrame()[state.range(0)] = us;
+  const double us = (ThreadSeconds() - t0) * 1e6 / double(state.iterations());
+  ReferenceUsPerFrame()[{state.range(0), state.range(2)}] = us;
   state.counters["us_per_frame"] = us;
   state.counters["hits"] = double(ref.hits);
+}
+
+// What the cones show after a frame, and whether each fan point is what an exact ray finds.
+struct ConeCheck {
+  double checksum = 0.0;
+  long vertices = 0, hits = 0, mismatches = 0;
+};
+
+ConeCheck CheckCones(const GameLevel& level, const ExactWorld& exact) {
+  ConeCheck out;
+  for (const auto* cone : level.cones) {
+    const glm::mat4 toWorld = cone->transform().localToWorldMatrix();
+    const glm::dvec3 origin(cone->transform().position());
+    const auto& vertices = cone->viewMesh->vertices();
+    for (size_t k = 1; k < vertices.size(); ++k) {
+      const glm::dvec3 p(glm::vec3(toWorld * glm::vec4(vertices[k], 1.0f)));
+      out.checksum += p.x + 3.0 * p.z;
+      out.hits += glm::distance(p, origin) < cone->viewRadius - 1e-3;
+      out.mismatches += !exact.FanPointAgrees(origin, p, cone->viewRadius, 1e-3);
+    }
+    out.vertices += long(vertices.size());
+  }
+  return out;
 }
 
 void BM_GameFrame(benchmark::State& state) {
@@ -175,26 +195,39 @@ void BM_GameFrame(benchmark::State& state) {
   GameLevel level(l, int(state.range(1)));
   World::Get().RunFrames(600);  // 10 s: every buffer has grown, every guard has turned its corners
   const long allocsBefore = hushwing::bench::Allocations();
+  const uint64_t raysBefore = Physics::raycastCount();
   long framesAllocating = 0;
-  const auto t0 = std::chrono::steady_clock::now();
+  const double t0 = ThreadSeconds();
   for (auto _ : state) {
     const long before = hushwing::bench::Allocations();
     World::Get().Frame();
     framesAllocating += hushwing::bench::Allocations() != before;
   }
-  const double us = UsPerFrame(state, t0);
+  const double us = (ThreadSeconds() - t0) * 1e6 / double(state.iterations());
   const double frames = double(state.iterations());
   state.counters["us_per_frame"] = us;
+  state.counters["rays_per_frame"] = double(Physics::raycastCount() - raysBefore) / frames;
   state.counters["allocs_per_frame"] = double(hushwing::bench::Allocations() - allocsBefore) / frames;
   state.counters["allocating_frames"] = double(framesAllocating) / frames;
-  size_t vertices = 0;
-  for (auto* cone : level.cones) vertices += size_t(cone->viewMesh->vertexCount());
-  state.counters["cone_vertices"] = double(vertices) / double(level.cones.size());
-  if (auto it = ReferenceUsPerFrame().find(state.range(0)); it != ReferenceUsPerFrame().end())
-    state.counters["vs_reference"] = us / it->second;  // goal: at most 0.25
+  // The last frame's answer, checked against every obstacle in double precision: a faster frame
+  // that draws the wrong cones shows here.
+  const ConeCheck check = CheckCones(level, ExactWorld(l));
+  state.counters["cone_vertices"] = double(check.vertices) / double(level.cones.size());
+  state.counters["checksum"] = check.checksum;
+  state.counters["hits"] = double(check.hits);
+  state.counters["mismatches"] = double(check.mismatches);
+  if (auto it = ReferenceUsPerFrame().find({state.range(0), state.range(2)}); it != ReferenceUsPerFrame().end())
+    state.counters["vs_reference"] = us / it->second;  // goal: at most 0.05
+}
+
+// The shared workload (10 and 50 guards), then the scaling runs: more guards, more obstacles.
+void VisionWorlds(benchmark::internal::Benchmark* b) {
+  for (int guards : {1, 10, 50, 200, 1000}) b->Args({guards, 91, 200});
+  for (int obstacles : {2000, 20000}) b->Args({50, 91, obstacles});
+  b->Unit(benchmark::kMicrosecond);
 }
 
 }  // namespace
 
-BENCHMARK(BM_VisionReferenceBullet)->Args({10, 91, 200})->Args({50, 91, 200})->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_GameFrame)->Args({10, 91, 200})->Args({50, 91, 200})->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_VisionReferenceBullet)->Apply(VisionWorlds);
+BENCHMARK(BM_GameFrame)->Apply(VisionWorlds);

@@ -13,7 +13,6 @@
 #include <btBulletCollisionCommon.h>
 
 #include <array>
-#include <chrono>
 #include <cmath>
 #include <map>
 #include <memory>
@@ -22,6 +21,7 @@
 
 #include "bench/alloc_counter.h"
 #include "bench/vision_bullet_scene.h"
+#include "bench/vision_exact.h"
 #include "bench/vision_workload.h"
 #include "engine/core/world.h"
 #include "engine/physics/physics.h"
@@ -122,7 +122,7 @@ struct FacadeWorld {
       go.transform().SetPositionAndRotation(pos, glm::angleAxis(float(yaw), glm::vec3(0, 1, 0)));
       return go;
     };
-    add({0, -0.5f, 0}, 0.0, kFloorLayer).AddComponent<BoxCollider>().size = {float(2 * kHalf), 1, float(2 * kHalf)};
+    add({0, -0.5f, 0}, 0.0, kFloorLayer).AddComponent<BoxCollider>().size = {float(2 * l.half), 1, float(2 * l.half)};
     heroPos = l.hero;
     auto& sphere = add(l.hero, 0.0, kHeroLayer).AddComponent<SphereCollider>();
     sphere.radius = float(kHeroR);
@@ -160,9 +160,9 @@ double RunWorkload(benchmark::State& state, W& w, const Layout& l) {
   for (; frame < kWarmup; ++frame) RunFrame(w, l, rays, frame, sum);
   sum = {};
   const long allocsBefore = hushwing::bench::Allocations();
-  const auto t0 = std::chrono::steady_clock::now();
+  const double t0 = ThreadSeconds();
   for (auto _ : state) RunFrame(w, l, rays, frame++, sum);
-  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+  const double seconds = ThreadSeconds() - t0;
   const double frames = double(state.iterations());
   const double nsPerRay = seconds * 1e9 / double(sum.rays);
   state.counters["allocs_per_frame"] = double(hushwing::bench::Allocations() - allocsBefore) / frames;
@@ -187,71 +187,6 @@ void BM_VisionFacade(benchmark::State& state) {
   if (auto it = ReferenceNsPerRay().find(state.range(0)); it != ReferenceNsPerRay().end())
     state.counters["speedup_vs_bullet"] = it->second / ns;
 }
-
-// The exact answer, for checking: every obstacle tested in double precision, no broadphase.
-struct ExactWorld {
-  struct Box {
-    glm::dvec3 c, ax, az, h;
-  };
-  std::vector<Box> boxes;
-  glm::dvec3 hero;
-
-  explicit ExactWorld(const Layout& l) : hero(l.hero) {
-    for (const Obstacle& o : l.obstacles) {
-      // Yaw about +y: local x goes to (cos, 0, -sin), local z to (sin, 0, cos).
-      const double c = std::cos(o.yaw), s = std::sin(o.yaw);
-      boxes.push_back({glm::dvec3(o.center), {c, 0, -s}, {s, 0, c}, glm::dvec3(o.half)});
-    }
-  }
-  // Entry distance of the ray into the box, or a negative number.
-  static double Enter(const Box& b, glm::dvec3 o, glm::dvec3 d, double maxT) {
-    const glm::dvec3 rel = o - b.c;
-    double lo = 0.0, hi = maxT;
-    const glm::dvec3 axes[3] = {b.ax, {0, 1, 0}, b.az};
-    for (int i = 0; i < 3; ++i) {
-      const double oi = glm::dot(axes[i], rel), di = glm::dot(axes[i], d);
-      if (std::abs(di) < 1e-15) {
-        if (std::abs(oi) > b.h[i]) return -1.0;
-        continue;
-      }
-      double t1 = (-b.h[i] - oi) / di, t2 = (b.h[i] - oi) / di;
-      if (t1 > t2) std::swap(t1, t2);
-      lo = std::max(lo, t1);
-      hi = std::min(hi, t2);
-      if (lo > hi) return -1.0;
-    }
-    return lo;
-  }
-  bool RayTo(glm::dvec3 o, glm::dvec3 d, double maxT, double& dist) const {
-    dist = maxT;
-    bool hit = false;
-    for (const Box& b : boxes)
-      if (const double t = Enter(b, o, d, dist); t >= 0.0) dist = t, hit = true;
-    return hit;
-  }
-  bool Ray(glm::vec3 o, glm::vec3 d, float& dist) {
-    double t;
-    if (!RayTo(o, d, kRayLen, t)) return false;
-    dist = float(t);
-    return true;
-  }
-  int Overlap(glm::vec3 o) {
-    int n = glm::distance(glm::dvec3(o), hero) <= kSphereR + kHeroR ? 1 : 0;
-    for (const Box& b : boxes) {
-      const glm::dvec3 rel = glm::dvec3(o) - b.c;
-      const glm::dvec3 local(glm::dot(b.ax, rel), rel.y, glm::dot(b.az, rel));
-      const glm::dvec3 out = glm::max(glm::abs(local) - b.h, 0.0);
-      n += glm::dot(out, out) <= kSphereR * kSphereR ? 1 : 0;
-    }
-    return n;
-  }
-  bool SeesHero(glm::vec3 o) {
-    const glm::dvec3 to = hero - glm::dvec3(o);
-    const double len = glm::length(to), heroAt = len - kHeroR;  // the eye looks at the hero's centre
-    double wall;
-    return !RayTo(o, to / len, heroAt, wall);
-  }
-};
 
 // Compares one implementation with the exact answer, query by query.
 template <typename W>

@@ -38,7 +38,7 @@ struct BulletScene {
   // Floor in filter group 1, hero in 4, obstacles in 2, as the reference program has them.
   explicit BulletScene(const Layout& l) {
     world.setForceUpdateAllAabbs(false);  // everything is static
-    Add({0, -0.5f, 0}, 0.0, new btBoxShape(btVector3(btScalar(kHalf), 0.5, btScalar(kHalf))), 1);
+    Add({0, -0.5f, 0}, 0.0, new btBoxShape(btVector3(btScalar(l.half), 0.5, btScalar(l.half))), 1);
     heroPos = Bt(l.hero);
     hero = Add(l.hero, 0.0, new btSphereShape(btScalar(kHeroR)), 4);
     for (const Obstacle& o : l.obstacles) Add(o.center, o.yaw, new btBoxShape(Bt(o.half)), 2);
