@@ -138,6 +138,9 @@ struct PersistentCall {
 class PersistentEvent {
  public:
   std::vector<PersistentCall> calls;
+  // Counts the times content filled `calls`: a prefab override that replaces the list leaves the
+  // prefab's own bindings, still waiting to be resolved, nothing to write into.
+  unsigned contentReads = 0;
 
   PersistentEvent() = default;
   // Copies carry the content-bound calls only; code listeners belong to the original.

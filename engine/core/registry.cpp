@@ -111,6 +111,7 @@ void FieldTraits<PersistentEvent>::Read(const nlohmann::json& j, PersistentEvent
   if (!j.is_array()) ctx.Fail("expected an array of calls like {\"target\": \"Panel#Type\", \"method\": \"Name\"}");
   v.calls.clear();
   v.calls.resize(j.size());
+  const unsigned read = ++v.contentReads;
   for (size_t i = 0; i < j.size(); ++i) {
     const auto& call = j[i];
     if (!call.is_object() || !call.contains("target") || !call["target"].is_string() || !call.contains("method") ||
@@ -126,10 +127,12 @@ void FieldTraits<PersistentEvent>::Read(const nlohmann::json& j, PersistentEvent
       slot.hasArg = true;
       slot.arg = call["arg"].get<int>();
     }
-    PersistentCall* p = &slot;
+    PersistentEvent* event = &v;
     ctx.ResolveLater(
         call["target"].get<std::string>(),
-        [p](GameObject& go, std::string_view type) {
+        [event, read, i](GameObject& go, std::string_view type) {
+          if (event->contentReads != read) return true;  // replaced by an override since
+          PersistentCall* p = &event->calls[i];
           for (auto& c : go.components()) {
             const Component& component = *c;
             if (!type.empty() && detail::RegisteredName(component) != type) continue;

@@ -81,6 +81,27 @@ TEST_F(ContentTest, SceneLoadsWithPrefabsOverridesReferencesAndBindings) {
   EXPECT_EQ(keeper->GetComponent<Marker>()->value, 9);
 }
 
+// An instance that replaces a prefab's bindings with a longer list gets exactly its own calls; the
+// prefab's replaced bindings, resolved after the override was read, must not write anywhere.
+TEST_F(ContentTest, AnOverrideReplacesAPrefabsBindings) {
+  Write("prefabs/panel.json", R"({"name": "Panel", "components": [{"type": "Marker",
+      "onClick": [{"target": "#Marker", "method": "Ping"}]}]})");
+  Write("scenes/b.json", R"({"objects": [{"name": "Keeper", "components": [{"type": "Marker"}]},
+      {"prefab": "prefabs/panel.json", "name": "Panel", "overrides": {"#Marker": {"onClick": [
+        {"target": "Panel#Marker", "method": "Ping"}, {"target": "Keeper#Marker", "method": "Set", "arg": 7},
+        {"target": "Keeper#Marker", "method": "Ping"}]}}}]})");
+  world().OpenScene(1);
+  GameObject* panel = world().FindGameObject("Panel");
+  ASSERT_NE(panel, nullptr);
+  auto* m = panel->GetComponent<Marker>();
+  ASSERT_EQ(m->onClick.calls.size(), 3u);
+  m->onClick.Invoke();
+  auto* keeper = world().FindGameObject("Keeper")->GetComponent<Marker>();
+  EXPECT_EQ(m->log, std::vector<std::string>{"ping"});
+  EXPECT_EQ(keeper->value, 7);
+  EXPECT_EQ(keeper->log, std::vector<std::string>{"ping"});
+}
+
 TEST_F(ContentTest, LoadSceneIsDeferredAndSurvivorsStay) {
   world().OpenScene(0);
   GameObject* keeper = world().FindGameObject("Keeper");
