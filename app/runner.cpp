@@ -53,7 +53,14 @@ bool Boot(const Options& o, std::string& error) {
   }
   Script script;
   if (!o.script.empty() && !LoadScript(o.script, script, error)) return false;
-  const int scene = o.scene.value_or(script.startScene.value_or(0));
+  int scene = o.scene.value_or(script.startScene.value_or(0));
+  if (!o.scene && !script.startSceneName.empty()) {
+    scene = World::Get().BuildIndexOf(script.startSceneName);
+    if (scene < 0) {
+      error = o.script + ": no scene '" + script.startSceneName + "' in the build list";
+      return false;
+    }
+  }
   if (scene >= int(World::Get().buildList().size())) {
     error = "scene " + std::to_string(scene) + " is not in the build list";
     return false;

@@ -1,6 +1,7 @@
 #include "app/script.h"
 
 #include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <cmath>
 #include <fstream>
@@ -28,6 +29,15 @@ bool ParseInt(const std::string& text, int& out) {
   const char* end = text.data() + text.size();
   auto r = std::from_chars(text.data(), end, out);
   return r.ec == std::errc() && r.ptr == end;
+}
+
+// A build index, or a scene name (which cannot start with a digit or a sign).
+bool ParseScene(const std::string& word, ScriptStep& step) {
+  if (word.empty()) return false;
+  if (std::isdigit(static_cast<unsigned char>(word[0])) || word[0] == '-' || word[0] == '+')
+    return ParseInt(word, step.value) && step.value >= 0;
+  step.scene = word;
+  return true;
 }
 
 // "... at T s" at the end of a line: the time, with the words before it left in `words`.
@@ -63,6 +73,14 @@ void Check(const ScriptStep& step, bool holds, const std::string& what, int actu
   Fail(step, engine::Format("expected {0}, found {1}", what, actual));
 }
 
+// The build index a scene step names, or -1 (with the failure noted) when the list has no such scene.
+int SceneOf(const ScriptStep& step) {
+  if (step.scene.empty()) return step.value;
+  const int index = engine::World::Get().BuildIndexOf(step.scene);
+  if (index < 0) Fail(step, "no scene '" + step.scene + "' in the build list");
+  return index;
+}
+
 void RunStep(const ScriptStep& step) {
   using engine::Debug;
   using Kind = ScriptStep::Kind;
@@ -75,10 +93,13 @@ void RunStep(const ScriptStep& step) {
       button->Click();
       return;
     }
-    case Kind::Scene:
-      Debug::Log(engine::Format("script: scene {0} at {1} s", step.value, engine::Time::time()));
-      engine::SceneManager::LoadScene(step.value);
+    case Kind::Scene: {
+      const int index = SceneOf(step);
+      if (index < 0) return;
+      Debug::Log(engine::Format("script: scene {0} at {1} s", index, engine::Time::time()));
+      engine::SceneManager::LoadScene(index);
       return;
+    }
     case Kind::Quit:
       Debug::Log(engine::Format("script: quit at {0} s", engine::Time::time()));
       engine::Application::Quit();
@@ -93,8 +114,10 @@ void RunStep(const ScriptStep& step) {
       return;
     }
     case Kind::ExpectScene: {
+      const int index = SceneOf(step);
+      if (index < 0) return;
       const engine::Scene scene = engine::World::Get().activeScene();
-      return Check(step, scene.buildIndex == step.value, engine::Format("scene {0}", step.value), scene.buildIndex);
+      return Check(step, scene.buildIndex == index, engine::Format("scene {0}", index), scene.buildIndex);
     }
     case Kind::ExpectPref: {
       const int v = engine::PlayerPrefs::GetInt(step.path, 0);
@@ -130,11 +153,14 @@ bool ParseScript(const std::string& text, const std::string& fileName, Script& s
       return false;
     };
     if (words[0] == "start") {
-      int scene = 0;
-      if (words.size() != 3 || words[1] != "scene" || !ParseInt(words[2], scene) || scene < 0)
-        return fail("the start line is 'start scene N', N a build index");
-      if (script.startScene) return fail("a script has one start line");
-      script.startScene = scene;
+      ScriptStep start;
+      if (words.size() != 3 || words[1] != "scene" || !ParseScene(words[2], start))
+        return fail("the start line is 'start scene N', N a build index or a scene name");
+      if (script.startScene || !script.startSceneName.empty()) return fail("a script has one start line");
+      if (start.scene.empty())
+        script.startScene = start.value;
+      else
+        script.startSceneName = start.scene;
       continue;
     }
     ScriptStep step;
@@ -153,7 +179,7 @@ bool ParseScript(const std::string& text, const std::string& fileName, Script& s
       step.kind = Kind::Stick;
       step.stick = {float(x), float(y)};
     } else if (verb == "scene" && words.size() == 2) {
-      if (!ParseInt(words[1], step.value) || step.value < 0) return fail("a scene is a build index");
+      if (!ParseScene(words[1], step)) return fail("a scene is a build index or a scene name");
       step.kind = Kind::Scene;
     } else if (verb == "quit" && words.size() == 1) {
       step.kind = Kind::Quit;
@@ -161,7 +187,7 @@ bool ParseScript(const std::string& text, const std::string& fileName, Script& s
       step.kind = what == "active" ? Kind::ExpectActive : Kind::ExpectInactive;
       step.path = words[2];
     } else if (verb == "expect" && what == "scene" && words.size() == 3) {
-      if (!ParseInt(words[2], step.value) || step.value < 0) return fail("a scene is a build index");
+      if (!ParseScene(words[2], step)) return fail("a scene is a build index or a scene name");
       step.kind = Kind::ExpectScene;
     } else if (verb == "expect" && (what == "pref" || what == "saved") && words.size() == 4) {
       if (!ParseInt(words[3], step.value)) return fail("'expect " + what + " KEY N' wants a whole number N");

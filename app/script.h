@@ -2,18 +2,20 @@
 // that a whole play-through runs and is checked without a window.
 //
 //   # comment lines and blank lines are skipped
-//   start scene 4                      open build index 4 first (unless --scene says otherwise)
+//   start scene level_03               open that scene first (unless --scene says otherwise)
 //   stick 0 1 at 2.5 s                 hold the stick at (0, 1) from 2.5 s on
 //   press VictoryPanel/Buttons/Continue at 12.5 s   click the button on that active object
 //   scene 3 at 0.5 s                   request build index 3 (a tester's level switch)
 //   expect active VictoryPanel/Buttons at 12 s      the object exists and is active
 //   expect inactive Hud/PlantButton at 12 s         the object exists and is not active
-//   expect scene 5 at 14 s             the active scene is build index 5
+//   expect scene flow_shop at 14 s     the active scene (a build index or a scene name)
 //   expect pref NumberOfLevel 1 at 14 s             a preferences integer ("NumberOfCoins", ...)
 //   expect saved NewLevelId 2 at 14 s  an integer in the save file
 //   quit at 60 s                       end the run
 //
-// Times are seconds of game time since the run began. A step that finds no button to press, or a
+// Scenes are named by build index or by name (the file name without folder and extension), so
+// that a script survives a reordered build list. Times are seconds of game time since the run
+// began. A step that finds no button to press, or a
 // check that does not hold, fails the run; so does a check the run ends before reaching.
 #pragma once
 
@@ -30,14 +32,16 @@ struct ScriptStep {
   Kind kind = Kind::Press;
   double time = 0.0;
   glm::vec2 stick{0.0f};
-  std::string path;  // press and active checks: the object; pref and saved checks: the key
-  int value = 0;     // scene: the build index; pref and saved checks: the value
+  std::string path;   // press and active checks: the object; pref and saved checks: the key
+  int value = 0;      // scene: the build index; pref and saved checks: the value
+  std::string scene;  // scene steps and checks named by scene name instead of index
   int line = 0;
 };
 
 struct Script {
   std::vector<ScriptStep> steps;  // in time order, file order within one time
-  std::optional<int> startScene;
+  std::optional<int> startScene;  // a build index
+  std::string startSceneName;     // or a scene name, looked up once the build list is read
 };
 
 // Parses a script; false with "FILE:LINE: what is wrong" in `error`.

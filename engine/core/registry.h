@@ -102,8 +102,9 @@ class TypeBuilder {
         MethodInfo{std::move(name), false, [method](Component& c, int) { (static_cast<T&>(c).*method)(); }});
     return *this;
   }
-  template <typename Base>
-  TypeBuilder& Method(std::string name, void (Base::*method)(int)) {
+  // A button ignores what the method returns (a setter that returns its object for chaining).
+  template <typename Base, typename R>
+  TypeBuilder& Method(std::string name, R (Base::*method)(int)) {
     type_.methods.push_back(
         MethodInfo{std::move(name), true, [method](Component& c, int v) { (static_cast<T&>(c).*method)(v); }});
     return *this;

@@ -131,6 +131,7 @@ HUSHWING_COMPONENT(Timers) {
   type.Field("uiFillImage", &Timers::uiFillImage)
       .Field("Duration", &Timers::Duration)
       .Field("remainingDuration", &Timers::remainingDuration)
+      .Method("SetDuration", &Timers::SetDuration)
       .Method("Begin", &Timers::Begin)
       .Method("End", &Timers::End)
       .Method("ReseetTime", &Timers::ReseetTime);

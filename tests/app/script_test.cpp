@@ -17,7 +17,7 @@ TEST(ScriptFormat, ReadsEveryStepInTimeOrder) {
   std::string error;
   ASSERT_TRUE(
       ParseScript("# a comment\n"
-                  "start scene 4\n"
+                  "start scene level_03\n"
                   "press Panel/Go at 2 s\n"
                   "stick 0.5 -1 at 1 s\n"
                   "expect pref NumberOfLevel 3 at 2 s\n"
@@ -26,7 +26,7 @@ TEST(ScriptFormat, ReadsEveryStepInTimeOrder) {
                   "quit at 3 s\n",
                   "s.txt", s, error))
       << error;
-  EXPECT_EQ(s.startScene, 4);
+  EXPECT_EQ(s.startSceneName, "level_03");
   ASSERT_EQ(s.steps.size(), 6u);
   EXPECT_EQ(s.steps[0].kind, ScriptStep::Kind::Stick);
   EXPECT_EQ(s.steps[1].kind, ScriptStep::Kind::Press);  // same time: file order kept
@@ -104,6 +104,7 @@ TEST_F(ScriptRunTest, AFailedStepFailsTheRunWithItsLine) {
       {"expect inactive Panel/Nowhere at 0.5 s\n", "script line 1: no object at 'Panel/Nowhere'"},
       {"expect pref NumberOfLevel 4 at 0.5 s\n", "script line 1: expected NumberOfLevel = 4, found 3"},
       {"expect scene 7 at 0.5 s\n", "script line 1: expected scene 7, found"},
+      {"expect scene flow_nowhere at 0.5 s\n", "script line 1: no scene 'flow_nowhere' in the build list"},
       {"expect active Panel/Go at 30 s\n", "script line 1: the run ended before this check"},
   };
   for (const Case& c : cases) {
