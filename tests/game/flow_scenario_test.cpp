@@ -16,18 +16,15 @@ class FlowScenarioTest : public FlowTest {
  protected:
   void SetUp() override {
     FlowTest::SetUp();
-    nlohmann::json build = {{"scenes", {"scenes/startup.json"}}};
-    for (const char* name : {"flow_level_a", "empty2", "empty3", "flow_level_b", "flow_bonus", "flow_shop",
-                             "flow_chest_room", "flow_box_room"}) {
-      if (std::string(name).starts_with("empty")) {
-        build["scenes"].push_back(std::string("scenes/") + name + ".json");
-        continue;
-      }
-      std::ifstream in(std::string(HUSHWING_CONTENT_DIR) + "/scenes/" + name + ".json");
+    // The shipped build list and its scenes, so the flow's build indices are the shipped ones.
+    std::ifstream listIn(std::string(HUSHWING_CONTENT_DIR) + "/build.json");
+    const nlohmann::json build = nlohmann::json::parse(listIn);
+    for (const auto& scene : build["scenes"]) {
+      if (scene == "scenes/startup.json") continue;  // the fixture's own start-up stays
+      std::ifstream in(std::string(HUSHWING_CONTENT_DIR) + "/" + scene.get<std::string>());
       std::stringstream text;
       text << in.rdbuf();
-      WriteFile(std::string("scenes/") + name + ".json", text.str());
-      build["scenes"].push_back(std::string("scenes/") + name + ".json");
+      WriteFile(scene.get<std::string>(), text.str());
     }
     WriteFile("build.json", build.dump());
     // The levels place prefabs (a watching guard), so the shipped prefabs come along.
@@ -36,6 +33,10 @@ class FlowScenarioTest : public FlowTest {
     engine::Content::ClearCache();
     engine::Content::InstallSceneLoader();
     before = EventCount();
+    kLevelA = world().BuildIndexOf("flow_level_a");
+    kLevelB = world().BuildIndexOf("flow_level_b");
+    kShop = world().BuildIndexOf("flow_shop");
+    kChestRoom = world().BuildIndexOf("flow_chest_room");
     world().OpenScene(kLevelA);
     stick = std::make_shared<engine::ScriptedStick>(std::vector<engine::ScriptedStick::Key>{});
   }
@@ -70,7 +71,7 @@ class FlowScenarioTest : public FlowTest {
     return out;
   }
 
-  static constexpr int kLevelA = 1, kLevelB = 4, kShop = 6, kChestRoom = 7;
+  int kLevelA = -1, kLevelB = -1, kShop = -1, kChestRoom = -1;
   std::shared_ptr<engine::ScriptedStick> stick;
   size_t before = 0;
 };
