@@ -10,16 +10,23 @@ bool RayBox(const PhysicsBody& b, glm::vec3 o, glm::vec3 d, float maxT, float& t
   return RayOrientedBox(b.center, b.axes, b.half, o, d, maxT, t, normal);
 }
 
+glm::vec3 BoxFrameOf(const glm::mat3& axes, glm::vec3 rel) {
+  return {glm::dot(axes[0], rel), glm::dot(axes[1], rel), glm::dot(axes[2], rel)};
+}
+
 bool RayOrientedBox(glm::vec3 center, const glm::mat3& axes, glm::vec3 half, glm::vec3 o, glm::vec3 d, float maxT,
                     float& t, glm::vec3& normal) {
+  return RayOrientedBoxFrom(BoxFrameOf(axes, o - center), axes, half, d, maxT, t, normal);
+}
+
+bool RayOrientedBoxFrom(glm::vec3 local, const glm::mat3& axes, glm::vec3 half, glm::vec3 d, float maxT, float& t,
+                        glm::vec3& normal) {
   // Slab test in the box's frame.
-  const glm::vec3 rel = o - center;
   float tmin = -INFINITY, tmax = INFINITY;
   int axis = -1;
   float axisDir = 0.0f;
   for (int i = 0; i < 3; ++i) {
-    const glm::vec3& ax = axes[i];
-    const float oi = glm::dot(ax, rel), di = glm::dot(ax, d), h = half[i];
+    const float oi = local[i], di = glm::dot(axes[i], d), h = half[i];
     if (std::abs(di) < 1e-12f) {
       if (std::abs(oi) > h) return false;
       continue;

@@ -75,6 +75,11 @@ struct RayQuery {
 bool RayBox(const PhysicsBody& b, glm::vec3 o, glm::vec3 d, float maxT, float& t, glm::vec3& normal);
 bool RayOrientedBox(glm::vec3 center, const glm::mat3& axes, glm::vec3 half, glm::vec3 o, glm::vec3 d, float maxT,
                     float& t, glm::vec3& normal);
+// The same from the ray's origin already in the box's frame (BoxFrameOf its offset from the centre):
+// many rays from one origin share that part.
+bool RayOrientedBoxFrom(glm::vec3 local, const glm::mat3& axes, glm::vec3 half, glm::vec3 d, float maxT, float& t,
+                        glm::vec3& normal);
+glm::vec3 BoxFrameOf(const glm::mat3& axes, glm::vec3 rel);
 bool RaySphere(glm::vec3 c, float r, glm::vec3 o, glm::vec3 d, float maxT, float& t, glm::vec3& normal);
 bool RayCapsule(glm::vec3 a, glm::vec3 b, float r, glm::vec3 o, glm::vec3 d, float maxT, float& t, glm::vec3& normal);
 inline bool IsFinite(glm::vec3 v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
