@@ -41,6 +41,12 @@ class Linker : public Behaviour {
   int value = 0;
 };
 
+// Only LateUpdate of its own: it must still get that phase, in registration order with the rest.
+class LateOnly : public Behaviour {
+ public:
+  void LateUpdate() override { calls.push_back("late.LateUpdate"); }
+};
+
 }  // namespace
 
 HUSHWING_COMPONENT(Linker) {
@@ -185,4 +191,37 @@ TEST_F(LifecycleTest, ExceptionInUpdateIsLoggedAndTheFrameGoesOn) {
   world().RunFrames(2);
   EXPECT_TRUE(log->Contains("boom"));
   EXPECT_NE(std::find(calls.begin(), calls.end(), "p.Update"), calls.end());
+}
+
+TEST_F(LifecycleTest, PhasesAndStartsGoInRegistrationOrder) {
+  auto& a = GameObject::Create("a").AddComponent<Probe>();
+  a.label = "a";
+  a.set_enabled(false);
+  GameObject::Create("b").AddComponent<LateOnly>();
+  auto& c = GameObject::Create("c").AddComponent<Probe>();
+  c.label = "c";
+  c.set_enabled(false);
+  auto& d = GameObject::Create("d").AddComponent<Probe>();
+  d.label = "d";
+  auto frameCalls = [&] {
+    calls.clear();
+    world().Frame();
+    std::erase_if(calls, [](const std::string& s) { return s.ends_with("FixedUpdate"); });
+    return calls;
+  };
+  using V = std::vector<std::string>;
+  EXPECT_EQ(frameCalls(), (V{"d.Start", "d.Update", "late.LateUpdate", "d.LateUpdate"}));
+  // Enabled in the other order, they start in the order they were added, and then update
+  // before the one that started first.
+  c.set_enabled(true);
+  a.set_enabled(true);
+  EXPECT_EQ(frameCalls(), (V{"a.Start", "c.Start", "a.Update", "c.Update", "d.Update", "a.LateUpdate",
+                             "late.LateUpdate", "c.LateUpdate", "d.LateUpdate"}));
+  // Disabled before its Start ever ran, a component starts once it is enabled again.
+  auto& e = GameObject::Create("e").AddComponent<Probe>();
+  e.label = "e";
+  e.set_enabled(false);
+  frameCalls();
+  e.set_enabled(true);
+  EXPECT_EQ(frameCalls().front(), "e.Start");
 }

@@ -1,9 +1,12 @@
 #include <algorithm>
+#include <cmath>
+#include <random>
 #include <string>
 #include <vector>
 
 #include "engine/core/mathf.h"
 #include "engine/physics/physics.h"
+#include "engine/physics/ray_fan.h"
 #include "world_fixture.h"
 
 using namespace engine;
@@ -300,6 +303,138 @@ TEST_F(PhysicsTest, HandlersMayDeactivateTheOtherSide) {
   a.gameObject().SetActive(true);    // back in the zone: a fresh enter
   world().Frame();
   EXPECT_FALSE(a.gameObject().activeSelf());
+}
+
+// Random rays over the fixture and a field of turned boxes, for comparing two ways of answering.
+struct RayProbe {
+  glm::vec3 origin, direction;
+  float maxDistance;
+  int mask;
+  QueryTriggerInteraction triggers;
+};
+
+struct RayAnswer {
+  bool hit = false;
+  const Collider* collider = nullptr;
+  float distance = 0.0f;
+  glm::vec3 normal{0.0f};
+};
+
+std::vector<RayProbe> RandomProbes(int count) {
+  std::mt19937 rng(7);
+  std::uniform_real_distribution<float> u(-1.0f, 1.0f);
+  const int masks[] = {kAllLayers, 1 << kWall, (1 << kWall) | (1 << kZone), 1 << kMeshLayer};
+  std::vector<RayProbe> out;
+  for (int i = 0; i < count; ++i) {
+    const glm::vec3 o(12 * u(rng), 1.5f + 1.5f * u(rng), 12 * u(rng));
+    // Half of them level, as a cone casts them.
+    const glm::vec3 d(u(rng), i % 2 ? 0.0f : u(rng), u(rng));
+    out.push_back({o, d, 15 + 14 * u(rng), masks[i % 4],
+                   i % 3 ? QueryTriggerInteraction::UseGlobal : QueryTriggerInteraction::Ignore});
+  }
+  return out;
+}
+
+RayAnswer Cast(const RayProbe& p) {
+  RaycastHit hit;
+  RayAnswer a;
+  a.hit = Physics::Raycast(p.origin, p.direction, hit, p.maxDistance, p.mask, p.triggers);
+  if (a.hit) a.collider = hit.collider.get(), a.distance = hit.distance, a.normal = hit.normal;
+  return a;
+}
+
+void ExpectSame(const RayAnswer& got, const RayAnswer& want, size_t i) {
+  ASSERT_EQ(got.hit, want.hit) << "ray " << i;
+  if (!want.hit) return;
+  EXPECT_EQ(got.collider, want.collider) << "ray " << i;
+  EXPECT_EQ(got.distance, want.distance) << "ray " << i;
+  EXPECT_EQ(got.normal, want.normal) << "ray " << i;
+}
+
+class RayIndexTest : public PhysicsTest {
+ protected:
+  void BuildField() {
+    BuildFixture();
+    std::mt19937 rng(3);
+    std::uniform_real_distribution<float> u(-1.0f, 1.0f);
+    for (int i = 0; i < 60; ++i) {
+      auto& box = Add<BoxCollider>("Field" + std::to_string(i), {11 * u(rng), 1 + u(rng), 11 * u(rng)}, kWall,
+                                   {0, 180 * u(rng), 0});
+      box.size = {1 + u(rng), 1.5f, 1 + u(rng)};
+    }
+    Physics::SyncTransforms();
+  }
+};
+
+TEST_F(RayIndexTest, StillCollidersAnswerAlikeOnceTheySettle) {
+  BuildField();
+  const std::vector<RayProbe> probes = RandomProbes(4000);
+  std::vector<RayAnswer> fresh;  // every collider new: tested one by one
+  for (const RayProbe& p : probes) fresh.push_back(Cast(p));
+  world().RunFrames(60);  // still long enough to be indexed
+  long hits = 0;
+  for (size_t i = 0; i < probes.size(); ++i) {
+    ExpectSame(Cast(probes[i]), fresh[i], i);
+    hits += fresh[i].hit;
+  }
+  EXPECT_GT(hits, 600);
+}
+
+TEST_F(RayIndexTest, SettledCollidersFollowMovesLayersAndDestroys) {
+  BuildFixture();
+  world().RunFrames(60);
+  // Beyond its reach a fan sees nothing, whatever the ray asks for.
+  RayFan fan;
+  fan.Gather({0, 1, 0}, 3.0f);
+  RaycastHit hit;
+  EXPECT_FALSE(fan.Raycast({1, 0, 0}, hit, 100.0f));
+  EXPECT_TRUE(Physics::Raycast({0, 1, 0}, {1, 0, 0}, hit, 100.0f));
+
+  // A settled collider that moves, changes layer or goes away is seen to at the next step.
+  GameObject& ball = *world().FindGameObject("Ball");
+  ball.transform().set_position({5, 1, 3});
+  world().FindGameObject("Pill")->set_layer(kFloor);
+  Destroy(*world().FindGameObject("Turned"));
+  world().Frame();
+  ASSERT_TRUE(Physics::Raycast({0, 1, 3}, {1, 0, 0}, hit, 100, 1 << kWall));
+  EXPECT_EQ(hit.collider->gameObject().name(), "Ball");
+  EXPECT_NEAR(hit.distance, 4.0f, 1e-4f);
+  EXPECT_FALSE(Physics::Raycast({-8, 1, 0}, {1, 0, 0}, hit, 3.4f, 1 << kWall));  // the pill left the mask
+  ASSERT_TRUE(Physics::Raycast({-8, 1, 0}, {1, 0, 0}, hit, 3.4f, 1 << kFloor));
+  EXPECT_EQ(hit.collider->gameObject().name(), "Pill");
+  EXPECT_FALSE(Physics::Raycast({0.1f, 1, 0}, {0, 0, 1}, hit, 4.9f, 1 << kWall));  // the turned box is gone
+}
+
+// A fan from one origin, with a mover among the still colliders, answers as single rays do.
+TEST_F(RayIndexTest, FanAnswersAsSingleRays) {
+  BuildField();
+  auto& mover = Add<SphereCollider>("Mover", {2, 1, 2}, kWall);
+  mover.gameObject().AddComponent<Rigidbody>();
+  world().RunFrames(60);
+  std::mt19937 rng(11);
+  std::uniform_real_distribution<float> u(-1.0f, 1.0f);
+  RayFan fan;
+  long hits = 0;
+  for (int round = 0; round < 30; ++round) {
+    mover.transform().set_position({6 * u(rng), 1, 6 * u(rng)});
+    world().Frame();
+    const glm::vec3 origin(10 * u(rng), 1 + 0.5f * u(rng), 10 * u(rng));
+    const int mask = round % 2 ? (1 << kWall) | (1 << kZone) : kAllLayers;
+    const auto triggers = round % 3 ? QueryTriggerInteraction::UseGlobal : QueryTriggerInteraction::Ignore;
+    fan.Gather(origin, 8.0f, mask, triggers);
+    for (int k = 0; k < 120; ++k) {
+      const float a = glm::radians(float(k) * 3.0f);
+      const glm::vec3 dir(std::sin(a), k % 4 ? 0.0f : 0.3f, std::cos(a));
+      const float reach = k % 5 ? 8.0f : 5.0f;
+      RaycastHit hit;
+      RayAnswer got;
+      got.hit = fan.Raycast(dir, hit, reach);
+      if (got.hit) got.collider = hit.collider.get(), got.distance = hit.distance, got.normal = hit.normal;
+      ExpectSame(got, Cast({origin, dir, reach, mask, triggers}), size_t(round * 1000 + k));
+      hits += got.hit;
+    }
+  }
+  EXPECT_GT(hits, 500);
 }
 
 }  // namespace
