@@ -72,6 +72,13 @@ struct ExactWorld {
       return std::max({out.x, out.y, out.z}) >= -tol && std::max({out.x, out.y, out.z}) <= tol;
     });
   }
+  // Where the exact ray from `o` through `p` ends, no further than `reach`.
+  glm::dvec3 PointAlong(glm::dvec3 o, glm::dvec3 p, double reach) const {
+    const glm::dvec3 d = glm::normalize(p - o);
+    double dist;
+    if (!RayTo(o, d, reach, dist)) dist = reach;
+    return o + d * dist;
+  }
   bool Ray(glm::vec3 o, glm::vec3 d, float& dist) {
     double t;
     if (!RayTo(o, d, kRayLen, t)) return false;

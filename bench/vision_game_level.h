@@ -1,0 +1,118 @@
+// The vision workload's world built as a level: content prefabs for the hero and the guards,
+// colliders for the rest, and the check of what the cones show against the exact answer. Shared
+// by the game-frame benchmark and the test that holds it to the brute force.
+#pragma once
+
+#include <cmath>
+#include <memory>
+#include <vector>
+
+#include <glm/glm.hpp>
+#include <glm/gtc/quaternion.hpp>
+
+#include "bench/vision_exact.h"
+#include "bench/vision_workload.h"
+#include "engine/core/content.h"
+#include "engine/core/world.h"
+#include "engine/input/input.h"
+#include "engine/physics/physics.h"
+#include "game/gameplay/ai_sensor.h"
+#include "game/gameplay/field_of_view.h"
+#include "game/gameplay/field_of_view_attack.h"
+#include "game/gameplay/player_movement.h"
+
+namespace hushwing::bench::vision {
+
+// The hero walks circles of about a metre and a half.
+struct CircleStick final : engine::StickSource {
+  glm::vec2 Read() override {
+    const float t = engine::Time::time();
+    return {std::cos(t * 1.5f), std::sin(t * 1.5f)};
+  }
+};
+
+constexpr int kFloorLayer = 8, kObstacleLayer = 9;
+
+// The same world as a level: content prefabs for the hero and the guards, colliders for the rest.
+struct GameLevel {
+  std::vector<hushwing::gameplay::FieldOfView*> cones;
+
+  GameLevel(const Layout& l, int rays) {
+    using namespace engine;
+    engine::World::Reset();  // the virtual clock: 1/60 s per frame
+    auto body = [](glm::vec3 pos, double yaw, int layer) -> GameObject& {
+      GameObject& go = GameObject::Create("Wall");
+      go.set_layer(layer);
+      go.transform().SetPositionAndRotation(pos, glm::angleAxis(float(yaw), glm::vec3(0, 1, 0)));
+      return go;
+    };
+    body({0, -0.5f, 0}, 0.0, kFloorLayer).AddComponent<BoxCollider>().size = {float(2 * l.half), 1, float(2 * l.half)};
+    for (const Obstacle& o : l.obstacles)
+      body(o.center, o.yaw, kObstacleLayer).AddComponent<BoxCollider>().size = o.half * 2.0f;
+
+    GameObject& hero = Instantiate(Content::Prefab("prefabs/hero.json"));
+    hero.transform().set_position({l.hero.x, 0, l.hero.z});
+    // The hero prefab waits for the start button; here it walks at once.
+    hero.transform().Find("Bird")->gameObject().GetComponent<hushwing::gameplay::PlayerController>()->set_enabled(true);
+    Gamepad::current().AddSource(std::make_shared<CircleStick>());
+
+    GameObject& plantButton = GameObject::Create("PlantButton");  // stands in for the HUD's
+    const GameObject& guardPrefab = Content::Prefab("prefabs/guard_patrol.json");
+    for (glm::vec3 at : l.guards) {
+      GameObject& guard = Instantiate(guardPrefab);
+      guard.transform().set_position({at.x, 0, at.z});
+      // A loop round the cell's middle: the obstacles of the next cells stay clear of it.
+      Transform& path = *guard.transform().Find("Path");
+      const glm::vec3 corners[4] = {{-0.5f, 0, -0.5f}, {0.5f, 0, -0.5f}, {0.5f, 0, 0.5f}, {-0.5f, 0, 0.5f}};
+      for (int i = 0; i < 4; ++i) path.GetChild(i).set_localPosition(corners[i]);
+      GameObject& eyes = guard.transform().Find("Guard/Eyes")->gameObject();
+      auto* cone = eyes.GetComponent<hushwing::gameplay::FieldOfView>();
+      cone->viewRadius = float(kRayLen);
+      cone->viewAngle = 90.0f;
+      cone->meshResolution = float(rays - 1) / 90.0f;
+      cones.push_back(cone);
+      auto* zone = eyes.GetComponent<hushwing::gameplay::FieldOFViewAttack>();
+      zone->radius = float(kSphereR);
+      // The kill sequence's targets: the hero's two forms and a stand-in defeat panel.
+      zone->PlayerDeath = hero.transform().Find("Bird/Model")->gameObject().GetComponent<Animator>();
+      zone->PlayerDeathPlant = hero.GetComponent<Animator>();
+      zone->RetryUi = zone->PlayerDeath;
+      zone->plantBtn = &plantButton;
+      eyes.GetComponent<hushwing::gameplay::AiSensor>()->distance = float(kSphereR);
+    }
+    Physics::SyncTransforms();
+  }
+  ~GameLevel() { engine::World::Reset(); }
+};
+
+// What the cones show after a frame, and whether each fan point is what an exact ray finds.
+struct ConeCheck {
+  double checksum = 0.0;       // x + 3 z over every fan point
+  double exactChecksum = 0.0;  // the same with each point where the exact ray along it ends
+  long vertices = 0, hits = 0, mismatches = 0;
+};
+
+inline ConeCheck CheckCones(const GameLevel& level, const ExactWorld& exact) {
+  ConeCheck out;
+  for (const auto* cone : level.cones) {
+    const glm::mat4 toWorld = cone->transform().localToWorldMatrix();
+    const glm::dvec3 origin(cone->transform().position());
+    const auto& vertices = cone->viewMesh->vertices();
+    for (size_t k = 1; k < vertices.size(); ++k) {
+      const glm::dvec3 p(glm::vec3(toWorld * glm::vec4(vertices[k], 1.0f)));
+      out.checksum += p.x + 3.0 * p.z;
+      out.hits += glm::distance(p, origin) < cone->viewRadius - 1e-3;
+      const bool agrees = exact.FanPointAgrees(origin, p, cone->viewRadius, 1e-3);
+      out.mismatches += !agrees;
+      // A ray that grazes a corner may end on either side of it, within the tolerance of the
+      // check: there the point stands for itself.
+      glm::dvec3 e = exact.PointAlong(origin, p, cone->viewRadius);
+      if (agrees) e = glm::distance(e, p) <= 1e-3 ? e : p;
+      out.exactChecksum += e.x + 3.0 * e.z;
+    }
+    out.vertices += long(vertices.size());
+  }
+  return out;
+}
+
+}  // namespace hushwing::bench::vision
