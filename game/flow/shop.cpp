@@ -149,6 +149,10 @@ void ShopManager::shopGain(bool watched) {
 
 // ---- Opening the shop, the hero's model
 
+void StarterChick::Awake() {
+  if (!unlockKey.empty() && PlayerPrefs::GetInt(unlockKey, 0) == 0) PlayerPrefs::SetInt(unlockKey, 1);
+}
+
 void _ShopButton::Shop() {
   engine::SceneManager::LoadScene(ShoptoLoad);
   PlayerPrefs::SetInt(kSavedSceneKey, ActiveBuildIndex());
@@ -218,6 +222,7 @@ HUSHWING_COMPONENT(ShopManager) {
       .Method("ShopAd", &ShopManager::ShopAd)
       .Method("noCoinBtn", &ShopManager::noCoinBtn);
 }
+HUSHWING_COMPONENT(StarterChick) { type.Field("unlockKey", &StarterChick::unlockKey); }
 HUSHWING_COMPONENT(_ShopButton) {
   type.Field("ShoptoLoad", &_ShopButton::ShoptoLoad).Method("Shop", &_ShopButton::Shop);
 }

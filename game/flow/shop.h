@@ -84,6 +84,15 @@ class _ShopButton : public engine::Behaviour {
   void Shop();
 };
 
+// The model every player owns from the start: its unlock flag is set, once, when the shop opens, so
+// the bird the hero wears before any purchase shows as owned rather than for sale. Placed before
+// the ShopManager, which reads the flags when it is created.
+class StarterChick : public engine::Behaviour {
+ public:
+  std::string unlockKey;  // the catalogue entry's `name`
+  void Awake() override;
+};
+
 // Shows the selected model on a level's hero.
 class ChickSelector : public engine::Behaviour {
  public:

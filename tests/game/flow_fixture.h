@@ -90,6 +90,20 @@ class FlowTest : public hushwing::testing::WorldTest {
     world().OpenScene(1);
   }
 
+  // The shipped build list, scenes and prefabs in place of the empty levels; start-up stays the
+  // fixture's own.
+  void UseShippedContent() {
+    namespace fs = std::filesystem;
+    const fs::path shipped(HUSHWING_CONTENT_DIR);
+    for (const char* dir : {"scenes", "prefabs"})
+      fs::copy(shipped / dir, fs::path(contentRoot) / dir,
+               fs::copy_options::recursive | fs::copy_options::skip_existing);
+    fs::copy_file(shipped / "build.json", fs::path(contentRoot) / "build.json", fs::copy_options::overwrite_existing);
+    engine::Content::ClearCache();
+    engine::Content::InstallSceneLoader();
+  }
+  int IndexOf(std::string_view scene) const { return engine::World::Get().BuildIndexOf(scene); }
+
   void TearDown() override {
     ScriptedAds::Clear();
     ScriptedRemoteConfig::values.clear();

@@ -1,0 +1,96 @@
+// The shipped side scenes and bonus level as a player meets them: a run may start in any of them
+// (a resume or a tester's --scene), and each visit may follow another.
+#include "engine/core/content.h"
+#include "engine/ui/ui.h"
+#include "flow_fixture.h"
+#include "game/flow/coins.h"
+
+namespace hushwing::flow {
+namespace {
+
+using flow_test::FlowTest;
+
+class SideScenesTest : public FlowTest {
+ protected:
+  void SetUp() override {
+    FlowTest::SetUp();
+    UseShippedContent();
+    world().RunFrames(2);
+  }
+
+  void Open(std::string_view scene) {
+    world().OpenScene(IndexOf(scene));
+    world().RunFrames(2);
+  }
+  void Press(const std::string& path) {
+    engine::GameObject* object = world().FindGameObject(path);
+    ASSERT_NE(object, nullptr) << path;
+    auto* button = object->GetComponent<engine::Button>();
+    ASSERT_TRUE(button && button->clickable()) << path;
+    button->Click();
+    world().RunFrames(2);
+  }
+  // Lookups see active objects only.
+  bool Shown(const std::string& path) { return world().FindGameObject(path) != nullptr; }
+  void HeroTo(std::string_view object) {
+    engine::GameObject* hero = world().FindWithTag("Player");
+    ASSERT_NE(hero, nullptr);
+    hero->transform().set_position(world().FindGameObject(object)->transform().position());
+    world().RunSeconds(0.5);
+  }
+};
+
+// A run that starts in a scene which changes the wallet must start from the stored wallet, not
+// from whatever the process held (nothing, on a fresh start).
+TEST_F(SideScenesTest, ARunStartingInTheBonusLevelKeepsTheWallet) {
+  engine::PlayerPrefs::SetInt("NumberOfCoins", 500);
+  Open("flow_bonus");
+  Press("StartPanel/Start");
+  HeroTo("BonusCoinA");
+  HeroTo("BonusCoinB");
+  HeroTo("Exit");
+  Press("BonusPanel/Buttons/Collect");
+  EXPECT_EQ(Pref("NumberOfCoins"), 500 + 2 * 2 * 5);  // two pickups, doubled at the exit
+}
+
+TEST_F(SideScenesTest, ARunStartingInTheChestRoomKeepsTheWallet) {
+  engine::PlayerPrefs::SetInt("NumberOfCoins", 500);
+  Open("flow_chest_room");
+  Press("Room/ChestButtons/Chest0/Open");
+  const int won =
+      std::stoi(world().FindGameObject("Room/ChestButtons/Chest0/Amount")->GetComponent<engine::Text>()->text);
+  EXPECT_GT(won, 0);
+  EXPECT_EQ(Pref("NumberOfCoins"), 500 + won);
+}
+
+TEST_F(SideScenesTest, BoxRoomBackReturnsOnEveryVisit) {
+  const int level = IndexOf("flow_level_b");
+  engine::PlayerPrefs::SetInt("SavedScene", level);
+  for (int visit = 1; visit <= 3; ++visit) {
+    SCOPED_TRACE(visit);
+    Open("flow_box_room");
+    Press("Ui/Back");
+    EXPECT_EQ(ActiveIndex(), level);
+  }
+  // The box purse is the only thing that outlives the room.
+  EXPECT_FALSE(Shown("BoxRoom"));
+}
+
+// The bird the hero wears before any purchase is the player's own: the shop shows it owned and
+// selected, so the way back to the game is offered even with coins enough to buy it.
+TEST_F(SideScenesTest, ShopOpensOnTheWornModelAsOwned) {
+  engine::PlayerPrefs::SetInt("NumberOfCoins", 500);
+  Open("flow_shop");
+  EXPECT_TRUE(Shown("Models/Chick0"));
+  EXPECT_FALSE(Shown("Ui/Buy"));
+  EXPECT_TRUE(Shown("Ui/Play"));
+  Press("Ui/Next");
+  Press("Ui/Buy");  // bird 1 costs 200
+  Press("Ui/Previous");
+  EXPECT_EQ(Pref("SelectedChick"), 0);
+  EXPECT_EQ(Pref("NumberOfCoins"), 300);
+  EXPECT_FALSE(Shown("Ui/Buy"));
+}
+
+}  // namespace
+}  // namespace hushwing::flow
