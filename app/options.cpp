@@ -50,9 +50,25 @@ void AddOptions(CLI::App& cli, Options& o) {
   AddNumber<double>(
       cli, "--seconds", "a number of seconds", [](double s) { return s >= 0 && s <= 1e7; },
       [&o](double s) { o.seconds = s; }, "stop after N seconds of game time");
-  AddNumber<int>(
-      cli, "--scene", "a build index", [](int n) { return n >= 0; }, [&o](int n) { o.scene = n; },
-      "start at build index N (default: the script's start scene, else 0)");
+  cli.add_option_function<std::string>(
+         "--scene",
+         [&o](const std::string& text) {
+           const std::string& v = Value("--scene", text);
+           int n = 0;
+           auto r = std::from_chars(v.data(), v.data() + v.size(), n);
+           if (r.ec == std::errc() && r.ptr == v.data() + v.size() && n >= 0) {
+             o.scene = n;
+             o.scenePath.clear();
+           } else if (v.ends_with(".json") && !v.starts_with("-")) {
+             o.scenePath = v;
+           } else {
+             throw CLI::ValidationError("--scene wants a build index or a scene path, not '" + v + "'");
+           }
+         },
+         "start at build index N, or in the scene file PATH (relative to the content folder); default: the script's "
+         "start scene, else 0")
+      ->type_name("N|PATH")
+      ->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
   AddText(cli, "--data-dir", o.dataDir, "saves and preferences (default $XDG_DATA_HOME/hushwing)");
   AddText(cli, "--content", o.contentDir, "content folder (default: the one installed beside the game)");
   AddText(cli, "--log-file", o.logFile, "also write the log to PATH");
@@ -81,7 +97,7 @@ void AddOptions(CLI::App& cli, Options& o) {
          "in a window: its size in pixels (default a portrait phone, 9:16; the canvas scales from 720x1280)")
       ->type_name("WxH")
       ->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
-  cli.add_option("--check", o.checkDir, "validate every scene and prefab (in DIR, default the content) and exit")
+  cli.add_option("--check", o.checkDir, "validate every file of the content folder (DIR, default the content) and exit")
       ->type_name("[DIR]")
       ->expected(0, 1);
 }

@@ -23,6 +23,7 @@ struct Options {
   int windowWidth = 0, windowHeight = 0;  // desktop window in pixels; 0 picks a phone-shaped one
   unsigned seed = 1;
   std::optional<int> scene;  // none: the script's start scene, else 0
+  std::string scenePath;     // a scene file to start in instead, listed or not
   double fps = 60.0;
 };
 

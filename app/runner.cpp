@@ -54,12 +54,23 @@ bool Boot(const Options& o, std::string& error) {
   Script script;
   if (!o.script.empty() && !LoadScript(o.script, script, error)) return false;
   int scene = o.scene.value_or(script.startScene.value_or(0));
-  if (!o.scene && !script.startSceneName.empty()) {
+  if (!o.scene && o.scenePath.empty() && !script.startSceneName.empty()) {
     scene = World::Get().BuildIndexOf(script.startSceneName);
     if (scene < 0) {
       error = o.script + ": no scene '" + script.startSceneName + "' in the build list";
       return false;
     }
+  }
+  std::string scenePath = o.scenePath;
+  if (!o.scene && scenePath.empty()) scenePath = script.startScenePath;
+  if (!scenePath.empty()) {
+    // Development scenes are kept out of the shipping list; opened by path they are appended to it
+    // for this run, so their own restart and exit buttons have a build index to use.
+    if (!std::filesystem::is_regular_file(Content::PathOf(scenePath))) {
+      error = "scene " + scenePath + ": no such scene file in " + Content::root();
+      return false;
+    }
+    scene = World::Get().AddToBuildList(scenePath);
   }
   if (scene >= int(World::Get().buildList().size())) {
     error = "scene " + std::to_string(scene) + " is not in the build list";

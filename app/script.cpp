@@ -154,10 +154,14 @@ bool ParseScript(const std::string& text, const std::string& fileName, Script& s
     };
     if (words[0] == "start") {
       ScriptStep start;
-      if (words.size() != 3 || words[1] != "scene" || !ParseScene(words[2], start))
-        return fail("the start line is 'start scene N', N a build index or a scene name");
-      if (script.startScene || !script.startSceneName.empty()) return fail("a script has one start line");
-      if (start.scene.empty())
+      const bool path = words.size() == 3 && words[2].ends_with(".json");
+      if (words.size() != 3 || words[1] != "scene" || (!path && !ParseScene(words[2], start)))
+        return fail("the start line is 'start scene N', N a build index, a scene name or a scene file");
+      if (script.startScene || !script.startSceneName.empty() || !script.startScenePath.empty())
+        return fail("a script has one start line");
+      if (path)
+        script.startScenePath = words[2];
+      else if (start.scene.empty())
         script.startScene = start.value;
       else
         script.startSceneName = start.scene;

@@ -2,7 +2,8 @@
 // that a whole play-through runs and is checked without a window.
 //
 //   # comment lines and blank lines are skipped
-//   start scene level_03               open that scene first (unless --scene says otherwise)
+//   start scene level_03               open that scene first (unless --scene says otherwise);
+//   start scene scenes/demo.json       or a scene file by path (development scenes are unlisted)
 //   stick 0 1 at 2.5 s                 hold the stick at (0, 1) from 2.5 s on
 //   press VictoryPanel/Buttons/Continue at 12.5 s   click the button on that active object
 //   scene 3 at 0.5 s                   request build index 3 (a tester's level switch)
@@ -42,6 +43,7 @@ struct Script {
   std::vector<ScriptStep> steps;  // in time order, file order within one time
   std::optional<int> startScene;  // a build index
   std::string startSceneName;     // or a scene name, looked up once the build list is read
+  std::string startScenePath;     // or a scene file, listed or not (development scenes are unlisted)
 };
 
 // Parses a script; false with "FILE:LINE: what is wrong" in `error`.

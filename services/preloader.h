@@ -24,6 +24,8 @@ class Preloader final : public engine::Behaviour {
   // The build index a stored "NewLevelId" names: ids above 100 count again from 1 (101 is 1, 200 is
   // 100); logged when reduced.
   static int ReduceLevelId(int storedId);
+  // The build index a start-up opens for the stored "NewLevelId": a level of this build, else 1.
+  static int MainSceneIndex();
 
   // Notified with every new progress value.
   Event<Preloader, float> ProgressChanged;
@@ -33,7 +35,6 @@ class Preloader final : public engine::Behaviour {
  private:
   void UpdateProgress();
   engine::Routine LoadSceneRoutine();
-  static int MainSceneIndex();
 
   float _progress = 0.0f;
   float _servicesLoadingProgress = 0.0f;

@@ -104,6 +104,9 @@ class World {
   // Scenes.
   void SetBuildList(std::vector<std::string> scenePaths);  // paths relative to the content root
   const std::vector<std::string>& buildList() const { return buildList_; }
+  // The build index of a scene path, appended to the list when it is not in it (scenes kept out of
+  // the shipping list, opened by path for development).
+  int AddToBuildList(const std::string& scenePath);
   void LoadScene(int buildIndex);
   void LoadScene(std::string_view name);
   std::shared_ptr<AsyncOperation> LoadSceneAsync(int buildIndex, LoadSceneMode mode = LoadSceneMode::Single);

@@ -14,6 +14,13 @@ namespace engine {
 
 void World::SetBuildList(std::vector<std::string> scenePaths) { buildList_ = std::move(scenePaths); }
 
+int World::AddToBuildList(const std::string& scenePath) {
+  for (size_t i = 0; i < buildList_.size(); ++i)
+    if (buildList_[i] == scenePath) return int(i);
+  buildList_.push_back(scenePath);
+  return int(buildList_.size()) - 1;
+}
+
 namespace {
 std::string SceneNameFromPath(const std::string& path) {
   size_t slash = path.find_last_of('/');

@@ -27,6 +27,13 @@ TEST(CommandLine, OptionsSetTheirFields) {
   EXPECT_EQ(o.windowWidth * 10000 + o.windowHeight, 3600640);
 }
 
+TEST(CommandLine, SceneTakesABuildIndexOrAScenePath) {
+  CommandLine line = ParseCommandLine({"--scene", "scenes/test_level.json"});
+  ASSERT_TRUE(line.options) << line.error;
+  EXPECT_EQ(line.options->scenePath, "scenes/test_level.json");
+  EXPECT_FALSE(line.options->scene);
+}
+
 TEST(CommandLine, DefaultsWithoutArguments) {
   CommandLine line = ParseCommandLine({});
   ASSERT_TRUE(line.options);
@@ -79,7 +86,8 @@ TEST(CommandLine, BadArgumentsAreRefusedWithTheirReason) {
        "--window wants WIDTHxHEIGHT in pixels, each from 160 to 8192 (for example 450x800), not '10x10'"},
       {{"--fps", "0"}, "--fps wants a whole number from 1 to 1000, not '0'"},
       {{"--fps", "1001"}, "--fps wants a whole number from 1 to 1000, not '1001'"},
-      {{"--scene", "-2"}, "--scene wants a build index, not '-2'"},
+      {{"--scene", "-2"}, "--scene wants a build index or a scene path, not '-2'"},
+      {{"--scene", "level"}, "--scene wants a build index or a scene path, not 'level'"},
       {{"--seed", "-5"}, "--seed wants a non-negative whole number, not '-5'"},
       {{"--seed", "99999999999"}, "--seed wants a non-negative whole number, not '99999999999'"},
       {{"--bogus"}, "unknown argument '--bogus'"},

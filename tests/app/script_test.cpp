@@ -58,6 +58,15 @@ TEST(ScriptFormat, BadLinesNameTheFileAndLine) {
   std::string error;
   EXPECT_FALSE(ParseScript("start scene 1\nstart scene 2\n", "two.txt", s, error));
   EXPECT_EQ(error, "two.txt:2: a script has one start line");
+  EXPECT_FALSE(ParseScript("start scene scenes/demo.json\nstart scene 2\n", "two.txt", s, error));
+}
+
+TEST(ScriptFormat, StartsInASceneFileByPath) {
+  Script s;
+  std::string error;
+  ASSERT_TRUE(ParseScript("start scene scenes/test_level.json\n", "s.txt", s, error)) << error;
+  EXPECT_EQ(s.startScenePath, "scenes/test_level.json");
+  EXPECT_FALSE(s.startScene);
 }
 
 class ScriptRunTest : public hushwing::testing::WorldTest {

@@ -16,22 +16,7 @@ class FlowScenarioTest : public FlowTest {
  protected:
   void SetUp() override {
     FlowTest::SetUp();
-    // The shipped build list and its scenes, so the flow's build indices are the shipped ones.
-    std::ifstream listIn(std::string(HUSHWING_CONTENT_DIR) + "/build.json");
-    const nlohmann::json build = nlohmann::json::parse(listIn);
-    for (const auto& scene : build["scenes"]) {
-      if (scene == "scenes/startup.json") continue;  // the fixture's own start-up stays
-      std::ifstream in(std::string(HUSHWING_CONTENT_DIR) + "/" + scene.get<std::string>());
-      std::stringstream text;
-      text << in.rdbuf();
-      WriteFile(scene.get<std::string>(), text.str());
-    }
-    WriteFile("build.json", build.dump());
-    // The levels place prefabs (a watching guard), so the shipped prefabs come along.
-    std::filesystem::copy(std::string(HUSHWING_CONTENT_DIR) + "/prefabs", contentRoot + "/prefabs",
-                          std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing);
-    engine::Content::ClearCache();
-    engine::Content::InstallSceneLoader();
+    UseShippedContent();
     before = EventCount();
     kLevelA = world().BuildIndexOf("flow_level_a");
     kLevelB = world().BuildIndexOf("flow_level_b");

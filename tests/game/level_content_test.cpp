@@ -70,8 +70,7 @@ class TestLevelWalk : public LevelContentTest {
  protected:
   void SetUp() override {
     LevelContentTest::SetUp();
-    const int index = world().BuildIndexOf("test_level");
-    ASSERT_GE(index, 0);
+    const int index = world().AddToBuildList("scenes/test_level.json");  // kept out of the shipping list
     world().OpenScene(index);
     ASSERT_EQ(log->Count(LogType::Error) + log->Count(LogType::Exception), 0u);
   }

@@ -54,9 +54,13 @@ class ServicesTest : public hushwing::testing::WorldTest {
   }
 
   // The shipped start-up scene, as JSON.
+  // The shipped start-up scene's services object; the game's persistent overlays beside it are
+  // not this layer's.
   static json StartupScene() {
     std::ifstream in(std::string(HUSHWING_CONTENT_DIR) + "/scenes/startup.json");
-    return json::parse(in);
+    json scene = json::parse(in);
+    scene["objects"] = json::array({scene["objects"][0]});
+    return scene;
   }
   // The component of the given type on the start-up scene's services object.
   static json& ServiceComponent(json& scene, const std::string& type) {
@@ -78,13 +82,10 @@ class ServicesTest : public hushwing::testing::WorldTest {
     return scene;
   }
 
-  // Writes `scene` as build index 0 of the test content root, with the shipped level at index 1.
+  // Writes `scene` as build index 0 of the test content root, with an empty level at index 1.
   void PrepareContent(const json& scene) {
     WriteFile("scenes/startup.json", scene.dump(2));
-    std::ifstream level(std::string(HUSHWING_CONTENT_DIR) + "/scenes/level1.json");
-    std::stringstream text;
-    text << level.rdbuf();
-    WriteFile("scenes/level1.json", text.str());
+    WriteFile("scenes/level1.json", R"({"name": "Level1", "objects": []})");
     WriteFile("build.json", R"({"scenes": ["scenes/startup.json", "scenes/level1.json"]})");
     engine::Content::set_root(contentRoot);
     engine::Content::ClearCache();
