@@ -7,6 +7,7 @@
 #include "game/flow/level_flow.h"
 #include "game/flow/services_access.h"
 #include "game/shared_keys.h"
+#include "services/service_provider.h"
 
 namespace hushwing::flow {
 
@@ -47,6 +48,10 @@ void LevelCheat::CheatScene() {
   engine::PlayerPrefs::SetInt(kSavedSceneKey, iLeveltoLoad);
 }
 
+void ProgressCheat::LevelCheat() {
+  if (Vantor::ServiceProvider::HasInstance()) Vantor::ServiceProvider::Instance()->LevelCheat();
+}
+
 }  // namespace hushwing::flow
 
 using namespace hushwing::flow;
@@ -65,6 +70,7 @@ HUSHWING_COMPONENT(cheatScene) {
 HUSHWING_COMPONENT(CheatCoin) {
   type.Field("sound", &CheatCoin::sound).Method("cheatingCoin", &CheatCoin::cheatingCoin);
 }
+HUSHWING_COMPONENT(ProgressCheat) { type.Method("LevelCheat", &ProgressCheat::LevelCheat); }
 HUSHWING_COMPONENT(LevelCheat) {
   type.Field("iLeveltoLoad", &LevelCheat::iLeveltoLoad).Method("CheatScene", &LevelCheat::CheatScene);
 }

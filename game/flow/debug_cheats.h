@@ -44,4 +44,11 @@ class LevelCheat : public engine::Behaviour {
   void CheatScene();
 };
 
+// The progress jump of the cheat panel: the service locator's level cheat, reached from a button in
+// any scene (the locator lives in the start-up scene); nothing without a locator.
+class ProgressCheat : public engine::Behaviour {
+ public:
+  void LevelCheat();
+};
+
 }  // namespace hushwing::flow
