@@ -2,6 +2,7 @@
 #include <string>
 #include <vector>
 
+#include "app/content_check.h"
 #include "app/runner.h"
 #include "engine/core/content.h"
 
@@ -28,9 +29,11 @@ int main(int argc, char** argv) {
   const Options& options = *line.options;
   if (options.check) {
     if (!options.checkDir.empty()) engine::Content::set_root(options.checkDir);
-    std::string problem = engine::Content::CheckAll();
-    if (!problem.empty()) {
-      std::fprintf(stderr, "hushwing --check: %s\n", problem.c_str());
+    const std::vector<std::string> problems = CheckContent();
+    for (const std::string& problem : problems) std::fprintf(stderr, "hushwing --check: %s\n", problem.c_str());
+    if (!problems.empty()) {
+      std::fprintf(stderr, "hushwing --check: %zu problem%s in %s\n", problems.size(), problems.size() == 1 ? "" : "s",
+                   engine::Content::root().c_str());
       return 1;
     }
     std::printf("content OK: %s\n", engine::Content::root().c_str());
