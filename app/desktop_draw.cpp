@@ -277,7 +277,7 @@ glm::vec4 ColorFor(const engine::GameObject& object, bool trigger) {
   return {0.55f + lift, 0.6f + lift, 0.7f, 1.0f};
 }
 
-void DrawWorld(const Camera& camera, glm::ivec2 viewport) {
+Happenings DrawWorld(const Camera& camera, glm::ivec2 viewport) {
   static Effects effects;
   static int scene = -1;
   const float time = engine::Time::time();
@@ -285,7 +285,7 @@ void DrawWorld(const Camera& camera, glm::ivec2 viewport) {
     effects.Clear();  // nothing carries over from the last scene
     scene = engine::SceneManager::GetActiveScene().buildIndex;
   }
-  effects.Update(time);
+  const Happenings happened = effects.Update(time);
 
   glViewport(0, 0, viewport.x, viewport.y);
   glClearColor(0.52f, 0.7f, 0.82f, 1.0f);  // a pale sky behind the level
@@ -329,6 +329,7 @@ void DrawWorld(const Camera& camera, glm::ivec2 viewport) {
     glEnd();
     glEnable(GL_DEPTH_TEST);
   }
+  return happened;
 }
 
 }  // namespace hushwing::desktop

@@ -446,34 +446,41 @@ unsigned long long Key(engine::ObjectId id) {
   return (static_cast<unsigned long long>(id.generation) << 32) | id.index;
 }
 
-bool IsPickup(const Look* look) { return look && (look->draw == DrawCoin || look->draw == DrawKey); }
-
 }  // namespace
 
-void Effects::Update(float time) {
-  // A pick-up seen last frame that is gone or hidden now was taken: burst where it was.
+Happenings Effects::Update(float time) {
+  Happenings happened;
+  // A coin, key or gate seen last frame that is gone or hidden now was taken or opened: burst
+  // where it was.
   for (int i = 0; i < watchedCount_; ++i) {
     const Watched& w = watched_[i];
     const engine::Object* o = engine::Object::Find(engine::ObjectId{uint32_t(w.id), uint32_t(w.id >> 32)});
     const auto* go = dynamic_cast<const GameObject*>(o);
-    if (!go || !go->activeInHierarchy()) {
-      bursts_[nextBurst_] = Burst{w.at, w.color, time};
-      nextBurst_ = (nextBurst_ + 1) % kBursts;
-    }
+    if (go && go->activeInHierarchy()) continue;
+    bursts_[nextBurst_] = Burst{w.at, w.color, time};
+    nextBurst_ = (nextBurst_ + 1) % kBursts;
+    (w.kind == Kind::Coin ? happened.coins : w.kind == Kind::Key ? happened.keys : happened.gates) += 1;
   }
   watchedCount_ = 0;
   bool seen = false;
   for (GameObject* o : engine::World::Get().objects()) {
     if (!o || !o->activeInHierarchy() || o->isAsset()) continue;
-    if (const Look* look = LookFor(*o); IsPickup(look) && watchedCount_ < int(std::size(watched_))) {
-      const Color color = look->draw == DrawCoin ? Color(1.0f, 0.85f, 0.2f, 1.0f) : Color(0.4f, 0.9f, 1.0f, 1.0f);
-      watched_[watchedCount_++] = Watched{Key(o->id()), o->transform().position(), color};
+    const Look* look = LookFor(*o);
+    const auto draw = look ? look->draw : nullptr;
+    if ((draw == DrawCoin || draw == DrawKey || draw == DrawGate) && watchedCount_ < int(std::size(watched_))) {
+      const Kind kind = draw == DrawCoin ? Kind::Coin : draw == DrawKey ? Kind::Key : Kind::Gate;
+      const Color color = kind == Kind::Coin  ? Color(1.0f, 0.85f, 0.2f, 1.0f)
+                          : kind == Kind::Key ? Color(0.4f, 0.9f, 1.0f, 1.0f)
+                                              : Color(0.6f, 0.58f, 0.55f, 1.0f);  // dust
+      watched_[watchedCount_++] = Watched{Key(o->id()), kind, o->transform().position(), color};
     }
     if (const auto* attack = o->GetComponent<gameplay::FieldOFViewAttack>(); attack && attack->canSeePlayer)
       seen = true;
   }
   if (seen && !seen_) flashStart_ = time;
+  happened.seen = seen && !seen_;
   seen_ = seen;
+  return happened;
 }
 
 void Effects::DrawWorld(float time) const {

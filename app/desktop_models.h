@@ -21,12 +21,20 @@ void DrawLook(const Look& look, const engine::GameObject& object, float time);
 // The radius of a look's shadow blob.
 float ShadowRadius(const Look& look, const engine::GameObject& object);
 
-// Follows pick-ups and sightings from frame to frame and draws what they set off. Holds no heap
+// What the world did since the last frame that the player should hear or see marked.
+struct Happenings {
+  int coins = 0, keys = 0;  // taken (gone from the level)
+  int gates = 0;            // opened (bars gone)
+  bool seen = false;        // a guard has just begun to see the hero
+};
+
+// Follows pick-ups, gates and sightings from frame to frame and draws what they set off. Holds no heap
 // memory once its pools have grown to the scene's size.
 class Effects {
  public:
-  // Before drawing: notes coins and keys that went away and guards that started seeing the hero.
-  void Update(float time);
+  // Before drawing: notes coins, keys and gates that went away and guards that started seeing the
+  // hero, sets off their effects and says what happened.
+  Happenings Update(float time);
   // Translucent effects in the world pass (bursts, sparkles, exclamation marks).
   void DrawWorld(float time) const;
   // A red wash over the whole frame just after the hero is seen; 0 when none.
@@ -39,8 +47,10 @@ class Effects {
     glm::vec4 color{1.0f};
     float start = -100.0f;
   };
+  enum class Kind { Coin, Key, Gate };
   struct Watched {
     unsigned long long id = 0;
+    Kind kind = Kind::Coin;
     glm::vec3 at{0.0f};
     glm::vec4 color{1.0f};
   };

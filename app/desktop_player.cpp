@@ -15,6 +15,7 @@
 #include <imgui.h>
 #include <stb_image_write.h>
 
+#include "app/desktop_audio.h"
 #include "app/desktop_draw.h"
 #include "app/desktop_hud.h"
 #include "app/desktop_view.h"
@@ -97,6 +98,7 @@ class DesktopPlayer {
   bool Limited(const Options& options, long frame) const;
   glm::ivec2 DrawableSize() const;
   void Pace(uint64_t frameStart) const;
+  void OpenAudio();
 
   SDL_Window* window_ = nullptr;
   SDL_GLContext gl_ = nullptr;
@@ -117,6 +119,8 @@ class DesktopPlayer {
   bool cameraPlaced_ = false;
   std::shared_ptr<HudState> hud_ = std::make_shared<HudState>();
   std::shared_ptr<LogRing> log_ = std::make_shared<LogRing>();
+  std::shared_ptr<MixerAudio> audio_;
+  SoundCues cues_;
 };
 
 constexpr float kStickRadius = 70.0f;
@@ -166,11 +170,28 @@ bool DesktopPlayer::Open(const Options& options, std::string& error) {
   const auto* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
   engine::Debug::Log("desktop player: video driver '" + driver + "', OpenGL renderer '" + (renderer ? renderer : "?") +
                      "'");
+  OpenAudio();
   return true;
+}
+
+// Sound is welcome, not needed: without an audio device the game plays silent.
+void DesktopPlayer::OpenAudio() {
+  std::string error;
+  audio_ = MixerAudio::Open(error);
+  if (!audio_) {
+    engine::Debug::LogWarning("playing without sound: " + error);
+    return;
+  }
+  engine::Audio::SetBackend(audio_);
+  audio_->StartMusic();
+  const char* driver = SDL_GetCurrentAudioDriver();
+  engine::Debug::Log(std::string("desktop player: audio driver '") + (driver ? driver : "?") + "'; M mutes");
 }
 
 void DesktopPlayer::Close() {
   engine::Debug::RemoveSink(log_);
+  if (audio_) engine::Audio::SetBackend(nullptr);  // sources left in the world stop on the headless one
+  audio_.reset();
   if (imguiStarted_) {
     ImGui_ImplOpenGL2_Shutdown();
     ImGui_ImplSDL2_Shutdown();
@@ -239,6 +260,7 @@ void DesktopPlayer::HandleKey(const SDL_KeyboardEvent& e) {
   if (down && !e.repeat && e.keysym.sym == SDLK_F1) hud_->debugPanel = !hud_->debugPanel;
   if (down && !e.repeat && e.keysym.sym == SDLK_F12) captureRequested_ = true;
   if (down && ImGui::GetIO().WantTextInput) return;  // typing into the overlay is not play
+  if (down && !e.repeat && e.keysym.sym == SDLK_m && audio_) audio_->SetMuted(!audio_->muted());
   if (auto key = KeyFor(e.keysym.scancode)) engine::Keyboard::current().SetKey(*key, down);
 }
 
@@ -367,7 +389,8 @@ void DesktopPlayer::Render() {
   ImGui_ImplOpenGL2_NewFrame();
   ImGui_ImplSDL2_NewFrame();
   ImGui::NewFrame();
-  DrawWorld(camera_, size);
+  const Happenings happened = DrawWorld(camera_, size);
+  if (audio_) cues_.Update(*audio_, happened);
   hud_->stick = engine::Gamepad::current().leftStick();
   DrawHud(*hud_, *log_, camera_);
   DrawDragStick(dragPress_, touchStick_->Read());

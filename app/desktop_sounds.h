@@ -1,0 +1,21 @@
+// The game's sounds, made here from oscillators, noise and envelopes rather than shipped as files.
+// Free of SDL, so tests can check them as plain samples.
+#pragma once
+
+#include <span>
+#include <string_view>
+#include <vector>
+
+namespace hushwing::desktop {
+
+constexpr int kSoundRate = 44100;
+
+// Every clip name the game can play: the ones content gives its audio sources and the cues the
+// player adds (steps, pick-ups, gates, victory, music).
+std::span<const std::string_view> SoundNames();
+
+// The named clip as mono samples in [-1, 1] at `rate` per second; empty for a name it does not know.
+// "music" is a loop: its end runs into its start without a click.
+std::vector<float> MakeSound(std::string_view name, int rate = kSoundRate);
+
+}  // namespace hushwing::desktop
