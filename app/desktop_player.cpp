@@ -117,6 +117,7 @@ class DesktopPlayer {
   float zoom_ = 1.0f;
   Camera camera_;
   bool cameraPlaced_ = false;
+  engine::ObjectId followed_;  // the hero the camera last found
   std::shared_ptr<HudState> hud_ = std::make_shared<HudState>();
   std::shared_ptr<LogRing> log_ = std::make_shared<LogRing>();
   std::shared_ptr<MixerAudio> audio_;
@@ -357,7 +358,10 @@ void DesktopPlayer::UpdateCamera(float deltaSeconds) {
   glm::vec3 goal = camera_.target;
   const glm::ivec2 size = DrawableSize();
   float distance = FollowDistance(size.y > 0 ? float(size.x) / float(size.y) : 1.0f, camera_.fovDegrees);
-  if (engine::GameObject* player = engine::World::Get().FindWithTag(hushwing::kPlayerTag)) {
+  // The hero drops the "Player" tag when caught or at the exit; the camera stays on it all the same.
+  if (engine::GameObject* tagged = engine::World::Get().FindWithTag(hushwing::kPlayerTag)) followed_ = tagged->id();
+  const auto* player = dynamic_cast<const engine::GameObject*>(engine::Object::Find(followed_));
+  if (player && player->activeInHierarchy()) {
     goal = player->transform().position() + glm::vec3(0.0f, 0.0f, 1.5f);  // a little more of the way ahead
   } else {
     float radius = 0.0f;
