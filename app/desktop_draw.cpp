@@ -168,7 +168,15 @@ bool DrawColliders(const engine::GameObject& object, bool translucentPass) {
     if (collider->isTrigger) color = Translucent(color);
     if ((color.w < 1.0f) != translucentPass) continue;
     if (auto* box = dynamic_cast<const BoxCollider*>(collider)) {
+      // Floors and walls fill most of the screen: their hidden faces are not drawn at all. The view
+      // is left-handed, so a box's outward faces wind the other way round on screen.
+      const bool solid = color.w >= 1.0f;
+      if (solid) {
+        glEnable(GL_CULL_FACE);
+        glCullFace(GL_FRONT);
+      }
       DrawBox(p + q * (box->center * s), glm::mat3_cast(q), 0.5f * glm::abs(box->size) * as, color);
+      if (solid) glDisable(GL_CULL_FACE);
     } else if (auto* sphere = dynamic_cast<const SphereCollider*>(collider)) {
       DrawSphere(p + q * (sphere->center * s), std::abs(sphere->radius) * std::max({as.x, as.y, as.z}), color);
     } else if (auto* capsule = dynamic_cast<const CapsuleCollider*>(collider)) {
@@ -304,7 +312,9 @@ Happenings DrawWorld(const Camera& camera, glm::ivec2 viewport) {
   glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
   glLineWidth(1.0f);
 
+  glDisable(GL_BLEND);  // opaque: blending would read back every pixel it writes
   DrawObjects(Pass::Solid, time);
+  glEnable(GL_BLEND);
   glDepthMask(GL_FALSE);
   glEnable(GL_POLYGON_OFFSET_FILL);
   glPolygonOffset(-2.0f, -2.0f);  // shadows sit on the floor, never in it
