@@ -118,6 +118,7 @@ class DesktopPlayer {
   Camera camera_;
   bool cameraPlaced_ = false;
   engine::ObjectId followed_;  // the hero the camera last found
+  double virtualStep_ = 0.0;  // seconds a frame on the virtual clock; 0 on the wall clock
   std::shared_ptr<HudState> hud_ = std::make_shared<HudState>();
   std::shared_ptr<LogRing> log_ = std::make_shared<LogRing>();
   std::shared_ptr<MixerAudio> audio_;
@@ -159,7 +160,8 @@ bool DesktopPlayer::Open(const Options& options, std::string& error) {
     return false;
   }
   SDL_GL_MakeCurrent(window_, gl_);
-  SDL_GL_SetSwapInterval(1);
+  SDL_GL_SetSwapInterval(options.virtualClock ? 0 : 1);
+  virtualStep_ = options.virtualClock ? 1.0 / options.fps : 0.0;
   IMGUI_CHECKVERSION();
   ImGui::CreateContext();
   ImGui::GetIO().IniFilename = nullptr;  // no imgui.ini left in the working directory
@@ -392,6 +394,9 @@ void DesktopPlayer::Render() {
   engine::Screen::height = size.y;
   ImGui_ImplOpenGL2_NewFrame();
   ImGui_ImplSDL2_NewFrame();
+  // On the virtual clock the overlay's fades and frame rate follow game frames too, so a
+  // screenshot comes out the same every run.
+  if (virtualStep_ > 0.0) ImGui::GetIO().DeltaTime = float(virtualStep_);
   ImGui::NewFrame();
   const Happenings happened = DrawWorld(camera_, size);
   if (audio_) cues_.Update(*audio_, happened);
@@ -455,7 +460,7 @@ int DesktopPlayer::Run(const Options& o) {
     captureRequested_ = false;
     SDL_GL_SwapWindow(window_);
     if (last) break;
-    Pace(start);
+    if (!o.virtualClock) Pace(start);
   }
   world.SetRenderer(nullptr);
   DetachInput();
@@ -478,7 +483,10 @@ int RunDesktop(const Options& options) {
     std::fprintf(stderr, "hushwing: %s\n", error.c_str());
     return 1;
   }
-  World::Reset(std::make_unique<WallClock>());
+  if (options.virtualClock)
+    World::Reset(std::make_unique<VirtualClock>(1.0 / options.fps));
+  else
+    World::Reset(std::make_unique<WallClock>());
   if (!Boot(options, error)) {
     std::fprintf(stderr, "hushwing: %s\n", error.c_str());
     return 1;

@@ -77,7 +77,10 @@ void AddOptions(CLI::App& cli, Options& o) {
       "random seed (default 1)");
   AddNumber<int>(
       cli, "--fps", "a whole number from 1 to 1000", [](int n) { return n >= 1 && n <= 1000; },
-      [&o](int n) { o.fps = n; }, "virtual frames per second in headless runs (default 60)");
+      [&o](int n) { o.fps = n; }, "virtual frames per second in headless and --virtual-clock runs (default 60)");
+  cli.add_flag("--virtual-clock", o.virtualClock,
+               "in a window: run on the virtual clock, one 1/fps step a frame as fast as frames draw, so a "
+               "script's screenshot is the same every time");
   AddText(cli, "--profile", o.profile, "device profile for the simulated SDKs");
   AddText(cli, "--events-out", o.eventsOut, "write every analytics event as a JSON line");
   AddText(cli, "--script", o.script, "replay a timeline of stick values and button presses");
