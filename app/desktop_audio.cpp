@@ -97,8 +97,12 @@ int MixerAudio::StartOn(int channel, const Clip& clip, float volume, bool loop) 
 uint64_t MixerAudio::Play(const engine::AudioClip& clip, float volume, bool loop, const engine::AudioSource&) {
   const Clip* c = Find(clip.name);
   if (!c) return 0;
+  const bool music = clip.name == "music" || clip.name == "theme";
+  if (music) Mix_HaltChannel(kMusicChannel);  // never two tunes at once
   const int on = StartOn(-1, *c, volume, loop);
-  return on < 0 ? 0 : voiceOnChannel_[size_t(on)];
+  const uint64_t voice = on < 0 ? 0 : voiceOnChannel_[size_t(on)];
+  if (music) levelMusic_ = voice;
+  return voice;
 }
 
 int MixerAudio::ChannelOf(uint64_t voice) const {
@@ -130,7 +134,14 @@ bool MixerAudio::PlayCue(std::string_view clip, float volume) {
 }
 
 void MixerAudio::StartMusic(float volume) {
+  musicVolume_ = volume;
   if (const Clip* c = Find("music")) StartOn(kMusicChannel, *c, volume, true);
+}
+
+void MixerAudio::KeepMusic() {
+  if (musicVolume_ < 0.0f || IsPlaying(levelMusic_) || Mix_Playing(kMusicChannel)) return;
+  levelMusic_ = 0;
+  StartMusic(musicVolume_);
 }
 
 void MixerAudio::SetMuted(bool muted) {
@@ -146,21 +157,8 @@ void SoundCues::Clear() {
   victoryShown_ = false;
 }
 
-namespace {
-
-// True while the victory panel shows anything: it comes up by activating its children.
-bool VictoryShown() {
-  const engine::GameObject* panel = engine::World::Get().FindGameObject("VictoryPanel");
-  if (!panel) return false;
-  const engine::Transform& t = panel->transform();
-  for (int i = 0; i < t.childCount(); ++i)
-    if (t.GetChild(i).gameObject().activeSelf()) return true;
-  return false;
-}
-
-}  // namespace
-
 void SoundCues::Update(MixerAudio& audio, const Happenings& happened) {
+  audio.KeepMusic();
   if (const int scene = engine::SceneManager::GetActiveScene().buildIndex; scene != scene_) {
     Clear();
     scene_ = scene;

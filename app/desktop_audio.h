@@ -38,8 +38,10 @@ class MixerAudio final : public engine::AudioBackend {
 
   // A one-shot clip not tied to a source; false when the clip is unknown or no channel is free.
   bool PlayCue(std::string_view clip, float volume = 1.0f);
-  // The "music" clip, looped on a channel of its own.
+  // The "music" clip, looped on a channel of its own. A level that plays music of its own through a
+  // source pauses it; KeepMusic, once a frame, brings it back when that source stops.
   void StartMusic(float volume = 0.35f);
+  void KeepMusic();
   void SetMuted(bool muted);
   bool muted() const { return muted_; }
 
@@ -61,6 +63,8 @@ class MixerAudio final : public engine::AudioBackend {
   std::unordered_map<std::string, Clip> clips_;
   std::vector<uint64_t> voiceOnChannel_;  // which voice each channel plays; 0 for none
   uint64_t lastVoice_ = 0;
+  uint64_t levelMusic_ = 0;    // a source's voice playing music; the player's loop waits for it
+  float musicVolume_ = -1.0f;  // below 0 until StartMusic
   bool muted_ = false;
   bool opened_ = false;
   mutable std::unordered_set<std::string> warned_;

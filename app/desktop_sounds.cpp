@@ -316,12 +316,109 @@ std::vector<float> Music(int rate) {
   return t.Finish(0.45f);
 }
 
+std::vector<float> Chirp(int rate) {  // a small bird: two quick rising whistles
+  Track t(rate, 0.35f);
+  for (int k = 0; k < 2; ++k)
+    t.Add({.start = 0.14f * float(k),
+           .length = 0.12f,
+           .from = 2600.0f,
+           .to = 4200.0f,
+           .gain = 0.5f,
+           .attack = 0.01f,
+           .decay = 0.06f,
+           .vibrato = 0.5f});
+  return t.Finish(0.6f);
+}
+
+std::vector<float> Crate(int rate) {  // wood knocked over: a hollow thud and a rattle
+  Track t(rate, 0.5f);
+  t.Add({.start = 0.0f,
+         .length = 0.25f,
+         .from = 180.0f,
+         .to = 110.0f,
+         .wave = Wave::Triangle,
+         .gain = 0.7f,
+         .attack = 0.001f,
+         .decay = 0.07f});
+  t.Noise(0.0f, 0.12f, 0.7f, 0.04f, 2500.0f, 800.0f, 71);
+  t.Noise(0.18f, 0.1f, 0.4f, 0.03f, 2000.0f, 700.0f, 73);
+  t.Noise(0.3f, 0.08f, 0.25f, 0.02f, 2000.0f, 700.0f, 79);
+  return t.Finish(0.7f);
+}
+
+std::vector<float> Crickets(int rate) {  // a night field: bursts of high, fast chirping
+  Track t(rate, 1.6f);
+  for (int burst = 0; burst < 4; ++burst)
+    for (int k = 0; k < 4; ++k)
+      t.Add({.start = 0.4f * float(burst) + 0.04f * float(k),
+             .length = 0.03f,
+             .from = 4400.0f + 150.0f * float(burst),
+             .gain = 0.4f,
+             .attack = 0.003f,
+             .decay = 0.02f});
+  return t.Finish(0.45f);
+}
+
+std::vector<float> Power(int rate) {  // a light switched on: a click and a rising hum
+  Track t(rate, 0.6f);
+  t.Noise(0.0f, 0.02f, 0.8f, 0.005f, 6000.0f, 3000.0f, 83);
+  t.Add({.start = 0.02f,
+         .length = 0.58f,
+         .from = 60.0f,
+         .to = 120.0f,
+         .wave = Wave::Saw,
+         .gain = 0.35f,
+         .attack = 0.1f,
+         .decay = 0.5f});
+  t.Add({.start = 0.02f, .length = 0.58f, .from = 240.0f, .to = 480.0f, .gain = 0.2f, .attack = 0.1f, .decay = 0.4f});
+  return t.Finish(0.6f);
+}
+
+std::vector<float> Squeak(int rate) {  // a rubber toy: up and back down
+  Track t(rate, 0.3f);
+  t.Add({.start = 0.0f,
+         .length = 0.12f,
+         .from = 900.0f,
+         .to = 1600.0f,
+         .wave = Wave::Square,
+         .gain = 0.4f,
+         .attack = 0.005f,
+         .decay = 0.1f,
+         .vibrato = 1.5f});
+  t.Add({.start = 0.12f,
+         .length = 0.18f,
+         .from = 1500.0f,
+         .to = 1000.0f,
+         .wave = Wave::Square,
+         .gain = 0.35f,
+         .attack = 0.005f,
+         .decay = 0.1f,
+         .vibrato = 1.5f});
+  return t.Finish(0.55f);
+}
+
+std::vector<float> Unlock(int rate) {  // a lock opening: two mechanical clicks and a bright ring
+  Track t(rate, 0.6f);
+  for (float at : {0.0f, 0.08f}) {
+    t.Noise(at, 0.025f, 0.9f, 0.006f, 7000.0f, 3000.0f, 89u + uint32_t(at * 100));
+    t.Add({.start = at,
+           .length = 0.04f,
+           .from = 1800.0f,
+           .wave = Wave::Square,
+           .gain = 0.3f,
+           .attack = 0.001f,
+           .decay = 0.01f});
+  }
+  t.Add({.start = 0.14f, .length = 0.46f, .from = Pitch(93), .wave = Wave::Triangle, .gain = 0.4f, .decay = 0.18f});
+  return t.Finish(0.65f);
+}
+
 struct Maker {
   std::string_view name;
   std::vector<float> (*make)(int rate);
 };
 
-constexpr std::array<Maker, 12> kMakers{{{"step", Step},
+constexpr std::array<Maker, 19> kMakers{{{"step", Step},
                                          {"coin", Coin},
                                          {"key", Key},
                                          {"click", Click},
@@ -332,7 +429,14 @@ constexpr std::array<Maker, 12> kMakers{{{"step", Step},
                                          {"crash", Crash},
                                          {"exit", Exit},
                                          {"victory", Victory},
-                                         {"music", Music}}};
+                                         {"chirp", Chirp},
+                                         {"crate", Crate},
+                                         {"crickets", Crickets},
+                                         {"power", Power},
+                                         {"squeak", Squeak},
+                                         {"unlock", Unlock},
+                                         {"music", Music},
+                                         {"theme", Music}}};
 
 constexpr std::array<std::string_view, kMakers.size()> kNames = [] {
   std::array<std::string_view, kMakers.size()> names{};

@@ -15,7 +15,8 @@ constexpr int kSoundRate = 44100;
 std::span<const std::string_view> SoundNames();
 
 // The named clip as mono samples in [-1, 1] at `rate` per second; empty for a name it does not know.
-// "music" is a loop: its end runs into its start without a click.
+// "music" (and "theme", a level's own name for it) is a loop: its end runs into its start without a
+// click.
 std::vector<float> MakeSound(std::string_view name, int rate = kSoundRate);
 
 }  // namespace hushwing::desktop
