@@ -314,6 +314,7 @@ Happenings DrawWorld(const Camera& camera, glm::ivec2 viewport) {
 
   glDisable(GL_BLEND);  // opaque: blending would read back every pixel it writes
   DrawObjects(Pass::Solid, time);
+  DrawShopModels(time);
   glEnable(GL_BLEND);
   glDepthMask(GL_FALSE);
   glEnable(GL_POLYGON_OFFSET_FILL);

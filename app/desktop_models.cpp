@@ -17,7 +17,9 @@
 #include "game/flow/shop.h"
 #include "game/gameplay/field_of_view.h"
 #include "game/gameplay/field_of_view_attack.h"
+#include "game/gameplay/player_movement.h"
 #include "game/gameplay/switches.h"
+#include "game/shared_keys.h"
 
 namespace hushwing::desktop {
 
@@ -116,15 +118,36 @@ void DrawBirdBody(Color feathers, int variant, float time, bool moving) {
   }
 }
 
+// Stars circling over a caught hero's head.
+void DrawDizzy(float time) {
+  for (int k = 0; k < 3; ++k) {
+    const float a = time * 4.0f + 2.094f * float(k);
+    BeginModel({0.45f * std::cos(a), 1.4f, 0.45f * std::sin(a)}, glm::angleAxis(a, glm::vec3(0, 1, 0)),
+               glm::vec3(0.13f));
+    const Color star{1.0f, 1.0f, 0.55f, 1.0f};
+    Box({0, 0, 0}, {1.0f, 0.3f, 0.3f}, star);
+    Box({0, 0, 0}, {0.3f, 1.0f, 0.3f}, star);
+    EndModel();
+  }
+}
+
+// The shop's feather colours by bird, for models that have no material of their own.
+constexpr Color kFeathers[] = {{0.95f, 0.8f, 0.2f, 1},  {0.95f, 0.55f, 0.2f, 1}, {0.9f, 0.35f, 0.35f, 1},
+                               {0.55f, 0.8f, 0.95f, 1}, {0.6f, 0.45f, 0.85f, 1}, {0.95f, 0.95f, 0.9f, 1},
+                               {0.4f, 0.75f, 0.45f, 1}, {0.85f, 0.5f, 0.75f, 1}, {0.35f, 0.35f, 0.4f, 1},
+                               {0.9f, 0.7f, 0.55f, 1}};
+
+Color FeathersOf(int index) { return kFeathers[size_t(index) % std::size(kFeathers)]; }
+
 void DrawBird(const GameObject& object, float time) {
   int variant = 0;
-  Color feathers = MaterialColor(object, {0.98f, 0.8f, 0.2f, 1.0f});
+  Color feathers = MaterialColor(object, FeathersOf(0));
   if (const auto* chooser = object.GetComponent<flow::ChickSelector>()) {
     const int i = chooser->currentChickIndex;
     if (i >= 0 && size_t(i) < chooser->chicks.size())
       if (const GameObject* chick = chooser->chicks[size_t(i)].get()) {
         variant = i;
-        feathers = MaterialColor(*chick, feathers);
+        feathers = MaterialColor(*chick, FeathersOf(i));
       }
   }
   const glm::vec3 stick = glm::vec3(engine::Gamepad::current().leftStick(), 0.0f);
@@ -133,9 +156,17 @@ void DrawBird(const GameObject& object, float time) {
   if (const auto* controller = object.GetComponent<engine::CharacterController>())
     base = p.y + controller->center.y - 0.5f * controller->height;
   p.y = base;
+  const bool caught = HeroCaught(object);
   BeginModel(p, Yaw(object), ModelScale(object) * 1.35f);
-  DrawBirdBody(feathers, variant, time, glm::length(stick) > 0.1f);
+  DrawBirdBody(feathers, variant, time, !caught && glm::length(stick) > 0.1f);
   EndModel();
+  if (caught) {
+    // Stars in world units over the head, pushed like the model but not turned with it.
+    glPushMatrix();
+    glTranslatef(p.x, p.y, p.z);
+    DrawDizzy(time);
+    glPopMatrix();
+  }
 }
 
 void DrawPlant(const GameObject& object, float) {
@@ -352,6 +383,19 @@ void DrawSparkle(const GameObject& object, float time) {
   }
 }
 
+// A spinning gem on a post, pointing the way its object faces.
+void DrawMarker(const GameObject& object, float time) {
+  const glm::vec3 p = object.transform().position();
+  BeginModel(glm::vec3(p.x, GroundBelow(p), p.z), Yaw(object));
+  const Color gem = MaterialColor(object, {0.3f, 0.8f, 0.9f, 1.0f});
+  Tube({0, 0, 0}, {0, 0.05f, 0}, 0.6f, 0.6f, {0.85f, 0.85f, 0.9f, 1}, 24);
+  const float bob = 0.1f * std::sin(time * 2.0f);
+  Tube({0, 0.5f + bob, 0}, {0, 1.0f + bob, 0}, 0.0f, 0.35f, gem, 6);
+  Tube({0, 1.0f + bob, 0}, {0, 1.25f + bob, 0}, 0.35f, 0.0f, glm::mix(gem, kWhite, 0.4f), 6);
+  Tube({0, 0.9f + bob, 0.3f}, {0, 0.9f + bob, 0.8f}, 0.12f, 0.0f, {1.0f, 0.5f, 0.2f, 1}, 10);
+  EndModel();
+}
+
 }  // namespace
 
 struct Look {
@@ -385,6 +429,7 @@ const Look kLooks[] = {
     {"SW_ShockDeath", DrawShockFloor, 0.0f},
     {"Sw_Next", DrawExit, 0.0f},
     {"BonusLvl_Exit", DrawExit, 0.0f},
+    {"DemoSpinner", DrawMarker, 0.5f},
     {"tag:CarHere", DrawCar, 0.9f},
     {"tag:Baby", DrawEnemy, 0.5f},
     {"tag:Key", DrawKey, 0.25f},
@@ -422,6 +467,42 @@ const Look* LookFor(const GameObject& object) {
   return nullptr;
 }
 
+void DrawShopModels(float time) {
+  for (GameObject* o : engine::World::Get().objects()) {
+    const auto* shop = o && o->activeInHierarchy() ? o->GetComponent<flow::ShopManager>() : nullptr;
+    if (!shop) continue;
+    for (size_t i = 0; i < shop->chickModels.size(); ++i) {
+      const GameObject* model = shop->chickModels[i].get();
+      if (!model || !model->activeInHierarchy()) continue;
+      // On a round stand, turning a little to and fro to show itself off, facing the camera.
+      const glm::vec3 at = model->transform().position();
+      BeginModel(at, glm::quat(1, 0, 0, 0));
+      Tube({0, 0, 0}, {0, 0.35f, 0}, 1.0f, 0.92f, {0.92f, 0.9f, 0.95f, 1}, 40);
+      Tube({0, 0.35f, 0}, {0, 0.4f, 0}, 0.92f, 0.88f, {0.95f, 0.75f, 0.3f, 1}, 40);
+      EndModel();
+      const float turn = kPi + 0.5f * std::sin(time * 1.2f);
+      BeginModel(at + glm::vec3(0, 0.4f, 0), glm::angleAxis(turn, glm::vec3(0, 1, 0)), glm::vec3(2.0f));
+      DrawBirdBody(MaterialColor(*model, FeathersOf(int(i))), int(i), time, false);
+      EndModel();
+    }
+  }
+}
+
+bool VictoryShown() {
+  for (const char* name : {"VictoryPanel", "BonusPanel"}) {
+    const GameObject* panel = engine::World::Get().FindGameObject(name);
+    if (!panel) continue;
+    const engine::Transform& t = panel->transform();
+    for (int i = 0; i < t.childCount(); ++i)
+      if (t.GetChild(i).gameObject().activeSelf()) return true;
+  }
+  return false;
+}
+
+bool HeroCaught(const GameObject& hero) {
+  return hero.tag() != hushwing::kPlayerTag && hero.tag() != "CoolPlant" && !VictoryShown();
+}
+
 bool CastsShadow(const Look& look) { return look.shadow > 0.0f; }
 
 float ShadowRadius(const Look& look, const GameObject& object) {
@@ -437,6 +518,7 @@ void Effects::Clear() {
   for (Burst& b : bursts_) b = Burst{};
   watchedCount_ = 0;
   seen_ = false;
+  caught_ = false;
   flashStart_ = -100.0f;
 }
 
@@ -477,9 +559,14 @@ Happenings Effects::Update(float time) {
     if (const auto* attack = o->GetComponent<gameplay::FieldOFViewAttack>(); attack && attack->canSeePlayer)
       seen = true;
   }
-  if (seen && !seen_) flashStart_ = time;
+  bool caught = false;
+  for (GameObject* o : engine::World::Get().objects())
+    if (o && o->activeInHierarchy() && o->GetComponent<gameplay::PlayerController>() && HeroCaught(*o)) caught = true;
+  if ((seen && !seen_) || (caught && !caught_)) flashStart_ = time;
   happened.seen = seen && !seen_;
+  happened.caught = caught && !caught_;
   seen_ = seen;
+  caught_ = caught;
   return happened;
 }
 

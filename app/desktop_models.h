@@ -18,6 +18,8 @@ const Look* LookFor(const engine::GameObject& object);
 bool CastsShadow(const Look& look);
 // Draws `object` as `look` at game time `time` (seconds, drives spinning and flicker).
 void DrawLook(const Look& look, const engine::GameObject& object, float time);
+// The bird the shop has on show, on a stand, in the colours and trimmings of its index.
+void DrawShopModels(float time);
 // The radius of a look's shadow blob.
 float ShadowRadius(const Look& look, const engine::GameObject& object);
 
@@ -26,7 +28,13 @@ struct Happenings {
   int coins = 0, keys = 0;  // taken (gone from the level)
   int gates = 0;            // opened (bars gone)
   bool seen = false;        // a guard has just begun to see the hero
+  bool caught = false;      // the hero has just been caught (by anything)
 };
+
+// True while the victory panel (or the bonus level's) shows: panels come up by activating their children.
+bool VictoryShown();
+// True once the hero has been caught: it has left the "Player" tag without reaching the exit.
+bool HeroCaught(const engine::GameObject& hero);
 
 // Follows pick-ups, gates and sightings from frame to frame and draws what they set off. Holds no heap
 // memory once its pools have grown to the scene's size.
@@ -60,6 +68,7 @@ class Effects {
   Watched watched_[64];
   int watchedCount_ = 0;
   bool seen_ = false;
+  bool caught_ = false;
   float flashStart_ = -100.0f;
 };
 

@@ -24,6 +24,7 @@
 #include "engine/core/log.h"
 #include "engine/core/world.h"
 #include "engine/input/input.h"
+#include "engine/ui/ui.h"
 #include "game/shared_keys.h"
 
 namespace hushwing::app {
@@ -59,6 +60,7 @@ std::optional<glm::vec3> SceneCentre(float& radius) {
   bool any = false;
   for (engine::GameObject* o : engine::World::Get().objects()) {
     if (!o || !o->activeInHierarchy() || o->isAsset()) continue;
+    if (o->GetComponentInParent<engine::Canvas>()) continue;  // canvas units, not metres
     const glm::vec3 p = o->transform().position();
     lo = glm::min(lo, p);
     hi = glm::max(hi, p);
@@ -118,7 +120,7 @@ class DesktopPlayer {
   Camera camera_;
   bool cameraPlaced_ = false;
   engine::ObjectId followed_;  // the hero the camera last found
-  double virtualStep_ = 0.0;  // seconds a frame on the virtual clock; 0 on the wall clock
+  double virtualStep_ = 0.0;   // seconds a frame on the virtual clock; 0 on the wall clock
   std::shared_ptr<HudState> hud_ = std::make_shared<HudState>();
   std::shared_ptr<LogRing> log_ = std::make_shared<LogRing>();
   std::shared_ptr<MixerAudio> audio_;
