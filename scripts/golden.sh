@@ -20,29 +20,35 @@ if [[ -z ${DISPLAY:-} ]]; then
 fi
 export LIBGL_ALWAYS_SOFTWARE=1 SDL_AUDIODRIVER=dummy
 
-# name, build index, seconds of game time, script under tests/golden/scripts ('-' for none)
-scenes=(
-  "startup          0 0.15 -"
-  "flow_level_a     1 1.3  level_start.txt"
-  "test_level       2 1.3  level_start.txt"
-  "test_level_caught 2 3.2 level_start.txt"
-  "level1           3 1.0  -"
-  "flow_level_b     4 1.3  level_start.txt"
-  "flow_bonus       5 1.3  level_start.txt"
-  "flow_shop        6 1.0  -"
-  "flow_chest_room  7 1.0  -"
-  "flow_box_room    8 1.0  -"
-  "demo             9 1.0  -"
-)
+# Every scene of the build list, at a moment picked by its kind: a level a second after PLAY with
+# the hero walking up the screen, anything else a second in. A few scenes get moments of their own.
+moment() {  # NAME -> "seconds steps..." where steps are script lines joined by '|'
+  case $1 in
+    startup) echo "0.15" ;;  # the loading screen, part way
+    demo) echo "0.3" ;;      # before the marker first blinks out
+    *)
+      if grep -q '"StartPanel"' "$here/content/scenes/$1.json"; then
+        echo "1.3 press StartPanel/Start at 0.3 s|stick 0 1 at 0.3 s"
+      else
+        echo "1.0"
+      fi ;;
+  esac
+}
+shots=()
+for scene in $(grep -o 'scenes/[A-Za-z0-9_]*\.json' "$here/content/build.json" | sed 's#scenes/##; s#\.json##'); do
+  shots+=("$scene $scene")
+done
+shots+=("test_level_caught test_level 3.2")  # just caught on the electric floor: effects, defeat panel
 
 failed=()
-for row in "${scenes[@]}"; do
-  read -r name index seconds script <<<"$row"
+for shot in "${shots[@]}"; do
+  read -r name scene seconds <<<"$shot"
+  read -r at steps <<<"$(moment "$scene")"
+  seconds=${seconds:-$at}
   data=$(mktemp -d)
-  args=(--scene "$index" --seconds "$seconds" --virtual-clock --window 270x480 --data-dir "$data"
-        --screenshot "$out/$name.png")
-  [[ $script == - ]] || args+=(--script "$golden/scripts/$script")
-  if ! "$build/hushwing" "${args[@]}" >"$out/$name.log" 2>&1; then
+  { echo "start scene $scene"; [[ -z ${steps:-} ]] || tr '|' '\n' <<<"$steps"; } >"$data/script.txt"
+  if ! "$build/hushwing" --script "$data/script.txt" --seconds "$seconds" --virtual-clock --window 270x480 \
+      --data-dir "$data" --screenshot "$out/$name.png" >"$out/$name.log" 2>&1; then
     echo "golden: $name: the run failed; see $out/$name.log"
     failed+=("$name")
   elif [[ $mode == --update ]]; then

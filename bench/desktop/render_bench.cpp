@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 
@@ -33,7 +34,8 @@ namespace {
 using namespace hushwing;
 using Clock = std::chrono::steady_clock;
 
-constexpr int kBusiestLevel = 2;  // the gameplay test level: guards, cones, shock floor, car, gate
+// The level with the most to draw: guards and their cones, booths, teleports, switches and pick-ups.
+constexpr const char* kBusiestLevel = "level_08_portal_booths";
 constexpr glm::ivec2 kSize(720, 1280);
 
 double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
@@ -72,7 +74,9 @@ class Stage {
     app::Options options;
     options.dataDir = dataDir_.string();
     options.contentDir = HUSHWING_CONTENT_DIR;
-    options.scene = kBusiestLevel;
+    std::filesystem::create_directories(dataDir_);
+    options.script = (dataDir_ / "start.txt").string();
+    std::ofstream(options.script) << "start scene " << kBusiestLevel << "\n";
     if (!app::Boot(options, error)) return false;
     booted_ = true;
     engine::World::Get().RunFrames(90);  // past the scene load and the banner's first fill
