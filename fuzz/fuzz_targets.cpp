@@ -1,0 +1,234 @@
+#include "fuzz/fuzz_targets.h"
+
+#include <unistd.h>
+
+#include <array>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "app/script.h"
+#include "engine/core/content.h"
+#include "engine/core/log.h"
+#include "engine/core/prefs.h"
+#include "engine/input/input_actions.h"
+#include "game/flow/remote_values.h"
+#include "platform/deployment_settings.h"
+#include "platform/device_profile.h"
+#include "platform/save_file.h"
+#include "services/remote_config/remote_configs_sample.h"
+
+namespace hushwing::fuzz {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// A folder of this process's own, removed at exit; in memory where it can be, since every save
+// and preferences write ends in an fsync.
+fs::path ScratchParent() {
+  std::error_code ec;
+  if (fs::is_directory("/dev/shm", ec)) return "/dev/shm";
+  return fs::temp_directory_path();
+}
+
+struct Scratch {
+  fs::path dir = ScratchParent() / ("hushwing-fuzz-" + std::to_string(::getpid()));
+  Scratch() { fs::create_directories(dir); }
+  ~Scratch() {
+    std::error_code ec;
+    fs::remove_all(dir, ec);
+  }
+};
+
+const fs::path& ScratchDir() {
+  static Scratch scratch;
+  return scratch.dir;
+}
+
+std::string_view Text(Input input) { return {reinterpret_cast<const char*>(input.data()), input.size()}; }
+
+void WriteFile(const fs::path& path, Input input) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(reinterpret_cast<const char*>(input.data()), std::streamsize(input.size()));
+}
+
+// A fresh, empty folder under the scratch folder.
+fs::path EmptyFolder(const char* name) {
+  fs::path dir = ScratchDir() / name;
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  return dir;
+}
+
+void Check(bool ok, const std::string& what) {
+  if (!ok) throw FuzzCheckFailed(what);
+}
+
+// The content folder the game ships, for scenes that instantiate its prefabs.
+fs::path ShippedContent() {
+  if (const char* env = std::getenv("HUSHWING_CONTENT")) return env;
+  return HUSHWING_CONTENT_DIR;
+}
+
+template <typename T>
+void TryLoad(const platform::SaveFile& save, const std::string& key, const T& fallback) {
+  try {
+    (void)save.Load(key, fallback);
+  } catch (const platform::SaveFormatError&) {}
+}
+
+// Quiets the log and makes the scratch folder; each entry calls it.
+void SetUpOnce() {
+  static const bool done = [] {
+    engine::Debug::ClearSinks();
+    ScratchDir();
+    return true;
+  }();
+  (void)done;
+}
+
+}  // namespace
+
+// Any bytes open as a store (damaged ones are set aside), every entry loads as every type or
+// refuses with SaveFormatError, and a store synced over them reads back whole.
+void FuzzSaveFile(Input input) {
+  SetUpOnce();
+  fs::path dir = EmptyFolder("save");
+  fs::path path = dir / "game.hwsave";
+  WriteFile(path, input);
+  {
+    platform::SaveFile save(path);
+    for (const std::string& key : save.Keys()) {
+      TryLoad(save, key, false);
+      TryLoad(save, key, int32_t(0));
+      TryLoad(save, key, int64_t(0));
+      TryLoad(save, key, platform::DateTime{});
+      TryLoad(save, key, std::vector<std::string>{});
+    }
+    save.Save("fuzz.marker", int32_t(7));
+    Check(save.Sync(), "Sync failed over a fuzzed save file");
+  }
+  platform::SaveFile again(path);
+  Check(again.setAsidePath().empty(), "a save file written by Sync was set aside at the next open");
+  Check(again.Load("fuzz.marker", int32_t(0)) == 7, "the entry written by Sync did not read back");
+
+  platform::SaveFile fresh(dir / "fresh.hwsave");
+  try {
+    fresh.WriteBytes(input);
+  } catch (const platform::SaveFormatError&) {}
+}
+
+// Any bytes load as preferences (a damaged file is set aside), and what Save writes over them
+// reads back at the next start.
+void FuzzPrefs(Input input) {
+  SetUpOnce();
+  fs::path path = EmptyFolder("prefs") / "prefs.json";
+  WriteFile(path, input);
+  engine::PlayerPrefs::Open(path.string());
+  (void)engine::PlayerPrefs::GetInt("Coins");
+  (void)engine::PlayerPrefs::GetFloat("Volume");
+  (void)engine::PlayerPrefs::GetString("Name");
+  engine::PlayerPrefs::SetInt("fuzz.marker", 7);
+  Check(engine::PlayerPrefs::Save(), "Save failed over a fuzzed preferences file");
+  engine::PlayerPrefs::Open(path.string());
+  Check(engine::PlayerPrefs::GetInt("fuzz.marker") == 7, "preferences written by Save did not read back");
+  engine::PlayerPrefs::Unload();
+}
+
+// The bytes as a scene or prefab file beside the shipped prefabs and scenes: it builds, or fails
+// with ContentError.
+void FuzzContent(Input input) {
+  SetUpOnce();
+  static const fs::path root = [] {
+    fs::path dir = EmptyFolder("content");
+    for (const char* folder : {"prefabs", "scenes", "input"})
+      fs::create_directory_symlink(ShippedContent() / folder, dir / folder);
+    fs::create_symlink(ShippedContent() / "build.json", dir / "build.json");
+    return dir;
+  }();
+  WriteFile(root / "fuzz.json", input);
+  engine::Content::set_root(root.string());
+  engine::Content::ClearCache();
+  try {
+    engine::Content::Validate("fuzz.json");
+  } catch (const engine::ContentError&) {}
+  engine::Content::ClearCache();
+}
+
+void FuzzDeviceProfile(Input input) {
+  SetUpOnce();
+  try {
+    (void)platform::ParseDeviceProfile(Text(input), "fuzz.json");
+  } catch (const platform::ConfigFileError&) {}
+}
+
+void FuzzDeploymentSettings(Input input) {
+  SetUpOnce();
+  auto noEnvironment = [](const char*) { return std::optional<std::string>(); };
+  try {
+    platform::DeploymentSettings settings = platform::ParseDeploymentSettings(Text(input), "fuzz.json", noEnvironment);
+    (void)settings.RedactedText();
+  } catch (const platform::ConfigFileError&) {}
+}
+
+// The asset parses or fails with InputFormatError; a parsed one enables and disables.
+void FuzzInputAsset(Input input) {
+  SetUpOnce();
+  std::unique_ptr<engine::InputActionAsset> asset;
+  try {
+    asset = engine::InputActionAsset::FromJson(Text(input), "fuzz.json");
+  } catch (const engine::InputFormatError&) { return; }
+  asset->Enable();
+  for (engine::InputAction* action : asset->actions()) action->Update(0.0);
+  asset->Disable();
+}
+
+// Remote values are texts; each reader takes any text, and an integer it accepts prints back to
+// the same number.
+void FuzzRemoteValues(Input input) {
+  SetUpOnce();
+  std::string_view text = Text(input);
+  if (std::optional<int> value = flow::ParseInt(text))
+    Check(flow::ParseInt(std::to_string(*value)) == value, "an accepted integer does not read back");
+  (void)flow::ParseIntList(text);
+  try {
+    (void)Vantor::ParseInt32(text);
+  } catch (const Vantor::FormatError&) {}
+}
+
+// A script parses, or fails with "FILE:LINE: ..."; parsed steps are in time order.
+void FuzzScript(Input input) {
+  SetUpOnce();
+  app::Script script;
+  std::string error;
+  if (!app::ParseScript(std::string(Text(input)), "fuzz.txt", script, error)) {
+    Check(error.starts_with("fuzz.txt:"), "a script error does not name the file and line");
+    return;
+  }
+  const std::vector<app::ScriptStep>& steps = script.steps;
+  for (size_t i = 1; i < steps.size(); ++i) Check(steps[i - 1].time <= steps[i].time, "script steps out of order");
+}
+
+std::span<const Target> Targets() {
+  static constexpr std::array<Target, 8> targets = {{
+      {"save_file", FuzzSaveFile},
+      {"prefs", FuzzPrefs},
+      {"content", FuzzContent},
+      {"device_profile", FuzzDeviceProfile},
+      {"deployment_settings", FuzzDeploymentSettings},
+      {"input_asset", FuzzInputAsset},
+      {"remote_values", FuzzRemoteValues},
+      {"script", FuzzScript},
+  }};
+  return targets;
+}
+
+const Target* FindTarget(std::string_view name) {
+  for (const Target& t : Targets())
+    if (t.name == name) return &t;
+  return nullptr;
+}
+
+}  // namespace hushwing::fuzz
