@@ -1,11 +1,50 @@
 #!/usr/bin/env bash
-# Builds everything with warnings as errors and runs the whole test suite.
+# Builds everything with warnings as errors and runs the whole test suite (the kill-during-write
+# check included), then the sanitizer trees: ThreadSanitizer on the stress tests, and
+# AddressSanitizer with UBSan on the whole suite. With clang 14 installed the ASan tree is a clang
+# build that also holds the libFuzzer targets, which then run for FUZZ_SECONDS each (default 60).
+# Each stage prints how long it took.
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
-"$here/scripts/setup.sh" build -DHUSHWING_WERROR=ON
 cd "$here"
-ctest --test-dir build --output-on-failure -j "$(nproc)"
-if [[ -d "$here/tests/tsan" ]]; then
-  "$here/scripts/setup.sh" build-tsan -DHUSHWING_WERROR=ON -DHUSHWING_TSAN=ON -DHUSHWING_DESKTOP=OFF
-  ctest --test-dir build-tsan --output-on-failure -j "$(nproc)" -L tsan
+jobs=$(nproc)
+
+cache=()
+if command -v ccache >/dev/null; then
+  # Hits across clones in other folders: paths below the tree are hashed relative to it.
+  export CCACHE_BASEDIR="$here" CCACHE_NOHASHDIR=true
+  cache=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+fi
+
+stage_start=$SECONDS
+stage_done() {
+  echo "test.sh: $1 took $((SECONDS - stage_start)) s"
+  stage_start=$SECONDS
+}
+
+scripts/setup.sh build -DHUSHWING_WERROR=ON "${cache[@]}"
+stage_done "set-up and the main build"
+ctest --test-dir build --output-on-failure -j "$jobs"
+stage_done "the main suite"
+
+if [[ -d tests/tsan ]]; then
+  scripts/setup.sh build-tsan -DHUSHWING_WERROR=ON -DHUSHWING_TSAN=ON -DHUSHWING_DESKTOP=OFF -DHUSHWING_BENCH=OFF \
+    "${cache[@]}"
+  ctest --test-dir build-tsan --output-on-failure -j "$jobs" -L tsan
+  stage_done "the ThreadSanitizer tree"
+fi
+
+asan=(-DHUSHWING_WERROR=ON -DHUSHWING_ASAN=ON -DHUSHWING_DESKTOP=OFF -DHUSHWING_BENCH=OFF "${cache[@]}")
+if command -v clang++-14 >/dev/null; then
+  CXX=clang++-14 scripts/setup.sh build-asan "${asan[@]}" -DHUSHWING_FUZZ=ON
+else
+  echo "clang++-14 not installed: the ASan tree is built with gcc and the fuzzers do not run"
+  scripts/setup.sh build-asan "${asan[@]}"
+fi
+stage_done "the ASan+UBSan build"
+ctest --test-dir build-asan --output-on-failure -j "$jobs"
+stage_done "the ASan+UBSan suite"
+if [[ -d build-asan/fuzz ]]; then
+  fuzz/run.sh build-asan "${FUZZ_SECONDS:-60}"
+  stage_done "fuzzing"
 fi
