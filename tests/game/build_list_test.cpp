@@ -1,10 +1,12 @@
 // The shipped build list walked the way a player goes through it: each level won and left by its
 // continue button (which advances "NewLevelId"), relaunches in between, and every scene that a
 // stored "NewLevelId" can open at start-up must offer a way on.
+#include <algorithm>
 #include <set>
 #include <sstream>
 
 #include "engine/core/content.h"
+#include "engine/input/input.h"
 #include "engine/ui/ui.h"
 #include "flow_fixture.h"
 #include "game/flow/level_flow.h"
@@ -117,6 +119,39 @@ TEST_F(ShippedBuildListTest, EveryStoredLevelIdResumesInAPlayableScene) {
     ASSERT_GE(index, 1);
     int next = -1;
     EXPECT_EQ(LeaveScene(index, next), "");
+  }
+}
+
+// In every level the hero waits for PLAY, PLAY's button goes away, and however the player steers,
+// walls keep the hero on the ground.
+TEST_F(ShippedBuildListTest, EveryLevelWaitsForPlayAndKeepsTheHeroOnTheGround) {
+  for (int index = 1; index < int(world().buildList().size()); ++index) {
+    world().OpenScene(index);
+    world().RunFrames(2);
+    engine::Button* start = ButtonFor("StartLvl");
+    if (!start) continue;  // a side scene
+    SCOPED_TRACE(world().buildList()[size_t(index)]);
+    engine::GameObject* hero = world().FindWithTag("Player");
+    ASSERT_NE(hero, nullptr);
+    const glm::vec3 before = hero->transform().position();
+    auto stick = std::make_shared<engine::ScriptedStick>(std::vector<engine::ScriptedStick::Key>{
+        {0.0, {0.0f, 1.0f}}, {3.0, {0.0f, 1.0f}}, {8.0, {1.0f, 0.0f}}, {13.0, {0.0f, -1.0f}}, {18.0, {-1.0f, 0.0f}}});
+    engine::Gamepad::current().AddSource(stick);
+    world().RunSeconds(1.0);
+    EXPECT_LT(glm::length(hero->transform().position() - before), 1e-3f) << "moved before PLAY";
+    start->Click();
+    world().RunFrames(2);
+    EXPECT_FALSE(start->gameObject().activeInHierarchy()) << "PLAY still shown";
+    float lowest = before.y, farthest = 0.0f;
+    for (int f = 0; f < 23 * 60; ++f) {
+      world().Frame();
+      const glm::vec3 at = hero->transform().position();
+      lowest = std::min(lowest, at.y);
+      farthest = std::max(farthest, glm::length(at - before));
+    }
+    engine::Gamepad::current().RemoveSource(stick);
+    EXPECT_GT(farthest, 1.0f) << "did not move after PLAY";
+    EXPECT_GT(lowest, before.y - 0.5f) << "fell off the ground";
   }
 }
 
