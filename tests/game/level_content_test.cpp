@@ -15,6 +15,7 @@
 #include "engine/physics/physics.h"
 #include "engine/ui/ui.h"
 #include "fixture.h"
+#include "game/flow/level_flow.h"
 #include "game/flow/reward_videos.h"
 #include "game/gameplay/field_of_view_attack.h"
 #include "game/gameplay/hazards.h"
@@ -101,6 +102,12 @@ class TestLevelWalk : public LevelContentTest {
     return walk;
   }
   bool Shown(const char* path) { return At(path).activeInHierarchy(); }
+  // The level's exit trigger (a name lookup would also find the teleport pads' exit points).
+  static glm::vec3 ExitPosition() {
+    for (GameObject* go : World::Get().objects())
+      if (go->GetComponent<hushwing::flow::Sw_Next>()) return go->transform().position();
+    throw std::runtime_error("no exit in the level");
+  }
 };
 
 struct Killer {
@@ -132,7 +139,7 @@ TEST_P(CaughtWalk, HeroStopsLeavesTheTargetLayersAndCannotWin) {
   world().RunSeconds(1.0);
   EXPECT_LT(glm::length(bird.transform().position() - caughtAt), 1e-4f);  // stands still, stick held
   // Carried into the exit, the caught hero still does not win.
-  bird.transform().set_position(At("Exit").transform().position());
+  bird.transform().set_position(ExitPosition());
   world().RunSeconds(0.5);
   EXPECT_TRUE(Shown("DefeatPanel/Buttons"));
   EXPECT_FALSE(Shown("VictoryPanel/Buttons"));
@@ -177,6 +184,19 @@ TEST_F(TestLevelWalk, DisguiseHidesTheHeroFromConesAndWorksPlantSwitches) {
   EXPECT_EQ(switchAnim.triggers(), std::vector<std::string>{"PlantSize"});
   EXPECT_GT(walk.end.z, 12.0f);  // walked on past the guard
   EXPECT_FALSE(Shown("DefeatPanel/Buttons"));
+}
+
+// Reaching the exit in disguise, the bird comes back for its victory hop and the plant, which
+// plant switches would still see, goes away.
+TEST_F(TestLevelWalk, TheDisguisedHeroTurnsBackIntoTheBirdAtTheExit) {
+  At("Hud/PlantButton").GetComponent<hushwing::flow::Ui_PlantAd>()->PlantAd(true);
+  At("StartPanel/Start").GetComponent<Button>()->Click();
+  world().RunFrames(2);
+  At("Hero/Bird").transform().set_position(ExitPosition());
+  world().RunSeconds(0.5);
+  EXPECT_TRUE(Shown("VictoryPanel/Buttons"));
+  EXPECT_TRUE(At("Hero/Bird/Models").activeSelf());
+  EXPECT_FALSE(At("Hero/Bird/Plant").activeSelf());
 }
 
 TEST_F(LevelContentTest, GatePrefabOpensWhenTheLeverSendsTheKeyToTheButton) {
