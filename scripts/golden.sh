@@ -35,10 +35,12 @@ moment() {  # NAME -> "seconds steps..." where steps are script lines joined by 
   esac
 }
 shots=()
-for scene in $(grep -o 'scenes/[A-Za-z0-9_]*\.json' "$here/content/build.json" | sed 's#scenes/##; s#\.json##'); do
+# The shipped list only: the development scenes after it are not part of the game.
+shipped=$(sed 's/"development".*//' "$here/content/build.json" | tr -d '\n' | grep -o 'scenes/[A-Za-z0-9_]*\.json')
+for scene in $(sed 's#scenes/##; s#\.json##' <<<"$shipped"); do
   shots+=("$scene $scene")
 done
-shots+=("test_level_caught test_level 3.2")  # just caught on the electric floor: effects, defeat panel
+shots+=("level_03_caught level_03_live_wires 7.2")  # caught on the live current: effects, defeat panel
 
 failed=()
 for shot in "${shots[@]}"; do
