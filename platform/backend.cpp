@@ -1,9 +1,10 @@
 #include "platform/backend.h"
 
-#include <fstream>
+#include <stdexcept>
 
 #include "engine/core/atomic_file.h"
 #include "engine/core/format.h"
+#include "engine/core/json_error.h"
 #include "engine/core/log.h"
 
 namespace platform {
@@ -115,11 +116,15 @@ void RemoteConfig::Activate(std::function<void(bool)> done) {
 
 void RemoteConfig::SetStoragePath(std::filesystem::path path) {
   storagePath_ = std::move(path);
-  std::error_code ec;
-  if (!std::filesystem::exists(storagePath_, ec)) return;
+  engine::RemoveStaleTemp(storagePath_.string());
+  std::string text, problem;
   try {
-    std::ifstream in(storagePath_, std::ios::binary);
-    nlohmann::json doc = nlohmann::json::parse(in);
+    switch (engine::ReadWholeFile(storagePath_.string(), text, problem, 4 * 1024 * 1024)) {
+      case engine::ReadStatus::Missing: return;
+      case engine::ReadStatus::Failed: throw std::runtime_error(problem);
+      case engine::ReadStatus::Ok: break;
+    }
+    nlohmann::json doc = engine::ParseJson(text);
     std::map<std::string, std::string, std::less<>> values;
     for (auto& [key, value] : doc.at("active").items()) values[key] = value.get<std::string>();
     active_ = std::move(values);

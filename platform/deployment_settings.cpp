@@ -90,12 +90,12 @@ void ApplyEnvironment(DeploymentSettings& s, const EnvironmentLookup& env) {
 }
 
 DeploymentSettings LoadDeploymentSettings(const std::filesystem::path& path, const EnvironmentLookup& env) {
-  return Read(ReadConfigFile(path), path.string(), env);
+  return Read(ReadConfigFile(path, Quoting::PositionOnly), path.string(), env);
 }
 
 DeploymentSettings ParseDeploymentSettings(std::string_view json, const std::string& source,
                                            const EnvironmentLookup& env) {
-  return Read(ParseConfigJson(json, source), source, env);
+  return Read(ParseConfigJson(json, source, Quoting::PositionOnly), source, env);
 }
 
 }  // namespace platform

@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <fstream>
 #include <sstream>
+
+#include "engine/core/atomic_file.h"
+#include "engine/core/json_error.h"
 
 namespace platform {
 
@@ -12,24 +14,25 @@ namespace {
 const char* TypeName(const nlohmann::json& value) { return value.type_name(); }
 }  // namespace
 
-nlohmann::json ParseConfigJson(std::string_view text, const std::string& source) {
+nlohmann::json ParseConfigJson(std::string_view text, const std::string& source, Quoting quoting) {
   nlohmann::json doc;
   try {
-    doc = nlohmann::json::parse(text);
-  } catch (const nlohmann::json::parse_error& e) {
-    throw ConfigFileError(source + ": not valid JSON (" + e.what() + ")");
-  }
+    doc = engine::ParseJson(
+        text, quoting == Quoting::PositionOnly ? engine::JsonQuote::PositionOnly : engine::JsonQuote::Escaped);
+  } catch (const engine::JsonError& e) { throw ConfigFileError(source + ": not valid JSON (" + e.what() + ")"); }
   if (!doc.is_object()) throw ConfigFileError(source + ": expected a JSON object at the top level");
   return doc;
 }
 
-nlohmann::json ReadConfigFile(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) throw ConfigFileError(path.string() + ": cannot be opened");
-  std::ostringstream text;
-  text << in.rdbuf();
-  if (in.bad()) throw ConfigFileError(path.string() + ": cannot be read");
-  return ParseConfigJson(text.str(), path.string());
+nlohmann::json ReadConfigFile(const std::filesystem::path& path, Quoting quoting) {
+  constexpr size_t kMaxBytes = 1024 * 1024;  // settings files are a few hundred bytes
+  std::string text, problem;
+  switch (engine::ReadWholeFile(path.string(), text, problem, kMaxBytes)) {
+    case engine::ReadStatus::Missing: throw ConfigFileError(path.string() + ": cannot be opened: no such file");
+    case engine::ReadStatus::Failed: throw ConfigFileError(path.string() + ": " + problem);
+    case engine::ReadStatus::Ok: break;
+  }
+  return ParseConfigJson(text, path.string(), quoting);
 }
 
 JsonFields::JsonFields(const nlohmann::json& object, std::string source, std::string path)
@@ -37,7 +40,7 @@ JsonFields::JsonFields(const nlohmann::json& object, std::string source, std::st
 
 void JsonFields::Finish() const {
   for (const auto& [key, value] : object_.items())
-    if (std::find(seen_.begin(), seen_.end(), key) == seen_.end()) Fail(key, "unknown field");
+    if (std::find(seen_.begin(), seen_.end(), key) == seen_.end()) Fail(engine::EscapeBytes(key), "unknown field");
 }
 
 void JsonFields::Fail(std::string_view key, const std::string& what) const {
@@ -118,8 +121,8 @@ void JsonFields::Read(std::string_view key, std::map<std::string, std::string>& 
   std::map<std::string, std::string> read;
   for (const auto& [name, text] : value->items()) {
     if (!text.is_string())
-      throw ConfigFileError(source_ + ": " + FieldPath(key) + "." + name + ": expected a string, got " +
-                            TypeName(text));
+      throw ConfigFileError(source_ + ": " + FieldPath(key) + "." + engine::EscapeBytes(name) +
+                            ": expected a string, got " + TypeName(text));
     read[name] = text.get<std::string>();
   }
   out = std::move(read);

@@ -14,6 +14,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/core/json_error.h"
+
 namespace platform {
 
 // A settings file that can't be read or holds a bad value; what() names the file and the field.
@@ -22,10 +24,13 @@ class ConfigFileError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// How much of the file a parse error may quote: files that hold secrets give line and column only.
+enum class Quoting { Escaped, PositionOnly };
+
 // Parses `text` as a JSON object; `source` names it in errors.
-nlohmann::json ParseConfigJson(std::string_view text, const std::string& source);
-// Reads and parses a file; a missing or unreadable file is a ConfigFileError.
-nlohmann::json ReadConfigFile(const std::filesystem::path& path);
+nlohmann::json ParseConfigJson(std::string_view text, const std::string& source, Quoting quoting = Quoting::Escaped);
+// Reads and parses a regular file; a missing or unreadable one is a ConfigFileError.
+nlohmann::json ReadConfigFile(const std::filesystem::path& path, Quoting quoting = Quoting::Escaped);
 
 class JsonFields {
  public:
@@ -55,7 +60,7 @@ class JsonFields {
       }
     std::string allowed;
     for (const auto& [name, value] : names) allowed += (allowed.empty() ? "\"" : ", \"") + std::string(name) + "\"";
-    Fail(key, "unknown value \"" + text + "\"; expected one of " + allowed);
+    Fail(key, "unknown value \"" + engine::EscapeBytes(text) + "\"; expected one of " + allowed);
   }
   // Calls read(JsonFields&) for the nested object under `key`, when present.
   template <typename F>

@@ -79,10 +79,8 @@ std::string EntryProblem(const nlohmann::json& entry) {
 std::map<std::string, nlohmann::json, std::less<>> ParseDocument(std::string_view text, const std::string& source) {
   nlohmann::json doc;
   try {
-    doc = nlohmann::json::parse(text);
-  } catch (const nlohmann::json::exception& e) {
-    throw SaveFormatError(source + ": not valid JSON (" + engine::JsonErrorText(e) + ")");
-  }
+    doc = engine::ParseJson(text);
+  } catch (const engine::JsonError& e) { throw SaveFormatError(source + ": not valid JSON (" + e.what() + ")"); }
   auto format = doc.is_object() ? doc.find("format") : doc.end();
   if (!doc.is_object() || format == doc.end() || !format->is_string() || *format != kFormat)
     throw SaveFormatError(source + ": not a save file (no \"format\": \"hushwing-save\")");

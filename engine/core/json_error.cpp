@@ -1,5 +1,8 @@
 #include "engine/core/json_error.h"
 
+#include <functional>
+#include <vector>
+
 namespace engine {
 
 namespace {
@@ -22,6 +25,48 @@ size_t Utf8Length(std::string_view s) {
   }
   return 0;
 }
+
+// Follows the parser through the document so an error can name the field it was reading.
+class PathTracker {
+ public:
+  bool operator()(int, nlohmann::json::parse_event_t event, const nlohmann::json& parsed) {
+    using E = nlohmann::json::parse_event_t;
+    switch (event) {
+      case E::object_start: frames_.push_back({false, 0, {}}); break;
+      case E::array_start: frames_.push_back({true, 0, {}}); break;
+      case E::key: frames_.back().key = parsed.get<std::string>(); break;
+      case E::object_end:
+      case E::array_end:
+        frames_.pop_back();
+        Next();
+        break;
+      case E::value: Next(); break;
+    }
+    return true;
+  }
+
+  std::string Path() const {
+    std::string path;
+    for (const Frame& f : frames_) {
+      if (f.array)
+        path += "[" + std::to_string(f.index) + "]";
+      else if (!f.key.empty())
+        path += (path.empty() ? "" : ".") + EscapeBytes(f.key);
+    }
+    return path;
+  }
+
+ private:
+  struct Frame {
+    bool array;
+    size_t index;
+    std::string key;
+  };
+  void Next() {
+    if (!frames_.empty() && frames_.back().array) ++frames_.back().index;
+  }
+  std::vector<Frame> frames_;
+};
 
 }  // namespace
 
@@ -61,6 +106,16 @@ std::string JsonErrorText(const nlohmann::json::exception& error, JsonQuote quot
   }
   if (error.id == 406) return "a number is out of range";
   return "not valid JSON";
+}
+
+nlohmann::json ParseJson(std::string_view text, JsonQuote quote) {
+  PathTracker tracker;
+  try {
+    return nlohmann::json::parse(text, std::ref(tracker));
+  } catch (const nlohmann::json::exception& e) {
+    std::string path = tracker.Path();
+    throw JsonError((path.empty() ? "" : path + ": ") + JsonErrorText(e, quote));
+  }
 }
 
 }  // namespace engine

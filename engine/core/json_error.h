@@ -1,6 +1,7 @@
 // Texts for errors about damaged JSON files, safe to put in a log.
 #pragma once
 
+#include <stdexcept>
 #include <string>
 #include <string_view>
 
@@ -21,5 +22,15 @@ enum class JsonQuote {
 // "parse error at line 1, column 9: syntax error while parsing value - invalid literal; last read: 'tru'"
 // or, quoting nothing from the file, "parse error at line 1, column 9".
 std::string JsonErrorText(const nlohmann::json::exception& error, JsonQuote quote = JsonQuote::Escaped);
+
+// A document that is not valid JSON; what() is the reason, with the field being read when the
+// parser knows it ("objects[2].components[0].speed: number overflow parsing '1e999'").
+class JsonError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// Parses a whole document; throws JsonError, never the parser's own exceptions.
+nlohmann::json ParseJson(std::string_view text, JsonQuote quote = JsonQuote::Escaped);
 
 }  // namespace engine

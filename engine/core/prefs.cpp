@@ -67,7 +67,7 @@ void EnsureLoaded() {
     case ReadStatus::Failed: break;
     case ReadStatus::Ok:
       try {
-        nlohmann::json doc = nlohmann::json::parse(text);
+        nlohmann::json doc = ParseJson(text);
         if (!doc.is_object()) {
           problem = "is not a JSON object";
           break;
@@ -77,7 +77,7 @@ void EnsureLoaded() {
             Debug::LogWarning("Preferences file '" + s.path + "': the value of '" + EscapeBytes(key) + "' " + bad +
                               "; that entry is skipped.");
         return;
-      } catch (const nlohmann::json::exception& e) { problem = JsonErrorText(e); }
+      } catch (const JsonError& e) { problem = e.what(); }
   }
   s.values.clear();
   std::string aside = SetAside(s.path);

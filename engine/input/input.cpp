@@ -6,6 +6,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/core/json_error.h"
 #include "engine/core/time.h"
 #include "engine/core/world.h"
 #include "engine/input/input_actions.h"
@@ -177,10 +178,8 @@ ScriptedStick::ScriptedStick(std::vector<Key> keys) : keys_(std::move(keys)) {
 std::shared_ptr<ScriptedStick> ScriptedStick::FromJson(std::string_view text) {
   nlohmann::json j;
   try {
-    j = nlohmann::json::parse(text);
-  } catch (const nlohmann::json::parse_error& e) {
-    throw InputFormatError(std::string("stick timeline is not valid JSON: ") + e.what());
-  }
+    j = ParseJson(text);
+  } catch (const JsonError& e) { throw InputFormatError(std::string("stick timeline is not valid JSON: ") + e.what()); }
   if (!j.is_array()) throw InputFormatError("stick timeline: expected an array of {\"time\": t, \"value\": [x, y]}");
   std::vector<Key> keys;
   for (size_t i = 0; i < j.size(); ++i) {
@@ -191,7 +190,10 @@ std::shared_ptr<ScriptedStick> ScriptedStick::FromJson(std::string_view text) {
     const auto& v = k["value"];
     if (!v.is_array() || v.size() != 2 || !v[0].is_number() || !v[1].is_number())
       throw InputFormatError(where + ": \"value\" must be [x, y]");
-    Key key{k["time"].get<double>(), {v[0].get<float>(), v[1].get<float>()}};
+    const double x = v[0].get<double>(), y = v[1].get<double>();
+    if (!(std::abs(x) <= 1e6 && std::abs(y) <= 1e6))  // also keeps the float conversion defined
+      throw InputFormatError(where + ": the value must be finite");
+    Key key{k["time"].get<double>(), {float(x), float(y)}};
     if (!std::isfinite(key.time) || key.time < 0.0 || !Finite(key.value))
       throw InputFormatError(where + ": time must be a number of seconds from 0 on, and the value finite");
     keys.push_back(key);

@@ -10,7 +10,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/core/atomic_file.h"
 #include "engine/core/content.h"
+#include "engine/core/json_error.h"
 #include "engine/core/time.h"
 
 namespace engine {
@@ -196,8 +198,8 @@ class AssetReader {
   std::unique_ptr<InputActionAsset> Read(std::string_view text) {
     json j;
     try {
-      j = json::parse(text);
-    } catch (const json::parse_error& e) { throw InputFormatError(source_ + ": not valid JSON: " + e.what()); }
+      j = ParseJson(text);
+    } catch (const JsonError& e) { throw InputFormatError(source_ + ": not valid JSON: " + e.what()); }
     if (!j.is_object()) Fail("", "expected an object with \"name\" and \"maps\"");
     std::unique_ptr<InputActionAsset> asset(new InputActionAsset());
     asset->name_ = String(j, "name", "", false);
@@ -380,11 +382,12 @@ std::unique_ptr<InputActionAsset> InputActionAsset::FromJson(std::string_view te
 }
 
 std::unique_ptr<InputActionAsset> InputActionAsset::Load(const std::string& relativePath) {
-  std::ifstream in(Content::PathOf(relativePath), std::ios::binary);
-  if (!in) throw InputFormatError("input asset '" + relativePath + "': cannot read " + Content::PathOf(relativePath));
-  std::ostringstream text;
-  text << in.rdbuf();
-  return FromJson(text.str(), "input asset '" + relativePath + "'");
+  constexpr size_t kMaxBytes = 4 * 1024 * 1024;
+  std::string text, problem;
+  if (ReadWholeFile(Content::PathOf(relativePath), text, problem, kMaxBytes) != ReadStatus::Ok)
+    throw InputFormatError("input asset '" + relativePath + "': cannot read " + Content::PathOf(relativePath) +
+                           (problem.empty() ? ": no such file" : ": " + problem));
+  return FromJson(text, "input asset '" + relativePath + "'");
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -59,5 +59,25 @@ TEST(DeploymentSettings, UnknownOrMistypedFieldsAreRefused) {
                platform::ConfigFileError);
 }
 
+TEST(DeploymentSettings, DamagedFileErrorsQuoteNothingFromTheFile) {
+  const std::string cases[] = {
+      "{\"attributionApiKey\": \"SECRETKEY\x01\"}", "{\"mediationSdkKey\": \"SECRETKEY\xff\"}",
+      "{\"mediationSdkKey\": \"SECRETKEY",          "{\"mediationSdkKey\": \"SECRETKEY\", 1e999}",
+      "{\"mediationSdkKey\": \"SECRETKEY\" \"x\"}",
+  };
+  for (const std::string& text : cases) {
+    SCOPED_TRACE(text);
+    try {
+      platform::ParseDeploymentSettings(text, "d.json", Env({}));
+      ADD_FAILURE() << "accepted";
+    } catch (const platform::ConfigFileError& e) {
+      const std::string what = e.what();
+      EXPECT_EQ(what.rfind("d.json: not valid JSON (", 0), 0u) << what;
+      EXPECT_NE(what.find("line 1, column "), std::string::npos) << what;
+      EXPECT_EQ(what.find("SECRET"), std::string::npos) << what;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace platform_test

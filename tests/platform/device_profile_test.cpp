@@ -1,5 +1,9 @@
 #include "platform/device_profile.h"
 
+#include <sys/stat.h>
+
+#include "engine/core/json_error.h"
+
 #include "platform_fixture.h"
 
 namespace platform_test {
@@ -85,14 +89,36 @@ TEST(DeviceProfile, BadInputNamesTheFileAndTheField) {
       {R"({"ads": {"interstitial": {"failShows": 99999999999999999999}}})", "p.json: ads.interstitial.failShows:"},
       {R"([])", "p.json: expected a JSON object at the top level"},
       {R"({"seed": 1,})", "p.json: not valid JSON"},
+      {R"({"seed": 1e999})", "p.json: not valid JSON (seed: number overflow parsing '1e999')"},
+      {"{\"network\": {\"reachability\": \"w\xff\"}}",
+       "p.json: not valid JSON (network.reachability: parse error at line 1"},
+      {"{\"n\xc3\xa9\x01\": 1}", "p.json: not valid JSON"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.json);
     try {
       platform::ParseDeviceProfile(c.json, "p.json");
       ADD_FAILURE() << "accepted";
-    } catch (const ConfigFileError& e) { EXPECT_EQ(std::string(e.what()).rfind(c.message, 0), 0u) << e.what(); }
+    } catch (const ConfigFileError& e) {
+      const std::string what = e.what();
+      EXPECT_EQ(what.rfind(c.message, 0), 0u) << what;
+      // Damaged bytes are quoted escaped; well-formed UTF-8 is quoted as it is.
+      EXPECT_EQ(what, engine::EscapeBytes(what));
+    }
   }
+}
+
+TEST(DeviceProfile, FifoIsRefusedWithoutBlocking) {
+  const std::filesystem::path fifo =
+      std::filesystem::temp_directory_path() / ("hushwing-profile-fifo-" + std::to_string(::getpid()) + ".json");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  try {
+    platform::LoadDeviceProfile(fifo);
+    ADD_FAILURE() << "accepted";
+  } catch (const ConfigFileError& e) {
+    EXPECT_NE(std::string(e.what()).find("is not a regular file"), std::string::npos);
+  }
+  std::filesystem::remove(fifo);
 }
 
 TEST(DeviceProfile, MissingFileIsAClearError) {

@@ -98,6 +98,8 @@ TEST_F(InputTest, MalformedAssetsAreRejectedWithWhatAndWhere) {
        {"must follow its composite"}},
       {asset(move, R"j({"path": "1DAxis", "isComposite": true, "action": "Move"})j"),
        {"composite \"1DAxis\" is not supported"}},
+      {asset(R"j({"name": "Move", "type": "Value", "expectedControlType": 1e999})j", ""),
+       {"maps[0].actions[0].expectedControlType", "number overflow"}},
   };
   for (const Case& c : cases) {
     try {
@@ -214,7 +216,8 @@ TEST_F(InputTest, TimelinesReadFromJsonAndRejectBadKeys) {
   EXPECT_EQ(Gamepad::current().leftStick(), glm::vec2(1, 0));
   world().RunSeconds(0.55);
   EXPECT_EQ(Gamepad::current().leftStick(), glm::vec2(0, 1));
-  for (const char* bad : {"{}", R"([{"time": -1, "value": [0, 0]}])", R"([{"time": 0, "value": [0]}])", "[{"})
+  for (const char* bad : {"{}", R"([{"time": -1, "value": [0, 0]}])", R"([{"time": 0, "value": [0]}])", "[{",
+                          R"([{"time": 0, "value": [1e300, 0]}])", R"([{"time": 1e999, "value": [0, 0]}])"})
     EXPECT_THROW(ScriptedStick::FromJson(bad), InputFormatError) << bad;
 }
 
