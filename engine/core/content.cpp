@@ -1,11 +1,13 @@
 #include "engine/core/content.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <set>
 
+#include "engine/core/atomic_file.h"
+#include "engine/core/json_error.h"
 #include "engine/core/log.h"
 #include "engine/core/mathf.h"
 #include "engine/core/registry.h"
@@ -49,15 +51,21 @@ ContentCache& Cache() {
 }
 
 const nlohmann::json& ReadDocument(const std::string& relative) {
+  constexpr size_t kMaxBytes = 64 * 1024 * 1024;  // far above any real content file
   auto& docs = Cache().documents;
   if (auto it = docs.find(relative); it != docs.end()) return it->second;
-  if (relative.find("..") != std::string::npos || (!relative.empty() && relative[0] == '/'))
+  if (relative.empty()) throw ContentError("a content path must not be empty");
+  if (relative.find("..") != std::string::npos || relative[0] == '/')
     throw ContentError(relative + ": content paths stay inside the content folder");
-  std::ifstream in(Content::PathOf(relative), std::ios::binary);
-  if (!in) throw ContentError(relative + ": file not found or unreadable");
+  std::string text, problem;
+  switch (ReadWholeFile(Content::PathOf(relative), text, problem, kMaxBytes)) {
+    case ReadStatus::Missing: throw ContentError(relative + ": file not found in " + Content::root());
+    case ReadStatus::Failed: throw ContentError(relative + ": " + problem);
+    case ReadStatus::Ok: break;
+  }
   try {
-    return docs[relative] = nlohmann::json::parse(in);
-  } catch (const nlohmann::json::parse_error& e) { throw ContentError(relative + ": malformed JSON: " + e.what()); }
+    return docs[relative] = ParseJson(text);
+  } catch (const JsonError& e) { throw ContentError(relative + ": malformed JSON: " + e.what()); }
 }
 
 // Which objects a reference path starts from.
@@ -96,7 +104,10 @@ struct PendingRef {
 
 class Builder final : public ReadContext {
  public:
-  explicit Builder(std::string file) : file_(std::move(file)) {}
+  // Deeper nesting than any real scene or prefab; also keeps a runaway file off the stack's end.
+  static constexpr int kMaxDepth = 100;
+
+  explicit Builder(std::string file) : file_(std::move(file)), chain_{file_} {}
   ~Builder() override {
     if (!committed_)
       for (auto it = created_.rbegin(); it != created_.rend(); ++it) Discard(*it);
@@ -113,6 +124,12 @@ class Builder final : public ReadContext {
     component_.clear();
     field_.clear();
     if (!j.is_object()) Fail("an object must be a JSON object");
+    if (depth_ >= kMaxDepth) Fail("objects nest deeper than " + std::to_string(kMaxDepth) + " levels");
+    struct Nest {
+      int& depth;
+      explicit Nest(int& d) : depth(++d) {}
+      ~Nest() { --depth; }
+    } nest(depth_);
     if (j.contains("prefab")) return BuildInstance(j, parent, path);
     GameObject& go = World::Get().CreateAsset(j.value("name", std::string("GameObject")));
     created_.push_back(go.id());
@@ -259,9 +276,17 @@ class Builder final : public ReadContext {
   }
 
   GameObject& BuildInstance(const nlohmann::json& j, GameObject* parent, const std::string& path) {
-    if (!j["prefab"].is_string()) Fail("\"prefab\" must be a path");
+    field_ = "prefab";
+    if (!j["prefab"].is_string()) Fail("expected a path");
     const std::string prefabPath = j["prefab"].get<std::string>();
+    if (std::find(chain_.begin(), chain_.end(), prefabPath) != chain_.end()) {
+      std::string cycle;
+      for (const std::string& f : chain_) cycle += f + " -> ";
+      Fail("prefab cycle: " + cycle + prefabPath);
+    }
     const nlohmann::json& prefab = LoadPrefabDocument(prefabPath);
+    field_.clear();
+    chain_.push_back(prefabPath);
     // The prefab's own references resolve inside the instance.
     auto outer = scope_;
     scope_ = std::make_shared<Scope>();
@@ -270,6 +295,7 @@ class Builder final : public ReadContext {
     file_ = prefabPath;
     GameObject& go = BuildObject(prefab, parent, prefab.value("name", std::string("GameObject")));
     scope_->instanceRoot = &go;
+    chain_.pop_back();
     file_ = outerFile;
     scope_ = outer;
     objectPath_ = path;
@@ -326,10 +352,12 @@ class Builder final : public ReadContext {
   const nlohmann::json& LoadPrefabDocument(const std::string& prefabPath) {
     try {
       return ReadDocument(prefabPath);
-    } catch (const ContentError& e) { Fail(std::string("prefab ") + e.what()); }
+    } catch (const ContentError& e) { Fail(e.what()); }
   }
 
   std::string file_;
+  std::vector<std::string> chain_;  // the file being built and the prefabs being instanced in it
+  int depth_ = 0;
   std::string objectPath_, component_, field_;
   std::shared_ptr<Scope> scope_ = std::make_shared<Scope>();
   std::vector<PendingRef> pending_;

@@ -2,8 +2,10 @@
 // a tree is cloned. Add a specialisation to support a new field type.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -47,6 +49,16 @@ template <typename V>
   ctx.Fail(std::string("expected ") + wanted + ", found " + JsonTypeName(j));
   __builtin_unreachable();
 }
+// A whole number of the content that fits in [min, max]; huge unsigned values are refused, not
+// wrapped.
+inline bool WholeInRange(const nlohmann::json& j, int64_t min, int64_t max) {
+  if (j.is_number_unsigned())
+    return j.get<uint64_t>() <= uint64_t(max) && (min <= 0 || j.get<uint64_t>() >= uint64_t(min));
+  int64_t x = j.get<int64_t>();
+  return x >= min && x <= max;
+}
+// A finite number that fits in a float.
+inline bool FitsFloat(double d) { return std::isfinite(d) && std::abs(d) <= double(std::numeric_limits<float>::max()); }
 // Finds the component of type T on `go`, by registered type name when one is given.
 template <typename T>
 T* PickComponent(GameObject& go, std::string_view componentType);
@@ -69,9 +81,8 @@ struct FieldTraits<int> {
   static const char* Name() { return "int"; }
   static void Read(const nlohmann::json& j, int& v, ReadContext& ctx) {
     if (!j.is_number_integer()) detail::WrongType<int>(j, ctx, "an integer");
-    auto x = j.get<int64_t>();
-    if (x < INT32_MIN || x > INT32_MAX) ctx.Fail("integer out of range: " + j.dump());
-    v = int(x);
+    if (!detail::WholeInRange(j, INT32_MIN, INT32_MAX)) ctx.Fail("integer out of range: " + j.dump());
+    v = int(j.get<int64_t>());
   }
   static nlohmann::json Write(int v) { return v; }
 };
@@ -84,6 +95,7 @@ struct FieldTraits<F, std::enable_if_t<std::is_floating_point_v<F>>> {
     if (!j.is_number()) detail::WrongType<F>(j, ctx, "a number");
     double d = j.get<double>();
     if (!std::isfinite(d)) ctx.Fail("number is not finite");
+    if (sizeof(F) < sizeof(double) && !detail::FitsFloat(d)) ctx.Fail("number out of range: " + j.dump());
     v = F(d);
   }
   static nlohmann::json Write(F v) { return v; }
@@ -95,6 +107,7 @@ struct FieldTraits<E, std::enable_if_t<std::is_enum_v<E>>> {
   static const char* Name() { return "enum"; }
   static void Read(const nlohmann::json& j, E& v, ReadContext& ctx) {
     if (!j.is_number_integer()) detail::WrongType<E>(j, ctx, "an integer (enum value)");
+    if (!detail::WholeInRange(j, INT32_MIN, INT32_MAX)) ctx.Fail("integer out of range: " + j.dump());
     v = E(j.get<int>());
   }
   static nlohmann::json Write(E v) { return int(v); }
@@ -121,6 +134,7 @@ struct VecTraits {
       if (!j[size_t(i)].is_number()) ctx.Fail("expected an array of " + std::to_string(N) + " numbers");
       double d = j[size_t(i)].get<double>();
       if (!std::isfinite(d)) ctx.Fail("number is not finite");
+      if (!detail::FitsFloat(d)) ctx.Fail("number out of range: " + j[size_t(i)].dump());
       v[i] = float(d);
     }
   }

@@ -123,7 +123,8 @@ void FieldTraits<PersistentEvent>::Read(const nlohmann::json& j, PersistentEvent
     PersistentCall& slot = v.calls[i];
     slot.method = call["method"].get<std::string>();
     if (call.contains("arg")) {
-      if (!call["arg"].is_number_integer()) ctx.Fail("call " + std::to_string(i) + ": \"arg\" must be an integer");
+      if (!call["arg"].is_number_integer() || !detail::WholeInRange(call["arg"], INT32_MIN, INT32_MAX))
+        ctx.Fail("call " + std::to_string(i) + ": \"arg\" must be a 32-bit integer");
       slot.hasArg = true;
       slot.arg = call["arg"].get<int>();
     }

@@ -188,6 +188,20 @@ TEST_F(ContentTest, BadContentNamesFileObjectComponentAndField) {
        "unbound",
        {"Marker.onClick", "Missing"}},
       {R"({"objects": [{"prefab": "prefabs/none.json"}]})", "missing prefab", {"prefabs/none.json", "not found"}},
+      {R"({"objects": [{"name": "X", "components": [{"type": "Marker", "speed": 1e999}]}]})",
+       "overflow while parsing",
+       {"scenes/bad.json", "objects[0].components[0].speed", "number overflow"}},
+      {R"({"objects": [{"name": "X", "components": [{"type": "Marker", "value": 18446744073709551615}]}]})",
+       "integer beyond int64",
+       {"scenes/bad.json", "X", "Marker.value", "out of range"}},
+      {R"({"objects": [{"name": "X", "components": [{"type": "Marker", "speed": 1e300}]}]})",
+       "number beyond float",
+       {"scenes/bad.json", "X", "Marker.speed", "out of range"}},
+      {R"({"objects": [{"name": "X", "position": [0, 1e39, 0]}]})",
+       "vector beyond float",
+       {"X", "position", "out of range"}},
+      {R"({"objects": [{"name": "X", "children": [{"prefab": ""}]}]})", "empty prefab path", {"X/", "prefab", "empty"}},
+      {R"({"objects": [{"prefab": "prefabs"}]})", "folder as prefab", {"prefab", "prefabs", "not a regular file"}},
   };
   for (const BadCase& c : cases) {
     Write("scenes/bad.json", c.scene);
@@ -200,6 +214,41 @@ TEST_F(ContentTest, BadContentNamesFileObjectComponentAndField) {
     }
   }
   EXPECT_TRUE(world().objects().empty());  // nothing half-built is left behind
+}
+
+TEST_F(ContentTest, PrefabCyclesAreRefusedWithTheChainOfFiles) {
+  Write("prefabs/self.json", R"({"name": "Self", "children": [{"prefab": "prefabs/self.json"}]})");
+  Write("prefabs/a.json", R"({"name": "A", "children": [{"prefab": "prefabs/b.json"}]})");
+  Write("prefabs/b.json", R"({"name": "B", "children": [{"prefab": "prefabs/a.json"}]})");
+  Write("scenes/bad.json", R"({"objects": [{"prefab": "prefabs/a.json"}]})");
+  const std::pair<const char*, const char*> cases[] = {
+      {"prefabs/self.json", "prefab cycle: prefabs/self.json -> prefabs/self.json"},
+      {"prefabs/a.json", "prefab cycle: prefabs/a.json -> prefabs/b.json -> prefabs/a.json"},
+      {"scenes/bad.json", "prefab cycle: scenes/bad.json -> prefabs/a.json -> prefabs/b.json -> prefabs/a.json"},
+  };
+  for (const auto& [file, chain] : cases) {
+    try {
+      Content::Validate(file);
+      ADD_FAILURE() << file << ": no error";
+    } catch (const ContentError& e) { EXPECT_NE(std::string(e.what()).find(chain), std::string::npos) << e.what(); }
+  }
+  EXPECT_THROW(Content::Prefab("prefabs/a.json"), ContentError);
+  EXPECT_TRUE(world().objects().empty());
+}
+
+TEST_F(ContentTest, DeepNestingIsRefusedNotRecursedInto) {
+  std::string deep;
+  for (int i = 0; i < 20000; ++i) deep += R"({"children": [)";
+  deep += "{}";
+  for (int i = 0; i < 20000; ++i) deep += "]}";
+  Write("prefabs/deep.json", deep);
+  try {
+    Content::Validate("prefabs/deep.json");
+    ADD_FAILURE() << "no error";
+  } catch (const ContentError& e) {
+    EXPECT_NE(std::string(e.what()).find("nest deeper than"), std::string::npos) << e.what();
+  }
+  EXPECT_TRUE(world().objects().empty());
 }
 
 TEST_F(ContentTest, CheckAllReportsTheFirstProblem) {
