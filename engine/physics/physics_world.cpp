@@ -609,25 +609,33 @@ void Notify(Collider& receiver, Collider& other, EventKind kind, const ContactPo
     collision.rigidbody = other.attachedRigidbody();
     collision.contact = contact;
   }
+  // The listeners are taken before the first call, as the update loop takes its list: a handler
+  // may destroy its own object or component, or a neighbour, and the rest still hear the event
+  // exactly once; components added by a handler hear from the next event on.
+  static std::vector<Ref<Component>> listeners;  // shared by nested deliveries, each its own range
+  const size_t begin = listeners.size();
   GameObject* targets[2] = {&receiver.gameObject(), nullptr};
   if (Rigidbody* rb = receiver.attachedRigidbody(); rb && &rb->gameObject() != targets[0])
     targets[1] = &rb->gameObject();
-  for (GameObject* go : targets) {
-    if (!go) continue;
-    // By index: a handler may add components.
-    for (size_t i = 0; i < go->components().size(); ++i) {
-      Component* c = go->components()[i].get();
-      if (!c || !c->isActiveAndEnabled()) continue;
-      CallGuarded(c, [&] {
-        switch (kind) {
-          case EventKind::TriggerEnter: c->OnTriggerEnter(other); break;
-          case EventKind::TriggerStay: c->OnTriggerStay(other); break;
-          case EventKind::TriggerExit: c->OnTriggerExit(other); break;
-          case EventKind::CollisionEnter: c->OnCollisionEnter(collision); break;
-        }
-      });
-    }
+  for (GameObject* go : targets)
+    if (go)
+      for (const auto& c : go->components()) listeners.emplace_back(c.get());
+  const size_t end = listeners.size();
+  const Ref<Collider> otherRef(&other);
+  for (size_t i = begin; i < end; ++i) {
+    Component* c = listeners[i].get();
+    if (!c || !c->isActiveAndEnabled()) continue;
+    if (!otherRef) break;  // a handler destroyed the other side: nothing left to tell about
+    CallGuarded(c, [&] {
+      switch (kind) {
+        case EventKind::TriggerEnter: c->OnTriggerEnter(other); break;
+        case EventKind::TriggerStay: c->OnTriggerStay(other); break;
+        case EventKind::TriggerExit: c->OnTriggerExit(other); break;
+        case EventKind::CollisionEnter: c->OnCollisionEnter(collision); break;
+      }
+    });
   }
+  listeners.resize(begin);
 }
 
 }  // namespace

@@ -437,4 +437,39 @@ TEST_F(RayIndexTest, FanAnswersAsSingleRays) {
   EXPECT_GT(hits, 500);
 }
 
+// Handlers that destroy at once what delivery is walking: their own object, their own component.
+TEST_F(PhysicsTest, HandlersMayDestroyTheirOwnObjectOrComponent) {
+  struct DropsObject : Behaviour {
+    void OnTriggerEnter(Collider&) override { World::Get().DestroyImmediate(gameObject()); }
+  };
+  struct DropsItself : Behaviour {
+    void OnTriggerEnter(Collider&) override { World::Get().DestroyImmediate(*this); }
+  };
+  auto& mover = Add<SphereCollider>("Mover", {0, 0, 0});
+  mover.gameObject().AddComponent<Rigidbody>();
+  auto& moverLog = mover.gameObject().AddComponent<ContactLog>();
+
+  auto& doomed = Add<BoxCollider>("Doomed", {0, 0, 0});
+  doomed.isTrigger = true;
+  doomed.gameObject().AddComponent<DropsObject>();
+  doomed.gameObject().AddComponent<ContactLog>();  // freed with its object before its turn
+  const Ref<GameObject> doomedRef(&doomed.gameObject());
+
+  auto& zone = Add<BoxCollider>("Zone", {0, 0, 0});
+  zone.isTrigger = true;
+  auto& before = zone.gameObject().AddComponent<ContactLog>();
+  zone.gameObject().AddComponent<DropsItself>();
+  auto& after = zone.gameObject().AddComponent<ContactLog>();  // moves up a slot mid-delivery
+
+  world().Frame();
+  EXPECT_FALSE(doomedRef);
+  EXPECT_EQ(before.events, std::vector<std::string>{"Enter:Mover"});
+  EXPECT_EQ(after.events, std::vector<std::string>{"Enter:Mover"});
+  EXPECT_EQ(zone.GetComponent<DropsItself>(), nullptr);
+  EXPECT_EQ(std::count(moverLog.events.begin(), moverLog.events.end(), "Enter:Zone"), 1);
+  world().Frame();
+  EXPECT_EQ(after.events.back(), "Stay:Mover");
+  EXPECT_EQ(before.events.size(), after.events.size());
+}
+
 }  // namespace
