@@ -219,22 +219,30 @@ void AdsProvider::InitBanner() {
 
 void AdsProvider::ShowRV(std::string placement, RVCompletion onClosed, std::optional<std::string> rewardType,
                          std::optional<int> rewardAmount) {
-  if (onClosed) RVClosed.push_back(std::move(onClosed));
-  _rewardReceived = false;
   bool wasAvailable = false;
   std::string_view refusal;
-  if (_isInitialized && InternetChecker::InternetAvailable()) {
-    if (RewardedVideoLoaded()) {
-      wasAvailable = true;
-      ShowRewardedVideo();
+  if (_rvShowing) {
+    // A second tap while a video is on its way: this call alone hears "not watched", at once;
+    // the completions waiting for that video hear how it ends.
+    refusal = "showing";
+    if (onClosed) CallCompletion(onClosed, false);
+  } else {
+    if (onClosed) RVClosed.push_back(std::move(onClosed));
+    _rewardReceived = false;
+    if (_isInitialized && InternetChecker::InternetAvailable()) {
+      if (RewardedVideoLoaded()) {
+        wasAvailable = true;
+        _rvShowing = true;
+        ShowRewardedVideo();
+      } else {
+        refusal = "not_loaded";
+        InvokeRVClosed(false);
+      }
+      _rvIsReady = false;
     } else {
-      refusal = "not_loaded";
+      refusal = _isInitialized ? "offline" : "not_initialized";
       InvokeRVClosed(false);
     }
-    _rvIsReady = false;
-  } else {
-    refusal = _isInitialized ? "offline" : "not_initialized";
-    InvokeRVClosed(false);
   }
 
   EventPayload payload{{"placement", placement}, {"rv_was_available", engine::ToString(wasAvailable)}};
@@ -254,12 +262,14 @@ void AdsProvider::InvokeRVClosed(bool rewardReceived) {
   // so no completion runs twice or is dropped.
   std::vector<RVCompletion> completions = std::move(RVClosed);
   RVClosed.clear();
-  for (auto& completion : completions) {
-    try {
-      completion(rewardReceived);
-    } catch (const std::exception& e) {
-      engine::Debug::LogException(e, this);  // the others still get their call
-    }
+  for (auto& completion : completions) CallCompletion(completion, rewardReceived);
+}
+
+void AdsProvider::CallCompletion(const RVCompletion& completion, bool watched) {
+  try {
+    completion(watched);
+  } catch (const std::exception& e) {
+    engine::Debug::LogException(e, this);  // the others still get their call
   }
 }
 
@@ -280,6 +290,7 @@ engine::Routine AdsProvider::OnRVFailedToLoadRoutine(std::string, std::string er
 }
 
 void AdsProvider::CloseRV() {
+  _rvShowing = false;
   engine::Debug::Log(engine::Format("AdsProvider OnRVClose _rewardReceived : {0}", _rewardReceived));
   SendAnalytics(_rewardReceived ? "rewarded_video_closed_reward" : "rewarded_video_closed_no_reward");
   ResetInterPatternAvailability();
@@ -364,6 +375,7 @@ void AdsProvider::OnRewardedVideoFailedToPlayEvent(std::string, std::string erro
   AddToActionQueue([this, errorMsg = std::move(errorMsg)] {
     engine::Debug::LogError("RV Failed To Play, error code: " + errorMsg);
     _rvIsReady = false;
+    _rvShowing = false;
     InvokeRVClosed(false);
     RequestRewardedVideo();
     return true;

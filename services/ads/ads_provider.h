@@ -123,6 +123,7 @@ class AdsProvider : public engine::Behaviour {
   void ResetInterPatternAvailability();
   // Calls every pending completion once, in the order they were added, and forgets them.
   void InvokeRVClosed(bool rewardReceived);
+  void CallCompletion(const RVCompletion& completion, bool watched);
   // Sends through ServiceProvider::Analytics(); nothing when there is no locator.
   static void SendAnalytics(std::string_view name);
 
@@ -134,6 +135,8 @@ class AdsProvider : public engine::Behaviour {
   int _frequenciesIndex = 0;
   int _interSkipsLeft = 0;
   bool _rewardReceived = false;
+  // A rewarded video was asked to show and has neither closed nor failed to play yet.
+  bool _rvShowing = false;
   bool _previousRVAvailable = false;
   float _lastRVRequestTime = 0;
   bool _isInitialized = false;

@@ -149,19 +149,26 @@ TEST_F(AdsTest, ShowRVOfflineCompletesWithFalseBeforeReturningThenReportsTheClic
       "[reward_type : coins]\n[reward_amount : 5]\n");
 }
 
-TEST_F(AdsTest, CompletionsAddedBeforeAReportAreCalledTogetherOnce) {
+// A double tap on a reward button: the video the first tap opened still pays out when it closes.
+TEST_F(AdsTest, ASecondTapWhileAVideoIsOnItsWayLeavesTheFirstCompletionToTheVideo) {
   Start();
   ASSERT_TRUE(RunUntil([&] { return ads().IsRewardAdsLoaded(); }));
   std::vector<std::string> calls;
   ads().ShowRV("first", [&](bool w) { calls.push_back("first " + engine::ToString(w)); });
   EXPECT_TRUE(calls.empty());  // the video is showing
   ads().ShowRV("second", [&](bool w) { calls.push_back("second " + engine::ToString(w)); });
-  EXPECT_EQ(calls, (std::vector<std::string>{"first False", "second False"}));  // nothing loaded for the second
-  RunGameSeconds(3);
-  EXPECT_EQ(calls.size(), 2u);  // the close finds nobody waiting
+  EXPECT_EQ(calls, std::vector<std::string>{"second False"});  // no video of its own
+  ASSERT_TRUE(RunUntil([&] { return calls.size() == 2; }));
+  EXPECT_EQ(calls.back(), "first True");
+  EXPECT_EQ(BackendCalls("rewarded_video_shown").size(), 1u);
   EXPECT_THAT(BackendCalls("rv_button_click"),
               testing::ElementsAre(R"(LogEvent(rv_button_click, {"placement":"first","rv_was_available":"True"}))",
                                    R"(LogEvent(rv_button_click, {"placement":"second","rv_was_available":"False"}))"));
+  // Once it has closed, the next tap shows the next video.
+  ASSERT_TRUE(RunUntil([&] { return ads().IsRewardAdsLoaded(); }));
+  ads().ShowRV("third", [&](bool w) { calls.push_back("third " + engine::ToString(w)); });
+  ASSERT_TRUE(RunUntil([&] { return calls.size() == 3; }));
+  EXPECT_EQ(calls.back(), "third True");
 }
 
 TEST_F(AdsTest, ACompletionThatAsksForAnotherVideoIsNotCalledAgain) {
