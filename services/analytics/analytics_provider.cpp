@@ -70,7 +70,7 @@ void AnalyticsProvider::SendEvent(std::string_view name, const EventPayload* pay
   if (InternetChecker::InternetAvailable())
     SendEventInternal(name, payload);
   else
-    _commonPendingEvents.emplace_back(std::string(name), payload);
+    Hold(_commonPendingEvents, _commonDropped, "offline", std::string(name), payload);
 }
 
 void AnalyticsProvider::SendEvent(std::string_view name, std::string_view payloadKey,
@@ -90,12 +90,24 @@ void AnalyticsProvider::SendEventInternal(std::string_view name, const EventPayl
   if (FirebaseReady())
     SendEventToFirebase(trimmed, payload);
   else
-    _firebasePendingEvents.emplace_back(trimmed, payload);
+    Hold(_firebasePendingEvents, _firebaseDropped, "backend", trimmed, payload);
   platform::EngineAnalytics& engineAnalytics = platform::Device::Current().engineAnalytics();
   if (payload)
     engineAnalytics.CustomEvent(trimmed, *payload);
   else
     engineAnalytics.CustomEvent(trimmed);
+}
+
+void AnalyticsProvider::Hold(std::deque<PendingEventData>& stack, size_t& dropped, std::string_view which,
+                             std::string name, const EventPayload* payload) {
+  if (stack.size() >= kMaxPendingEvents) {
+    stack.pop_front();
+    if (dropped++ % kMaxPendingEvents == 0)  // the first drop, then one line per buffer's worth
+      engine::Debug::LogWarning(
+          engine::Format("AnalyticsProvider: the {0} buffer is full ({1} events); the oldest are dropped, {2} so far",
+                         which, kMaxPendingEvents, dropped));
+  }
+  stack.emplace_back(std::move(name), payload);
 }
 
 void AnalyticsProvider::SendEventToFirebase(std::string_view name, const EventPayload* payload) {

@@ -3,6 +3,7 @@
 // ready. Also switches analytics by consent and connects the attribution client.
 #pragma once
 
+#include <deque>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -66,6 +67,11 @@ class AnalyticsProvider final : public engine::Behaviour {
   // The engine half of OptOutAnalytics; run once when the application loads, before the first scene.
   static void DisableEngineAnalyticsOnStartup();
 
+  // Enough for hours of play; a run that stays offline, or whose backend never becomes ready,
+  // must not grow its buffers for as long as it lasts.
+  static constexpr size_t kMaxPendingEvents = 1000;
+  size_t PendingBackendEvents() const { return _firebasePendingEvents.size(); }
+
   bool GdprConsentEnabled() const { return _settings.GdprConsentEnabled(); }
   bool ForceShowGdprWindow() const { return _settings.ForceShowGdprWindow(); }
 
@@ -86,10 +92,14 @@ class AnalyticsProvider final : public engine::Behaviour {
   void OnFirebaseInitializationFinished(bool success);
   void ActivateTenjin(bool reInitialize);
   static bool FirebaseReady();
+  static void Hold(std::deque<PendingEventData>& stack, size_t& dropped, std::string_view which, std::string name,
+                   const EventPayload* payload);
 
   AnalyticsSettings _settings;
-  std::vector<PendingEventData> _commonPendingEvents;    // a stack: newest last
-  std::vector<PendingEventData> _firebasePendingEvents;  // a stack: newest last
+  // Stacks, newest last, of at most kMaxPendingEvents each: the oldest make room.
+  std::deque<PendingEventData> _commonPendingEvents;
+  std::deque<PendingEventData> _firebasePendingEvents;
+  size_t _commonDropped = 0, _firebaseDropped = 0;
   EventPayload _payloadDictionary;
   std::string _stringBuilder;
   bool _wasTenjinFirstInitialization = false;

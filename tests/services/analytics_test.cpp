@@ -108,6 +108,34 @@ TEST_F(AnalyticsTest, OnlineWithTheBackendNotReadyTheEngineServiceHasItAtOnce) {
   EXPECT_EQ(BackendEvents(), (std::vector<std::string>{"early", "loading_started"}));
 }
 
+// A backend that never becomes ready, or a device that stays offline, holds at most a bounded
+// number of events; the newest are kept.
+TEST_F(AnalyticsTest, BuffersDropTheOldestOnceFull) {
+  platform::DeviceProfile profile;
+  profile.backend.dependencyStatus = platform::DependencyStatus::UnavailableMissing;
+  AnalyticsProvider& analytics = Started(profile);
+  const size_t limit = AnalyticsProvider::kMaxPendingEvents;
+  for (size_t i = 0; i < limit + 5; ++i) analytics.SendEvent("e" + std::to_string(i));
+  EXPECT_EQ(analytics.PendingBackendEvents(), limit);
+  const auto warnings = Messages(engine::LogType::Warning);
+  EXPECT_EQ(std::count_if(warnings.begin(), warnings.end(),
+                          [](const std::string& w) { return w.find("the backend buffer is full") != w.npos; }),
+            1);
+
+  device().network().SetReachability(platform::Reachability::NotReachable);
+  world().RunSeconds(3);
+  ASSERT_FALSE(Vantor::InternetChecker::InternetAvailable());
+  for (size_t i = 0; i < limit + 2; ++i) analytics.SendEvent("off" + std::to_string(i));
+  const size_t before = EngineEvents().size();
+  device().network().SetReachability(platform::Reachability::ViaLocalNetwork);
+  world().RunSeconds(3);
+  const auto engine = EngineEvents();
+  ASSERT_GE(engine.size(), before + limit);
+  EXPECT_EQ(engine[before], "off" + std::to_string(limit + 1));  // newest first
+  EXPECT_EQ(engine[before + limit - 1], "off2");                 // off0 and off1 made room
+  EXPECT_EQ(analytics.PendingBackendEvents(), limit);
+}
+
 TEST_F(AnalyticsTest, TheAttributionClientConnectsOnceAndOnlyAfterItsFirstInitialisation) {
   AnalyticsProvider& analytics = Started();
   // Start-up initialised it while online: one client, connected, no consent calls (consent rules
