@@ -70,7 +70,10 @@ void RateMe::Awake() {
 void RateMe::ShowOffer(bool show) {
   if (GetStoredInt("was_rated", 0) == 1) return;
   if (!show) {
-    invoker->Close();
+    if (invoker)
+      invoker->Close();
+    else
+      engine::Debug::LogWarning("RateMe: no invoker is set, so there is no overlay to close", this);
     return;
   }
   if (_rateMeStars) _rateMeStars->Reset();

@@ -281,6 +281,14 @@ TEST_F(RateUsTest, StarsDecideWhetherTheListingOpens) {
   EXPECT_TRUE(Shown());
 }
 
+TEST_F(RateUsTest, AnUnsetInvokerStillLetsARatingBeStored) {
+  rateMe->invoker = nullptr;
+  stars->stars[4].starButton->Click();
+  EXPECT_NO_THROW(rateMe->RateGame(true));
+  EXPECT_EQ(opened.size(), 1u);
+  EXPECT_EQ(Vantor::StorageModule::GetValue<int32_t>("was_rated", 0), 1);
+}
+
 }  // namespace
 }  // namespace hushwing::flow
 
