@@ -22,7 +22,7 @@ void BackendApp::CheckAndFixDependencies(std::function<void(DependencyStatus)> d
 namespace {
 nlohmann::ordered_json ParametersJson(const std::vector<Parameter>& parameters) {
   auto out = nlohmann::ordered_json::object();
-  for (const auto& p : parameters) out[p.name] = p.value;
+  for (const auto& p : parameters) std::visit([&](const auto& v) { out[p.name] = v; }, p.value);
   return out;
 }
 std::string Dump(const nlohmann::ordered_json& json) {

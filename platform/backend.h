@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <variant>
 #include <vector>
 
 #include "platform/clock.h"
@@ -34,10 +35,10 @@ class BackendApp {
   CallLog calls_;
 };
 
-// One event parameter, as the backend takes it: a name and a text value.
+// One event parameter, as the backend takes it: a name and a text or whole-number value.
 struct Parameter {
   std::string name;
-  std::string value;
+  std::variant<std::string, int64_t> value;
 };
 
 class BackendAnalytics {
@@ -50,7 +51,7 @@ class BackendAnalytics {
   void SetAnalyticsCollectionEnabled(bool enabled);
   bool collectionEnabled() const { return collectionEnabled_; }
 
-  // "LogEvent(name)", "LogEvent(name, {"key":"text",...})" with parameters in the order given,
+  // "LogEvent(name)", "LogEvent(name, {"key":"text","n":3,...})" with parameters in the order given,
   // "SetUserProperty(name, value)", "SetAnalyticsCollectionEnabled(True)".
   const CallLog& calls() const { return calls_; }
 

@@ -47,8 +47,7 @@ void LevelLogingBehaviour::OnDestroy() { Vantor::LogBackendEvent(kLevelEnd); }
 void _FIreAna::Awake() {
   iLeveltoLoad = engine::SceneManager::GetActiveScene().buildIndex;
   engine::PlayerPrefs::SetInt(kSavedSceneKey, iLeveltoLoad);
-  // The backend takes parameter values as text; the integer goes as its decimal form.
-  Vantor::LogBackendEvent("level_started", {{"Level_id", std::to_string(iLeveltoLoad)}});
+  Vantor::LogBackendEvent("level_started", {{"Level_id", int64_t{iLeveltoLoad}}});
 }
 
 }  // namespace hushwing::flow

@@ -315,7 +315,7 @@ TEST_F(LevelFlowTest, LevelEventShortcutsAndDirectBackendLogs) {
   world().Frame();
   engine::Destroy(logger);
   world().Frame();
-  EXPECT_EQ(Events(before), (std::vector<std::string>{R"(backend:level_started{"Level_id":"1"})", "backend:level_start",
+  EXPECT_EQ(Events(before), (std::vector<std::string>{R"(backend:level_started{"Level_id":1})", "backend:level_start",
                                                       "backend:level_end"}));
   EXPECT_EQ(Pref("SavedScene"), 1);
 }
