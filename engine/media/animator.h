@@ -82,6 +82,13 @@ struct AnimatorRecord {
 
 class Animator : public Component {
  public:
+  // The records are bounded and reserved whole up front, with room for a few parameters: setting
+  // one allocates nothing in a frame, the first time a guard sees the hero included.
+  Animator() {
+    history_.reserve(kRecordLimit);
+    parameters_.reserve(kParameterRoom);
+  }
+
   float speed = 1.0f;
   std::vector<AnimatorReaction> reactions;
 
@@ -102,6 +109,7 @@ class Animator : public Component {
   size_t recordCount() const { return history_.size(); }
   void ClearRecords() { history_.clear(); }
   static constexpr size_t kRecordLimit = 1024;
+  static constexpr size_t kParameterRoom = 16;
 
   void LateUpdate() override;
 

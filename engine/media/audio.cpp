@@ -131,6 +131,7 @@ void AudioSource::Stop() {
 bool AudioSource::isPlaying() const { return voice_ && Audio::backend().IsPlaying(voice_); }
 
 void AudioSource::OnEnable() {
+  Audio::backend();  // made now, with the level, rather than at the first play in some frame
   if (playOnAwake && !clip.empty()) Play();
 }
 

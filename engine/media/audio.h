@@ -45,6 +45,13 @@ class AudioBackend {
 
 class HeadlessAudio final : public AudioBackend {
  public:
+  // The records are bounded and reserved whole, with room for a few voices: a play in a frame
+  // allocates nothing (clip and object names short enough to be kept inline).
+  HeadlessAudio() {
+    records_.reserve(kRecordLimit);
+    voices_.reserve(kVoiceRoom);
+  }
+  static constexpr size_t kVoiceRoom = 64;
   struct Record {
     enum class Kind { Play, Stop };
     Kind kind = Kind::Play;

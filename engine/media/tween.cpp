@@ -80,8 +80,17 @@ struct TweenSystem {
   std::vector<uint32_t> freeSlots;
   int live = 0;
 
+  // Room for this many tweens at once before the slots grow: starting one in a frame allocates
+  // nothing.
+  static constexpr size_t kRoom = 256;
+
   static TweenSystem& Get() {
-    static TweenSystem system;
+    static TweenSystem system = [] {
+      TweenSystem made;
+      made.slots.reserve(kRoom);
+      made.freeSlots.reserve(kRoom);
+      return made;
+    }();
     return system;
   }
 

@@ -21,6 +21,15 @@ namespace engine {
 
 class RayFan {
  public:
+  // Room for this many colliders in reach before the buffers grow: gathers in a frame allocate
+  // nothing.
+  static constexpr size_t kRoom = 256;
+  RayFan() {
+    leaves_.reserve(kRoom);
+    near_.reserve(kRoom);
+    inSector_.reserve(4 * kRoom);
+  }
+
   // Gathers the colliders on `layerMask` within `reach` of `origin`, where queries see them now.
   // Gather again once colliders have moved, been added or gone: each frame, at least.
   void Gather(glm::vec3 origin, float reach, int layerMask = kDefaultRaycastLayers,
