@@ -425,8 +425,8 @@ bool PhysicsWorld::Raycast(const RayQuery& ray, RaycastHit* hit) {
 
 void PhysicsWorld::GatherFan(glm::vec3 origin, float reach, int layerMask, bool hitTriggers,
                              std::vector<RayIndex::Leaf>& out) {
+  index_.Gather(origin, reach, layerMask, hitTriggers, out);
   const glm::vec3 lo = origin - reach, hi = origin + reach;
-  index_.Gather(lo, hi, layerMask, hitTriggers, out);
   if (!(looseLayers_ & layerMask)) return;
   for (const PhysicsBody* b : loose_) {
     if (!(b->layerBit & layerMask) || (b->trigger && !hitTriggers)) continue;

@@ -147,17 +147,21 @@ void RayIndex::Cast(const RayQuery& ray, const RaySlab& slab, RayBest& hit) cons
   }
 }
 
-void RayIndex::Gather(glm::vec3 lo, glm::vec3 hi, int layerMask, bool hitTriggers, std::vector<Leaf>& out) const {
+void RayIndex::Gather(glm::vec3 origin, float reach, int layerMask, bool hitTriggers, std::vector<Leaf>& out) const {
   if (nodes_.empty()) return;
-  auto overlaps = [&](glm::vec3 a, glm::vec3 b) {
-    return a.x <= hi.x && b.x >= lo.x && a.y <= hi.y && b.y >= lo.y && a.z <= hi.z && b.z >= lo.z;
+  // Bounds further than the reach from the origin are left out; a little slack keeps rounding
+  // from leaving out one that a ray of the full reach could still touch.
+  const float r = reach * (1.0f + 1e-5f) + 1e-5f, r2 = r * r;
+  auto near = [&](glm::vec3 a, glm::vec3 b) {
+    const glm::vec3 out = glm::max(glm::max(a - origin, origin - b), 0.0f);
+    return glm::dot(out, out) <= r2;
   };
   uint32_t stack[kStackSize];
   int top = 0;
   stack[top++] = 0;
   while (top > 0) {
     const Node& node = nodes_[stack[--top]];
-    if (!(node.layers & layerMask) || !overlaps(node.lo, node.hi)) continue;
+    if (!(node.layers & layerMask) || !near(node.lo, node.hi)) continue;
     if (!node.count) {
       stack[top++] = node.right;
       stack[top++] = uint32_t(&node - nodes_.data()) + 1;
@@ -165,8 +169,7 @@ void RayIndex::Gather(glm::vec3 lo, glm::vec3 hi, int layerMask, bool hitTrigger
     }
     for (uint32_t i = node.first; i < node.first + node.count; ++i) {
       const Leaf& leaf = leaves_[i];
-      if ((leaf.layerBit & layerMask) && !(leaf.trigger && !hitTriggers) && overlaps(leaf.lo, leaf.hi))
-        out.push_back(leaf);
+      if ((leaf.layerBit & layerMask) && !(leaf.trigger && !hitTriggers) && near(leaf.lo, leaf.hi)) out.push_back(leaf);
     }
   }
 }

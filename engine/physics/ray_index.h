@@ -70,8 +70,8 @@ class RayIndex {
 
   // Lowers `hit.best` to the nearest body of the index the ray meets.
   void Cast(const RayQuery& ray, const RaySlab& slab, RayBest& hit) const;
-  // Appends the leaves on `layerMask` whose bounds overlap the box from lo to hi.
-  void Gather(glm::vec3 lo, glm::vec3 hi, int layerMask, bool hitTriggers, std::vector<Leaf>& out) const;
+  // Appends the leaves on `layerMask` whose bounds come within `reach` of `origin`.
+  void Gather(glm::vec3 origin, float reach, int layerMask, bool hitTriggers, std::vector<Leaf>& out) const;
 
  private:
   struct Node {

@@ -82,6 +82,15 @@ glm::vec3 Dir(float degrees) { return {std::sin(degrees * kDegToRad), 0.0f, std:
 // keeps the rounding from adding up.
 constexpr int kExactEvery = 16;
 
+// One ray of the fan. Inlined into the fan's loop: the direction stays in registers instead of a
+// round trip through memory that the next load cannot take from the two stores.
+[[gnu::always_inline]] inline FieldOfView::ViewCastInfo CastInFan(const engine::RayFan& fan, float radius, float angle,
+                                                                  glm::vec3 dir) {
+  engine::RaycastHit hit;
+  if (fan.Raycast(dir, hit, radius)) return {true, hit.point, hit.distance, angle, dir};
+  return {false, fan.origin() + dir * radius, radius, angle, dir};
+}
+
 }  // namespace
 
 void FieldOfView::DrawFieldOfView() {
@@ -101,7 +110,7 @@ void FieldOfView::DrawFieldOfView() {
     const float angle = yaw - viewAngle / 2.0f + stepAngleSize * float(i);
     dir = i % kExactEvery == 0 ? Dir(angle)
                                : glm::vec3(dir.x * turnCos + dir.z * turnSin, 0.0f, dir.z * turnCos - dir.x * turnSin);
-    const ViewCastInfo newViewCast = FanCast(angle, dir);
+    const ViewCastInfo newViewCast = CastInFan(fan_, viewRadius, angle, dir);
     if (i > 0) {
       const bool edgeDstThresholdExceeded = std::abs(oldViewCast.dst - newViewCast.dst) > edgeDstThreshold;
       if (oldViewCast.hit != newViewCast.hit || (oldViewCast.hit && newViewCast.hit && edgeDstThresholdExceeded)) {
@@ -140,9 +149,7 @@ FieldOfView::EdgeInfo FieldOfView::FindEdge(ViewCastInfo minViewCast, ViewCastIn
 }
 
 FieldOfView::ViewCastInfo FieldOfView::FanCast(float globalAngle, glm::vec3 dir) const {
-  engine::RaycastHit hit;
-  if (fan_.Raycast(dir, hit, viewRadius)) return {true, hit.point, hit.distance, globalAngle, dir};
-  return {false, fan_.origin() + dir * viewRadius, viewRadius, globalAngle, dir};
+  return CastInFan(fan_, viewRadius, globalAngle, dir);
 }
 
 FieldOfView::EdgeInfo FieldOfView::FindEdgeInFan(ViewCastInfo minViewCast, ViewCastInfo maxViewCast) const {
