@@ -11,6 +11,7 @@
 #include <benchmark/benchmark.h>
 #include <btBulletCollisionCommon.h>
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <memory>
@@ -132,6 +133,33 @@ void BM_GameFrame(benchmark::State& state) {
     state.counters["vs_reference"] = us / it->second;  // goal: at most 0.05
 }
 
+// Allocations from the first frame after the level's start on, over many frames: the first
+// time each guard sees the hero (its kill sequence sets triggers, plays a sound) included.
+// Args: guards, frames.
+void BM_GameFrameAllocations(benchmark::State& state) {
+  const Layout l = MakeLayout(int(state.range(0)), 200);
+  GameLevel level(l, 91);
+  // The level starts: Awake, OnEnable and Start, the first steps, still bodies settled into the
+  // ray index. Nobody sees the hero in this second.
+  World::Get().RunFrames(60);
+  std::vector<char> sawHero(level.zones.size(), 0);
+  long allocating = 0, allocations = 0;
+  for (auto _ : state) {
+    for (int64_t f = 0; f < state.range(1); ++f) {
+      const long before = hushwing::bench::Allocations();
+      World::Get().Frame();
+      const long made = hushwing::bench::Allocations() - before;
+      allocating += made != 0;
+      allocations += made;
+      for (size_t g = 0; g < level.zones.size(); ++g) sawHero[g] |= level.zones[g]->canSeePlayer;
+    }
+  }
+  state.counters["frames"] = double(state.range(1));
+  state.counters["allocating_frames"] = double(allocating);
+  state.counters["allocations"] = double(allocations);
+  state.counters["guards_that_saw_the_hero"] = double(std::count(sawHero.begin(), sawHero.end(), 1));
+}
+
 // The shared workload (10 and 50 guards), then the scaling runs: more guards, more obstacles.
 void VisionWorlds(benchmark::internal::Benchmark* b) {
   for (int guards : {1, 10, 50, 200, 1000}) b->Args({guards, 91, 200});
@@ -143,3 +171,4 @@ void VisionWorlds(benchmark::internal::Benchmark* b) {
 
 BENCHMARK(BM_VisionReferenceBullet)->Apply(VisionWorlds);
 BENCHMARK(BM_GameFrame)->Apply(VisionWorlds);
+BENCHMARK(BM_GameFrameAllocations)->Args({10, 100000})->Args({50, 20000})->Iterations(1)->Unit(benchmark::kMillisecond);

@@ -31,11 +31,12 @@ struct CircleStick final : engine::StickSource {
   }
 };
 
-constexpr int kFloorLayer = 8, kObstacleLayer = 9;
+constexpr int kFloorLayer = 8, kObstacleLayer = 9, kHeroLayer = 10;
 
 // The same world as a level: content prefabs for the hero and the guards, colliders for the rest.
 struct GameLevel {
   std::vector<hushwing::gameplay::FieldOfView*> cones;
+  std::vector<hushwing::gameplay::FieldOFViewAttack*> zones;
 
   GameLevel(const Layout& l, int rays) {
     using namespace engine;
@@ -73,6 +74,7 @@ struct GameLevel {
       cones.push_back(cone);
       auto* zone = eyes.GetComponent<hushwing::gameplay::FieldOFViewAttack>();
       zone->radius = float(kSphereR);
+      zones.push_back(zone);
       // The kill sequence's targets: the hero's two forms and a stand-in defeat panel.
       zone->PlayerDeath = hero.transform().Find("Bird/Model")->gameObject().GetComponent<Animator>();
       zone->PlayerDeathPlant = hero.GetComponent<Animator>();
