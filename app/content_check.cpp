@@ -99,13 +99,26 @@ void CheckScript(std::vector<std::string>& problems, const std::string& file, co
     problems.push_back(file + ": the start scene " + std::to_string(*script.startScene) + " is not in the build list");
   if (!script.startScenePath.empty() && !fs::is_regular_file(Content::PathOf(script.startScenePath)))
     problems.push_back(file + ": the start scene '" + script.startScenePath + "' does not exist");
-  // Without a start line the run starts at build index 0 with the list as shipped; scene steps
-  // beyond it are still a fault when the script opens a listed scene only.
-  for (const ScriptStep& step : script.steps)
-    if ((step.kind == ScriptStep::Kind::Scene || step.kind == ScriptStep::Kind::ExpectScene) && step.value >= count &&
-        script.startScenePath.empty())
-      problems.push_back(file + ":" + std::to_string(step.line) + ": build index " + std::to_string(step.value) +
-                         " is not in the build list");
+  // Scenes by name, as the world looks them up: a listed scene's file name or path, or the scene
+  // file the script starts in (appended to the list for its run).
+  std::vector<std::string> known = lists.scenes;
+  if (!script.startScenePath.empty()) known.push_back(script.startScenePath);
+  const auto named = [&](const std::string& name) {
+    return std::any_of(known.begin(), known.end(),
+                       [&](const std::string& path) { return path == name || fs::path(path).stem() == name; });
+  };
+  if (!script.startSceneName.empty() && !named(script.startSceneName))
+    problems.push_back(file + ": the start scene '" + script.startSceneName + "' is not in the build list");
+  // A script that starts in a scene file by path may open the index that file is given.
+  const int indices = count + (script.startScenePath.empty() ? 0 : 1);
+  for (const ScriptStep& step : script.steps) {
+    if (step.kind != ScriptStep::Kind::Scene && step.kind != ScriptStep::Kind::ExpectScene) continue;
+    const std::string where = file + ":" + std::to_string(step.line) + ": ";
+    if (!step.scene.empty() && !named(step.scene))
+      problems.push_back(where + "no scene '" + step.scene + "' in the build list");
+    else if (step.scene.empty() && step.value >= indices)
+      problems.push_back(where + "build index " + std::to_string(step.value) + " is not in the build list");
+  }
 }
 
 }  // namespace

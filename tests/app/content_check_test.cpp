@@ -78,6 +78,7 @@ TEST_F(ContentCheckTest, TheBuildListAndScriptsMustNameScenesOfThisBuild) {
                           "development": ["scenes/demo.json", "scenes/missing.json"]})");
   Write("scripts/far.txt", "start scene 9\nscene 12 at 1 s\n");
   Write("scripts/lost.txt", "start scene scenes/nowhere.json\n");
+  Write("scripts/named.txt", "start scene level_99\nexpect scene flow_shopp at 2 s\n");
   const std::vector<std::string> problems = CheckContent();
   for (const char* expected : {
            "build.json: scene 'scenes/startup.json' is listed twice",
@@ -86,6 +87,8 @@ TEST_F(ContentCheckTest, TheBuildListAndScriptsMustNameScenesOfThisBuild) {
            "scripts/far.txt: the start scene 9 is not in the build list",
            "scripts/far.txt:2: build index 12 is not in the build list",
            "scripts/lost.txt: the start scene 'scenes/nowhere.json' does not exist",
+           "scripts/named.txt: the start scene 'level_99' is not in the build list",
+           "scripts/named.txt:2: no scene 'flow_shopp' in the build list",
        })
     EXPECT_NE(std::find(problems.begin(), problems.end(), std::string(expected)), problems.end())
         << expected << "\n"
