@@ -47,12 +47,14 @@ void DrawBox(glm::vec3 center, const glm::mat3& axes, glm::vec3 half, Color colo
                                        {0, 1, 5, 4}, {4, 5, 7, 6}, {0, 2, 3, 1}};
   static constexpr int kNormalAxis[6] = {0, 0, 1, 1, 2, 2};
   static constexpr float kNormalSign[6] = {1, -1, 1, -1, 1, -1};
+  glShadeModel(GL_FLAT);  // one colour a face: nothing to interpolate across a floor
   glBegin(GL_QUADS);
   for (int f = 0; f < 6; ++f) {
     SetLit(color, axes[kNormalAxis[f]] * kNormalSign[f]);
     for (int k = 0; k < 4; ++k) Vertex(corner(kFaces[f][k]));
   }
   glEnd();
+  glShadeModel(GL_SMOOTH);
   if (color.w < 1.0f) return;
   SetColor(color, 0.35f);
   glBegin(GL_LINES);

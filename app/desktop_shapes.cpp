@@ -66,12 +66,14 @@ void Box(glm::vec3 c, glm::vec3 h, Color color) {
                                        {0, 1, 5, 4}, {4, 5, 7, 6}, {0, 2, 3, 1}};
   static constexpr glm::vec3 kNormals[6] = {{1, 0, 0}, {-1, 0, 0}, {0, 1, 0}, {0, -1, 0}, {0, 0, 1}, {0, 0, -1}};
   auto corner = [&](int i) { return c + glm::vec3((i & 1) ? h.x : -h.x, (i & 2) ? h.y : -h.y, (i & 4) ? h.z : -h.z); };
+  glShadeModel(GL_FLAT);  // one colour a face
   glBegin(GL_QUADS);
   for (int f = 0; f < 6; ++f) {
     Shade(color, kNormals[f]);
     for (int k = 0; k < 4; ++k) Vertex(corner(kFaces[f][k]));
   }
   glEnd();
+  glShadeModel(GL_SMOOTH);
 }
 
 void Ball(glm::vec3 c, glm::vec3 r, Color color, int detail) {
@@ -129,6 +131,7 @@ void Tube(glm::vec3 a, glm::vec3 b, float ra, float rb, Color color, int slices)
 
 void Disc(glm::vec3 c, float radius, Color color, int slices) {
   glColor4f(color.x, color.y, color.z, color.w);
+  glShadeModel(GL_FLAT);
   glBegin(GL_TRIANGLE_FAN);
   Vertex(c);
   for (int k = 0; k <= slices; ++k) {
@@ -136,10 +139,12 @@ void Disc(glm::vec3 c, float radius, Color color, int slices) {
     Vertex(c + glm::vec3(std::cos(t), 0.0f, std::sin(t)) * radius);
   }
   glEnd();
+  glShadeModel(GL_SMOOTH);
 }
 
 void Ring(glm::vec3 c, float inner, float outer, Color color, int slices) {
   glColor4f(color.x, color.y, color.z, color.w);
+  glShadeModel(GL_FLAT);
   glBegin(GL_QUAD_STRIP);
   for (int k = 0; k <= slices; ++k) {
     const float t = 2 * kPi * float(k) / float(slices);
@@ -148,6 +153,7 @@ void Ring(glm::vec3 c, float inner, float outer, Color color, int slices) {
     Vertex(c + d * outer);
   }
   glEnd();
+  glShadeModel(GL_SMOOTH);
 }
 
 }  // namespace hushwing::desktop
