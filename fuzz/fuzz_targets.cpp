@@ -3,9 +3,13 @@
 #include <unistd.h>
 
 #include <array>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <memory>
+#include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/script.h"
@@ -66,6 +70,55 @@ void Check(bool ok, const std::string& what) {
   if (!ok) throw FuzzCheckFailed(what);
 }
 
+// Well-formed UTF-8: no stray continuation byte, overlong form, surrogate or code point past
+// U+10FFFF.
+bool IsUtf8(std::string_view text) {
+  for (size_t i = 0; i < text.size();) {
+    const auto lead = uint8_t(text[i]);
+    size_t length = lead < 0x80 ? 1 : (lead >> 5) == 0x6 ? 2 : (lead >> 4) == 0xE ? 3 : (lead >> 3) == 0x1E ? 4 : 0;
+    if (length == 0 || i + length > text.size()) return false;
+    uint32_t code = length == 1 ? lead : lead & (0x7F >> length);
+    for (size_t k = 1; k < length; ++k) {
+      const auto next = uint8_t(text[i + k]);
+      if ((next >> 6) != 0x2) return false;
+      code = (code << 6) | (next & 0x3F);
+    }
+    static constexpr uint32_t kSmallest[] = {0, 0, 0x80, 0x800, 0x10000};
+    if (code < kSmallest[length] || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return false;
+    i += length;
+  }
+  return true;
+}
+
+// A reader quotes damaged bytes escaped, so what it says is always UTF-8.
+void CheckUtf8(std::string_view text, const char* what) {
+  if (IsUtf8(text)) return;
+  std::string shown;
+  for (char c : text) {
+    char escaped[5];
+    std::snprintf(escaped, sizeof escaped, "\\x%02x", unsigned(uint8_t(c)));
+    shown += (c >= 0x20 && c < 0x7F) ? std::string(1, c) : std::string(escaped);
+  }
+  throw FuzzCheckFailed(std::string(what) + " is not UTF-8: " + shown);
+}
+
+// Keeps the first log line that is not UTF-8, for the check at the end of the entry.
+class Utf8LogCheck final : public engine::LogSink {
+ public:
+  void Write(const engine::LogEntry& entry) override {
+    std::lock_guard lock(mutex_);
+    if (bad_.empty() && !IsUtf8(entry.message)) bad_ = entry.message;
+  }
+  std::string TakeBad() {
+    std::lock_guard lock(mutex_);
+    return std::exchange(bad_, {});
+  }
+
+ private:
+  std::mutex mutex_;
+  std::string bad_;
+};
+
 // The content folder the game ships, for scenes that instantiate its prefabs.
 fs::path ShippedContent() {
   if (const char* env = std::getenv("HUSHWING_CONTENT")) return env;
@@ -76,17 +129,27 @@ template <typename T>
 void TryLoad(const platform::SaveFile& save, const std::string& key, const T& fallback) {
   try {
     (void)save.Load(key, fallback);
-  } catch (const platform::SaveFormatError&) {}
+  } catch (const platform::SaveFormatError& e) { CheckUtf8(e.what(), "a save file error"); }
 }
 
-// Quiets the log and makes the scratch folder; each entry calls it.
-void SetUpOnce() {
-  static const bool done = [] {
+// The log goes to the UTF-8 check alone; the scratch folder is made once.
+Utf8LogCheck& LogCheck() {
+  static const std::shared_ptr<Utf8LogCheck> check = [] {
+    auto sink = std::make_shared<Utf8LogCheck>();
     engine::Debug::ClearSinks();
+    engine::Debug::AddSink(sink);
     ScratchDir();
-    return true;
+    return sink;
   }();
-  (void)done;
+  return *check;
+}
+
+// Every entry runs through this: what it logged must be UTF-8 too.
+template <void (*Entry)(Input)>
+void Checked(Input input) {
+  LogCheck().TakeBad();
+  Entry(input);
+  CheckUtf8(LogCheck().TakeBad(), "a log line");
 }
 
 }  // namespace
@@ -94,7 +157,6 @@ void SetUpOnce() {
 // Any bytes open as a store (damaged ones are set aside), every entry loads as every type or
 // refuses with SaveFormatError, and a store synced over them reads back whole.
 void FuzzSaveFile(Input input) {
-  SetUpOnce();
   fs::path dir = EmptyFolder("save");
   fs::path path = dir / "game.hwsave";
   WriteFile(path, input);
@@ -117,13 +179,12 @@ void FuzzSaveFile(Input input) {
   platform::SaveFile fresh(dir / "fresh.hwsave");
   try {
     fresh.WriteBytes(input);
-  } catch (const platform::SaveFormatError&) {}
+  } catch (const platform::SaveFormatError& e) { CheckUtf8(e.what(), "a save file error"); }
 }
 
 // Any bytes load as preferences (a damaged file is set aside), and what Save writes over them
 // reads back at the next start.
 void FuzzPrefs(Input input) {
-  SetUpOnce();
   fs::path path = EmptyFolder("prefs") / "prefs.json";
   WriteFile(path, input);
   engine::PlayerPrefs::Open(path.string());
@@ -140,7 +201,6 @@ void FuzzPrefs(Input input) {
 // The bytes as a scene or prefab file beside the shipped prefabs and scenes: it builds, or fails
 // with ContentError.
 void FuzzContent(Input input) {
-  SetUpOnce();
   static const fs::path root = [] {
     fs::path dir = EmptyFolder("content");
     for (const char* folder : {"prefabs", "scenes", "input"})
@@ -153,33 +213,33 @@ void FuzzContent(Input input) {
   engine::Content::ClearCache();
   try {
     engine::Content::Validate("fuzz.json");
-  } catch (const engine::ContentError&) {}
+  } catch (const engine::ContentError& e) { CheckUtf8(e.what(), "a content error"); }
   engine::Content::ClearCache();
 }
 
 void FuzzDeviceProfile(Input input) {
-  SetUpOnce();
   try {
     (void)platform::ParseDeviceProfile(Text(input), "fuzz.json");
-  } catch (const platform::ConfigFileError&) {}
+  } catch (const platform::ConfigFileError& e) { CheckUtf8(e.what(), "a settings error"); }
 }
 
 void FuzzDeploymentSettings(Input input) {
-  SetUpOnce();
   auto noEnvironment = [](const char*) { return std::optional<std::string>(); };
   try {
     platform::DeploymentSettings settings = platform::ParseDeploymentSettings(Text(input), "fuzz.json", noEnvironment);
     (void)settings.RedactedText();
-  } catch (const platform::ConfigFileError&) {}
+  } catch (const platform::ConfigFileError& e) { CheckUtf8(e.what(), "a settings error"); }
 }
 
 // The asset parses or fails with InputFormatError; a parsed one enables and disables.
 void FuzzInputAsset(Input input) {
-  SetUpOnce();
   std::unique_ptr<engine::InputActionAsset> asset;
   try {
     asset = engine::InputActionAsset::FromJson(Text(input), "fuzz.json");
-  } catch (const engine::InputFormatError&) { return; }
+  } catch (const engine::InputFormatError& e) {
+    CheckUtf8(e.what(), "an input asset error");
+    return;
+  }
   asset->Enable();
   for (engine::InputAction* action : asset->actions()) action->Update(0.0);
   asset->Disable();
@@ -188,23 +248,22 @@ void FuzzInputAsset(Input input) {
 // Remote values are texts; each reader takes any text, and an integer it accepts prints back to
 // the same number.
 void FuzzRemoteValues(Input input) {
-  SetUpOnce();
   std::string_view text = Text(input);
   if (std::optional<int> value = flow::ParseInt(text))
     Check(flow::ParseInt(std::to_string(*value)) == value, "an accepted integer does not read back");
   (void)flow::ParseIntList(text);
   try {
     (void)Vantor::ParseInt32(text);
-  } catch (const Vantor::FormatError&) {}
+  } catch (const Vantor::FormatError& e) { CheckUtf8(e.what(), "a remote value error"); }
 }
 
 // A script parses, or fails with "FILE:LINE: ..."; parsed steps are in time order.
 void FuzzScript(Input input) {
-  SetUpOnce();
   app::Script script;
   std::string error;
   if (!app::ParseScript(std::string(Text(input)), "fuzz.txt", script, error)) {
     Check(error.starts_with("fuzz.txt:"), "a script error does not name the file and line");
+    CheckUtf8(error, "a script error");
     return;
   }
   const std::vector<app::ScriptStep>& steps = script.steps;
@@ -213,14 +272,14 @@ void FuzzScript(Input input) {
 
 std::span<const Target> Targets() {
   static constexpr std::array<Target, 8> targets = {{
-      {"save_file", FuzzSaveFile},
-      {"prefs", FuzzPrefs},
-      {"content", FuzzContent},
-      {"device_profile", FuzzDeviceProfile},
-      {"deployment_settings", FuzzDeploymentSettings},
-      {"input_asset", FuzzInputAsset},
-      {"remote_values", FuzzRemoteValues},
-      {"script", FuzzScript},
+      {"save_file", Checked<FuzzSaveFile>},
+      {"prefs", Checked<FuzzPrefs>},
+      {"content", Checked<FuzzContent>},
+      {"device_profile", Checked<FuzzDeviceProfile>},
+      {"deployment_settings", Checked<FuzzDeploymentSettings>},
+      {"input_asset", Checked<FuzzInputAsset>},
+      {"remote_values", Checked<FuzzRemoteValues>},
+      {"script", Checked<FuzzScript>},
   }};
   return targets;
 }

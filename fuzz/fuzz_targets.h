@@ -3,7 +3,8 @@
 //
 // Each entry takes arbitrary bytes. It must not crash, trip a sanitizer or let an exception out
 // other than the reader's documented error, and it checks what must hold for any input (a file
-// the game wrote reads back). A failed check throws FuzzCheckFailed.
+// the game wrote reads back; the reader's errors and log lines are UTF-8, damaged bytes quoted
+// escaped). A failed check throws FuzzCheckFailed.
 //
 // One libFuzzer binary per target (fuzz_NAME, built by clang with -DHUSHWING_FUZZ=ON) calls its
 // entry; the regression test replays tests/fuzz/NAME/* through the same entries in every build.
