@@ -1,5 +1,5 @@
-// The desktop player's overlay, drawn with Dear ImGui: the status line, the game's UI canvases,
-// and the debug panel (objects, inspector, recent log lines).
+// The desktop player's developer overlay behind F1, drawn with Dear ImGui: the status line (scene,
+// frame, FPS) and the debug panel (objects, inspector, recent log lines); and the scene's world texts.
 #pragma once
 
 #include <cstddef>
@@ -14,6 +14,8 @@
 #include "app/desktop_view.h"
 #include "engine/core/log.h"
 #include "engine/core/object.h"
+
+struct ImFont;
 
 namespace hushwing::desktop {
 
@@ -38,13 +40,12 @@ struct HudState {
   engine::ObjectId selected;
   size_t logSeen = 0;  // log total when the log was last scrolled to the bottom
   glm::vec2 stick{0.0f};
-  std::vector<engine::ObjectId> bars;  // images seen partly filled: shown as progress bars from then on
-  // Actions the overlay wants run by the game (button presses); run at the start of the next frame
-  // so game code never runs while the frame is being drawn.
-  std::vector<std::function<void()>> pending;
 };
 
-// Draws every overlay window for this frame. Call between ImGui::NewFrame and ImGui::Render.
-void DrawHud(HudState& state, const LogRing& log, const Camera& camera);
+// Texts placed in the scene, where they stand, behind the game's UI.
+void DrawWorldLabels(const Camera& camera, ImFont* font);
+
+// Draws the developer overlay when it is open. Call between ImGui::NewFrame and ImGui::Render.
+void DrawHud(HudState& state, const LogRing& log);
 
 }  // namespace hushwing::desktop

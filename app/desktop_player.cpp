@@ -1,5 +1,6 @@
 // The desktop player: an SDL2 window with an OpenGL 2.1 context and Dear ImGui, running the world
 // on the wall clock and drawing it from the render step of every frame.
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -15,9 +16,11 @@
 #include <imgui.h>
 #include <stb_image_write.h>
 
+#include "app/desktop_ads.h"
 #include "app/desktop_audio.h"
 #include "app/desktop_draw.h"
 #include "app/desktop_hud.h"
+#include "app/desktop_ui.h"
 #include "app/desktop_view.h"
 #include "app/runner.h"
 #include "app/script.h"
@@ -91,6 +94,10 @@ class DesktopPlayer {
   void HandleKey(const SDL_KeyboardEvent& e);
   void ReleaseInput();
   void HandleMouse(const SDL_Event& e);
+  void HandleControllerButton(const SDL_ControllerButtonEvent& e);
+  bool MenuCommand(UiCommand command);
+  void SteerMenus();
+  glm::vec2 ToDrawable(int x, int y) const;
   void OpenController(int deviceIndex);
   glm::vec2 ControllerAxes() const;
   void AttachInput();
@@ -111,6 +118,8 @@ class DesktopPlayer {
   bool minimized_ = false;
   bool captureRequested_ = false;
   std::optional<glm::vec2> dragPress_;  // window pixels, y down
+  bool uiPress_ = false;                // the mouse button went down on the game's UI
+  glm::ivec2 stickFlick_{0};            // the stick's last menu direction, so one push moves once
   glm::vec2 dragNow_{0.0f};
   // What feeds the gamepad's left stick; the gamepad takes the strongest each frame.
   std::shared_ptr<engine::KeyboardStick> keysStick_ = std::make_shared<engine::KeyboardStick>();
@@ -122,6 +131,7 @@ class DesktopPlayer {
   engine::ObjectId followed_;  // the hero the camera last found
   double virtualStep_ = 0.0;   // seconds a frame on the virtual clock; 0 on the wall clock
   std::shared_ptr<HudState> hud_ = std::make_shared<HudState>();
+  std::shared_ptr<GameUi> ui_ = std::make_shared<GameUi>();
   std::shared_ptr<LogRing> log_ = std::make_shared<LogRing>();
   std::shared_ptr<MixerAudio> audio_;
   SoundCues cues_;
@@ -171,6 +181,7 @@ bool DesktopPlayer::Open(const Options& options, std::string& error) {
   ImGui_ImplSDL2_InitForOpenGL(window_, gl_);
   ImGui_ImplOpenGL2_Init();
   imguiStarted_ = true;
+  if (std::string fontError; !ui_->LoadFonts(fontError)) engine::Debug::LogWarning(fontError);
   engine::Debug::AddSink(log_);
   const auto* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
   engine::Debug::Log("desktop player: video driver '" + driver + "', OpenGL renderer '" + (renderer ? renderer : "?") +
@@ -260,13 +271,79 @@ std::optional<engine::Key> KeyFor(SDL_Scancode code) {
   }
 }
 
+// What a key asks of the menus, if anything.
+std::optional<UiCommand> MenuCommandFor(const SDL_Keysym& key, bool menuUp) {
+  switch (key.scancode) {
+    case SDL_SCANCODE_RETURN:
+    case SDL_SCANCODE_KP_ENTER:
+    case SDL_SCANCODE_SPACE: return UiCommand::Submit;
+    case SDL_SCANCODE_ESCAPE:
+    case SDL_SCANCODE_AC_BACK: return UiCommand::Cancel;
+    case SDL_SCANCODE_TAB: return key.mod & KMOD_SHIFT ? UiCommand::Previous : UiCommand::Next;
+    default: break;
+  }
+  // Arrows and WASD steer the hero unless a menu is up.
+  if (!menuUp) return std::nullopt;
+  switch (key.scancode) {
+    case SDL_SCANCODE_UP:
+    case SDL_SCANCODE_W: return UiCommand::Up;
+    case SDL_SCANCODE_DOWN:
+    case SDL_SCANCODE_S: return UiCommand::Down;
+    case SDL_SCANCODE_LEFT:
+    case SDL_SCANCODE_A: return UiCommand::Left;
+    case SDL_SCANCODE_RIGHT:
+    case SDL_SCANCODE_D: return UiCommand::Right;
+    default: return std::nullopt;
+  }
+}
+
+// Back first closes an open full-screen ad, as a phone's back button does.
+bool DesktopPlayer::MenuCommand(UiCommand command) {
+  if (command == UiCommand::Cancel && AdBack()) return true;
+  if (FullScreenAdOpen()) return true;  // the ad covers the menus
+  return ui_->Command(command);
+}
+
 void DesktopPlayer::HandleKey(const SDL_KeyboardEvent& e) {
   const bool down = e.type == SDL_KEYDOWN;
   if (down && !e.repeat && e.keysym.sym == SDLK_F1) hud_->debugPanel = !hud_->debugPanel;
   if (down && !e.repeat && e.keysym.sym == SDLK_F12) captureRequested_ = true;
   if (down && ImGui::GetIO().WantTextInput) return;  // typing into the overlay is not play
   if (down && !e.repeat && e.keysym.sym == SDLK_m && audio_) audio_->SetMuted(!audio_->muted());
+  if (down && !ImGui::GetIO().WantCaptureKeyboard) {
+    if (auto command = MenuCommandFor(e.keysym, ui_->MenuUp()); command && MenuCommand(*command)) return;
+  }
+  // Releases always reach the keyboard, so a key pressed before a menu came up does not stick.
   if (auto key = KeyFor(e.keysym.scancode)) engine::Keyboard::current().SetKey(*key, down);
+}
+
+void DesktopPlayer::HandleControllerButton(const SDL_ControllerButtonEvent& e) {
+  if (e.type != SDL_CONTROLLERBUTTONDOWN) return;
+  switch (e.button) {
+    case SDL_CONTROLLER_BUTTON_A: MenuCommand(UiCommand::Submit); break;
+    case SDL_CONTROLLER_BUTTON_B:
+    case SDL_CONTROLLER_BUTTON_START: MenuCommand(UiCommand::Cancel); break;
+    case SDL_CONTROLLER_BUTTON_DPAD_UP: MenuCommand(UiCommand::Up); break;
+    case SDL_CONTROLLER_BUTTON_DPAD_DOWN: MenuCommand(UiCommand::Down); break;
+    case SDL_CONTROLLER_BUTTON_DPAD_LEFT: MenuCommand(UiCommand::Left); break;
+    case SDL_CONTROLLER_BUTTON_DPAD_RIGHT: MenuCommand(UiCommand::Right); break;
+    case SDL_CONTROLLER_BUTTON_RIGHTSHOULDER: MenuCommand(UiCommand::Next); break;
+    case SDL_CONTROLLER_BUTTON_LEFTSHOULDER: MenuCommand(UiCommand::Previous); break;
+    default: break;
+  }
+}
+
+// While a menu is up, a push of the left stick moves the focus once; it must come back to the
+// middle before it moves it again.
+void DesktopPlayer::SteerMenus() {
+  const glm::vec2 axes = ControllerAxes();
+  glm::ivec2 dir(0);
+  if (std::abs(axes.x) > 0.6f && std::abs(axes.x) >= std::abs(axes.y)) dir.x = axes.x > 0 ? 1 : -1;
+  if (std::abs(axes.y) > 0.6f && std::abs(axes.y) > std::abs(axes.x)) dir.y = axes.y > 0 ? 1 : -1;
+  if (dir == stickFlick_) return;
+  stickFlick_ = dir;
+  if (dir == glm::ivec2(0) || !ui_->MenuUp()) return;
+  MenuCommand(dir.x < 0 ? UiCommand::Left : dir.x > 0 ? UiCommand::Right : dir.y > 0 ? UiCommand::Up : UiCommand::Down);
 }
 
 void DesktopPlayer::ReleaseInput() {
@@ -282,19 +359,40 @@ glm::vec2 StickPoint(SDL_Window* window, glm::vec2 pixels) {
   return {pixels.x, float(h) - pixels.y};
 }
 
+// Window points (what mouse events give) to drawable pixels (what the UI is laid out in).
+glm::vec2 DesktopPlayer::ToDrawable(int x, int y) const {
+  int w = 0, h = 0;
+  SDL_GetWindowSize(window_, &w, &h);
+  const glm::ivec2 pixels = DrawableSize();
+  const glm::vec2 ratio = w > 0 && h > 0 ? glm::vec2(pixels) / glm::vec2(float(w), float(h)) : glm::vec2(1.0f);
+  return glm::vec2(float(x), float(y)) * ratio;
+}
+
+// A press goes to an open full-screen ad, then to the game's UI, and only then becomes the
+// on-screen stick that steers the hero.
 void DesktopPlayer::HandleMouse(const SDL_Event& e) {
   const bool overlay = ImGui::GetIO().WantCaptureMouse;
+  const glm::ivec2 screen = DrawableSize();
   if (e.type == SDL_MOUSEBUTTONDOWN && e.button.button == SDL_BUTTON_LEFT && !overlay) {
+    const glm::vec2 p = ToDrawable(e.button.x, e.button.y);
+    if (AdPointerDown(p, glm::vec2(screen))) return;
+    if ((uiPress_ = ui_->PointerDown(p))) return;
     dragPress_ = glm::vec2(float(e.button.x), float(e.button.y));
     dragNow_ = *dragPress_;
     touchStick_->BeginDrag(StickPoint(window_, dragNow_));
   } else if (e.type == SDL_MOUSEBUTTONUP && e.button.button == SDL_BUTTON_LEFT) {
+    if (uiPress_) ui_->PointerUp(ToDrawable(e.button.x, e.button.y));
+    uiPress_ = false;
     dragPress_.reset();
     touchStick_->EndDrag();
   } else if (e.type == SDL_MOUSEMOTION) {
+    ui_->PointerMove(ToDrawable(e.motion.x, e.motion.y));
     dragNow_ = glm::vec2(float(e.motion.x), float(e.motion.y));
     touchStick_->Drag(StickPoint(window_, dragNow_));
   } else if (e.type == SDL_MOUSEWHEEL && !overlay) {
+    int x = 0, y = 0;
+    SDL_GetMouseState(&x, &y);
+    if (ui_->Wheel(ToDrawable(x, y), float(e.wheel.y))) return;
     zoom_ = glm::clamp(zoom_ * (e.wheel.y > 0 ? 0.9f : 1.1f), 0.3f, 4.0f);
   }
 }
@@ -345,6 +443,8 @@ void DesktopPlayer::PollEvents() {
       case SDL_MOUSEBUTTONUP:
       case SDL_MOUSEMOTION:
       case SDL_MOUSEWHEEL: HandleMouse(e); break;
+      case SDL_CONTROLLERBUTTONDOWN:
+      case SDL_CONTROLLERBUTTONUP: HandleControllerButton(e.cbutton); break;
       case SDL_CONTROLLERDEVICEADDED: OpenController(e.cdevice.which); break;
       case SDL_CONTROLLERDEVICEREMOVED:
         if (controller_ && e.cdevice.which == SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(controller_))) {
@@ -402,8 +502,13 @@ void DesktopPlayer::Render() {
   ImGui::NewFrame();
   const Happenings happened = DrawWorld(camera_, size);
   if (audio_) cues_.Update(*audio_, happened);
+  // The game's own screen, back to front: texts in the scene, the canvases, the ads over them.
+  ImDrawList& screen = *ImGui::GetBackgroundDrawList();
+  DrawWorldLabels(camera_, ui_->font(true));
+  ui_->Draw(screen, glm::vec2(size));
+  DrawAds(screen, glm::vec2(size), ui_->font(false), ui_->font(true));
   hud_->stick = engine::Gamepad::current().leftStick();
-  DrawHud(*hud_, *log_, camera_);
+  DrawHud(*hud_, *log_);
   DrawDragStick(dragPress_, touchStick_->Read());
   ImGui::Render();
   ImGui_ImplOpenGL2_RenderDrawData(ImGui::GetDrawData());
@@ -427,9 +532,9 @@ int DesktopPlayer::Run(const Options& o) {
   World& world = World::Get();
   world.SetRenderer([this] { Render(); });
   // Clicks collected while drawing run at the start of the next frame, outside the draw.
-  engine::ScopedConnection pending = World::OnBeforeFrame([hud = hud_] {
+  engine::ScopedConnection pending = World::OnBeforeFrame([ui = ui_] {
     std::vector<std::function<void()>> actions;
-    actions.swap(hud->pending);
+    actions.swap(ui->pending);
     for (auto& action : actions) action();
   });
   AttachInput();
@@ -438,6 +543,7 @@ int DesktopPlayer::Run(const Options& o) {
   while (!quit_ && !world.quitRequested() && !(o.frames && frame >= *o.frames)) {
     const uint64_t start = SDL_GetPerformanceCounter();
     PollEvents();
+    SteerMenus();
     if (quit_) break;
     if (minimized_) {
       SDL_Delay(50);  // the game stands still while the window is minimised, as on a phone

@@ -38,16 +38,6 @@ inline glm::vec3 Follow(glm::vec3 current, glm::vec3 goal, float deltaSeconds, f
   return goal + (current - goal) * keep;
 }
 
-// The canvas is laid out at this size in canvas units and scaled to the window.
-constexpr glm::vec2 kReferenceResolution(720.0f, 1280.0f);
-
-// Canvas units to window pixels: the width's and the height's ratio to the reference weighed
-// equally (in log space), so a window that is wider or taller than a phone keeps the layout whole.
-inline float CanvasScale(glm::vec2 window, glm::vec2 reference = kReferenceResolution) {
-  if (window.x <= 0.0f || window.y <= 0.0f) return 1.0f;
-  return std::sqrt((window.x / reference.x) * (window.y / reference.y));
-}
-
 // "WxH" in pixels, each side from 160 to 8192; false, and nothing set, otherwise.
 inline bool ParseWindowSize(std::string_view text, int& width, int& height) {
   auto number = [](std::string_view part, int& out) {

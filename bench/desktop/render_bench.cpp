@@ -21,7 +21,7 @@
 
 #include "app/desktop_ads.h"
 #include "app/desktop_draw.h"
-#include "app/desktop_hud.h"
+#include "app/desktop_ui.h"
 #include "app/desktop_view.h"
 #include "app/options.h"
 #include "app/runner.h"
@@ -67,6 +67,7 @@ class Stage {
     ImGui::GetIO().IniFilename = nullptr;
     ImGui_ImplSDL2_InitForOpenGL(window_, gl_);
     ImGui_ImplOpenGL2_Init();
+    if (!ui_.LoadFonts(error)) return false;
 
     engine::Debug::ClearSinks();  // the level's log lines would drown the figures
     engine::World::Reset(std::make_unique<engine::VirtualClock>(1.0 / 60.0));
@@ -108,14 +109,15 @@ class Stage {
     desktop::DrawWorld(camera_, kSize);
     glFinish();
     const auto t1 = Clock::now();
-    OverlayFrame([&] { desktop::DrawHud(hud_, log_, camera_); });  // the canvases, and the ads over them
+    const glm::vec2 screen(kSize);
+    OverlayFrame([&] { ui_.Draw(*ImGui::GetBackgroundDrawList(), screen); });  // the canvases
     const auto t2 = Clock::now();
-    OverlayFrame([] { desktop::DrawAds(); });  // the ads alone, to take out of the overlay's time
+    OverlayFrame([&] { desktop::DrawAds(*ImGui::GetBackgroundDrawList(), screen, ui_.font(false), ui_.font(true)); });
     const auto t3 = Clock::now();
     world = Ms(t1 - t0);
+    ui = Ms(t2 - t1);
     ads = Ms(t3 - t2);
-    ui = std::max(0.0, Ms(t2 - t1) - ads);
-    hud_.pending.clear();  // nothing is clicked here
+    ui_.pending.clear();  // nothing is clicked here
   }
 
  private:
@@ -135,8 +137,7 @@ class Stage {
   std::filesystem::path dataDir_;
   bool booted_ = false;
   desktop::Camera camera_;
-  desktop::HudState hud_;
-  desktop::LogRing log_;
+  desktop::GameUi ui_;
 };
 
 // Drawing only, the game standing still: what the renderer costs per frame.

@@ -1,9 +1,8 @@
-// The desktop player's camera maths and the choice of UI widgets it shows.
+// The desktop player's camera maths and window size.
 #include <string>
 #include <vector>
 
 #include "app/desktop_view.h"
-#include "app/desktop_widgets.h"
 #include "fixture.h"
 
 using namespace engine;
@@ -84,7 +83,7 @@ TEST(DesktopWindow, SizeOptionTakesWidthByHeightWithinLimits) {
   }
 }
 
-TEST(DesktopWindow, DefaultIsAPortraitPhoneAndTheCanvasScalesFromTheReference) {
+TEST(DesktopWindow, DefaultIsAPortraitPhone) {
   for (int display : {0, 300, 768, 1080, 2160}) {
     SCOPED_TRACE(display);
     const glm::ivec2 size = PhoneWindowSize(display);
@@ -92,109 +91,6 @@ TEST(DesktopWindow, DefaultIsAPortraitPhoneAndTheCanvasScalesFromTheReference) {
     EXPECT_NEAR(float(size.x) / float(size.y), 9.0f / 16.0f, 0.01f);
     if (display > 0) { EXPECT_LE(size.y, std::max(display, 320)); }
   }
-  EXPECT_FLOAT_EQ(CanvasScale(kReferenceResolution), 1.0f);
-  EXPECT_FLOAT_EQ(CanvasScale(kReferenceResolution * 0.5f), 0.5f);
-  // A landscape window of the same area keeps the same scale, so the layout is neither cut nor tiny.
-  EXPECT_FLOAT_EQ(CanvasScale({1280.0f, 720.0f}), 1.0f);
-  EXPECT_FLOAT_EQ(CanvasScale({0.0f, 720.0f}), 1.0f);
-}
-
-// A victory panel: a title, a "Continue" button with its caption, a fill bar, and things that
-// must stay out of the list.
-class DesktopWidgets : public hushwing::testing::WorldTest {
- protected:
-  void SetUp() override {
-    WorldTest::SetUp();
-    panel = &GameObject::Create("Victory");
-    canvas = &panel->AddComponent<Canvas>();
-    receiver = &panel->AddComponent<InputReceiver>();
-    Child(*panel, "Title").AddComponent<Text>().text = "<b>Level complete</b>";
-    GameObject& go = Child(*panel, "Continue");
-    button = &go.AddComponent<Button>();
-    Child(go, "Label").AddComponent<Text>().text = "Continue";
-    Child(*panel, "Progress").AddComponent<Image>().set_fillAmount(0.25f);
-    GameObject& hidden = Child(*panel, "Hidden");
-    hidden.AddComponent<Text>().text = "secret";
-    hidden.SetActive(false);
-    Child(*panel, "Muted").AddComponent<Text>().set_enabled(false);
-  }
-
-  static GameObject& Child(GameObject& parent, std::string name) {
-    GameObject& child = GameObject::Create(std::move(name));
-    child.transform().SetParent(&parent.transform());
-    return child;
-  }
-
-  static std::vector<std::string> Labels(const std::vector<Widget>& widgets) {
-    std::vector<std::string> out;
-    for (const Widget& w : widgets) out.push_back(w.label);
-    return out;
-  }
-
-  GameObject* panel = nullptr;
-  Canvas* canvas = nullptr;
-  InputReceiver* receiver = nullptr;
-  Button* button = nullptr;
-};
-
-TEST_F(DesktopWidgets, ListsShownWidgetsInHierarchyOrder) {
-  const std::vector<Widget> widgets = CollectWidgets(*canvas);
-  EXPECT_EQ(Labels(widgets), (std::vector<std::string>{"Level complete", "Continue", "Progress"}));
-  ASSERT_EQ(widgets.size(), 3u);
-  EXPECT_EQ(widgets[1].kind, Widget::Kind::Button);
-  EXPECT_TRUE(widgets[1].pressable);
-  EXPECT_EQ(widgets[1].depth, 1);
-  EXPECT_EQ(widgets[2].kind, Widget::Kind::Image);
-  EXPECT_FLOAT_EQ(widgets[2].value, 0.25f);
-}
-
-TEST_F(DesktopWidgets, ButtonWithoutCaptionIsNamedAfterItsObject) {
-  GameObject& go = Child(*panel, "Skip");
-  go.AddComponent<Button>();
-  EXPECT_EQ(Labels(CollectWidgets(*canvas)).back(), "Skip");
-}
-
-TEST_F(DesktopWidgets, ButtonTakesClicksOnlyWhenInteractableAndReceived) {
-  struct Case {
-    const char* name;
-    bool interactable, buttonEnabled, receiverEnabled;
-    bool pressable;
-  };
-  for (const Case& c :
-       {Case{"all on", true, true, true, true}, Case{"not interactable", false, true, true, false},
-        Case{"button disabled", true, false, true, false}, Case{"receiver disabled", true, true, false, false}}) {
-    SCOPED_TRACE(c.name);
-    button->interactable = c.interactable;
-    button->set_enabled(c.buttonEnabled);
-    receiver->set_enabled(c.receiverEnabled);
-    EXPECT_EQ(Pressable(*button), c.pressable);
-  }
-}
-
-TEST_F(DesktopWidgets, PanelWithoutReceiverTakesClicksButASwitchedOffOneAboveDoesNot) {
-  World::Get().DestroyImmediate(*receiver);
-  EXPECT_TRUE(Pressable(*button));
-  // An overlay's own receiver, switched off, wins over the panel having none above it.
-  GameObject& overlay = Child(*panel, "Overlay");
-  overlay.AddComponent<InputReceiver>().set_enabled(false);
-  button->transform().SetParent(&overlay.transform());
-  EXPECT_FALSE(Pressable(*button));
-}
-
-TEST_F(DesktopWidgets, DisabledCanvasHidesItselfAndCanvasesBelowIt) {
-  GameObject& popup = Child(*panel, "Popup");
-  popup.AddComponent<Canvas>().sortingOrder = -1;
-  popup.AddComponent<Text>().text = "nested";
-  auto names = [] {
-    std::vector<std::string> out;
-    for (Canvas* c : VisibleCanvases()) out.push_back(c->gameObject().name());
-    return out;
-  };
-  // Sorted back to front; the nested canvas is listed on its own, not inside its parent.
-  EXPECT_EQ(names(), (std::vector<std::string>{"Popup", "Victory"}));
-  EXPECT_EQ(Labels(CollectWidgets(*canvas)).size(), 3u);
-  canvas->set_enabled(false);
-  EXPECT_TRUE(names().empty());
 }
 
 }  // namespace
