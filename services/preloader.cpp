@@ -91,6 +91,7 @@ void PreloaderSlider::Awake() {
   _listener = _preloader->ProgressChanged.Add([self](float progress) {
     if (self) self->UpdateSlider(progress);
   });
+  UpdateSlider(_preloader->Progress());  // the bar is made after the screen's first refresh
 }
 
 void PreloaderSlider::UpdateSlider(float progress) {

@@ -32,6 +32,10 @@ class Preloader final : public engine::Behaviour {
 
   static void Register(engine::TypeBuilder<Preloader>& type);
 
+ protected:
+  // Start-up's first steps run before the screen is created; it shows their share once it is.
+  void OnEnable() override { UpdateProgress(); }
+
  private:
   void UpdateProgress();
   engine::Routine LoadSceneRoutine();

@@ -1,5 +1,6 @@
 // The loading screen: its progress figures, the level it opens and the activation gate.
 #include "services/preloader.h"
+#include "services/service_provider.h"
 #include "services/storage_module.h"
 #include "services_fixture.h"
 
@@ -95,6 +96,17 @@ TEST_F(PreloaderSceneTest, TheSliderFollowsTheProgressInTheStartupScene) {
     if (o->name() == "Bar") bar = o;
   ASSERT_NE(bar, nullptr);
   EXPECT_NEAR(bar->GetComponent<engine::Slider>()->value(), 0.955f, 1e-5);
+}
+
+TEST_F(PreloaderSceneTest, TheBarShowsTheFirstStepsAsSoonAsTheScreenIsUp) {
+  // The services' first steps run in the locator's creation, before its loading screen exists.
+  LaunchStartup();
+  const Preloader* preloader = Vantor::ServiceProvider::Preloader();
+  ASSERT_NE(preloader, nullptr);
+  engine::GameObject* bar = world().FindGameObject("Services/LoadingScreen/Bar");
+  ASSERT_NE(bar, nullptr);
+  EXPECT_GE(preloader->Progress(), 0.5f * 0.45f - 1e-5f);  // five steps of a tenth, weighed
+  EXPECT_FLOAT_EQ(bar->GetComponent<engine::Slider>()->value(), preloader->Progress());
 }
 
 }  // namespace
