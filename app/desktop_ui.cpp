@@ -131,9 +131,10 @@ bool GameUi::Command(UiCommand command) {
   if (focusedAt == candidates_.end()) focused_ = {};
   switch (command) {
     case UiCommand::Submit: {
+      // Unfocused, Enter presses a menu's main button; during play it is left to the game.
       if (focused_.index == 0) {
-        if (candidates_.empty()) return false;
-        focused_ = engine::MoveFocus(candidates_, {}, engine::FocusMove::Next);
+        if (candidates_.empty() || !layout_.MenuUp()) return false;
+        focused_ = engine::MainButton(candidates_);
       }
       keysUsed_ = true;
       if (const UiElement* e = layout_.Find(focused_)) Press(*e->button);

@@ -157,12 +157,22 @@ bool ReadsBefore(const UiElement* a, const UiElement* b) {
 
 }  // namespace
 
+ObjectId MainButton(const std::vector<const UiElement*>& candidates) {
+  const UiElement* best = nullptr;
+  for (const UiElement* e : candidates) {
+    const glm::vec2 size = e->rect.size();
+    const float area = size.x * size.y, bestArea = best ? best->rect.size().x * best->rect.size().y : -1.0f;
+    if (area > bestArea * 1.01f || (area >= bestArea * 0.99f && ReadsBefore(e, best))) best = e;
+  }
+  return best ? best->object->id() : ObjectId{};
+}
+
 ObjectId MoveFocus(const std::vector<const UiElement*>& candidates, ObjectId current, FocusMove move) {
   if (candidates.empty()) return current;
   const auto at = std::find_if(candidates.begin(), candidates.end(),
                                [&](const UiElement* e) { return e->object->id() == current; });
   auto first = std::min_element(candidates.begin(), candidates.end(), ReadsBefore);
-  if (at == candidates.end()) return (*first)->object->id();
+  if (at == candidates.end()) return MainButton(candidates);
   const UiElement* from = *at;
   if (move == FocusMove::Next || move == FocusMove::Previous) {
     // The neighbour in reading order, wrapping around; `candidates` need not be sorted.

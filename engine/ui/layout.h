@@ -86,10 +86,13 @@ class UiLayout {
   std::vector<UiElement> elements_;
 };
 
-// The button focus goes to from `current` (none: the first in reading order, top to bottom and left
-// to right). Arrows take the nearest candidate whose centre lies in that direction, weighing sideways
-// distance double; Next and Previous walk reading order and wrap. Returns `current` when nothing lies
-// that way.
+// The button a menu's focus starts on: the largest, as a screen's main action is drawn (PLAY,
+// CONTINUE); among buttons of one size, the first in reading order. None when there are none.
+ObjectId MainButton(const std::vector<const UiElement*>& candidates);
+
+// The button focus goes to from `current` (none: the main button). Arrows take the nearest candidate whose centre lies
+// in that direction, weighing sideways distance double; Next and Previous walk reading order and wrap. Returns
+// `current` when nothing lies that way.
 ObjectId MoveFocus(const std::vector<const UiElement*>& candidates, ObjectId current, FocusMove move);
 
 // A button's look from what the pointer and the focus do to it.

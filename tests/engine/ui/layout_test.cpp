@@ -215,7 +215,7 @@ TEST_F(UiLayoutTest, FocusMovesByDirectionAndByReadingOrder) {
     FocusMove move;
     ObjectId to;
   } cases[] = {
-      {{}, FocusMove::Down, a.id()},          // nothing focused: the first in reading order
+      {{}, FocusMove::Down, a.id()},          // nothing focused, all of one size: the first in reading order
       {a.id(), FocusMove::Right, b.id()},     //
       {a.id(), FocusMove::Down, c.id()},      // C is nearer than D once sideways counts double
       {c.id(), FocusMove::Down, d.id()},      //
@@ -227,6 +227,20 @@ TEST_F(UiLayoutTest, FocusMovesByDirectionAndByReadingOrder) {
       {c.id(), FocusMove::Previous, b.id()},  //
   };
   for (const Case& k : cases) EXPECT_EQ(MoveFocus(focus, k.from, k.move), k.to) << int(k.move);
+}
+
+TEST_F(UiLayoutTest, FocusStartsOnTheLargestButton) {
+  GameObject& ui = MakeCanvas("Ui");
+  ButtonOn(Widget(ui, "Shop", {300, 800}, {250, 96}));
+  GameObject& play = Widget(ui, "Play", {0, -600}, {520, 170});
+  ButtonOn(play);
+  ButtonOn(Widget(ui, "Hide", {0, -800}, {400, 130}));
+  layout.Build(kScreen);
+  std::vector<const UiElement*> focus;
+  layout.FocusCandidates(focus);
+  EXPECT_EQ(MainButton(focus), play.id());
+  EXPECT_EQ(MoveFocus(focus, {}, FocusMove::Up), play.id());
+  EXPECT_EQ(MainButton({}), ObjectId{});
 }
 
 TEST(ButtonLookTest, StatesFollowPointerFocusAndInteractable) {
