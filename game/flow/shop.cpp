@@ -147,6 +147,24 @@ void ShopManager::shopGain(bool watched) {
   SendPair("GetMoreCoins_shopRV");
 }
 
+// ---- ShopCard
+
+std::string ShopCard::StateLine(const ChickBlueprint& chick, int wallet) {
+  if (chick.isUnlocked) return "OWNED";
+  if (wallet >= chick.price) return engine::Format("{0} coins", chick.price);
+  return engine::Format("{0} coins - {1} more needed", chick.price, SaturatingSub(chick.price, wallet));
+}
+
+void ShopCard::LateUpdate() {
+  if (!shop) return;
+  const int index = shop->currentChickIndex;
+  if (index < 0 || index >= int(shop->chickz.size())) return;
+  const ChickBlueprint& chick = shop->chickz[size_t(index)];
+  if (nameText) nameText->text = index < int(names.size()) ? names[size_t(index)] : chick.name;
+  if (stateText) stateText->text = StateLine(chick, PlayerPrefs::GetInt(kNumberOfCoinsKey, 0));
+  if (portrait && index < int(colors.size())) portrait->color = colors[size_t(index)];
+}
+
 // ---- Opening the shop, the hero's model
 
 void StarterChick::Awake() {
@@ -223,6 +241,14 @@ HUSHWING_COMPONENT(ShopManager) {
       .Method("noCoinBtn", &ShopManager::noCoinBtn);
 }
 HUSHWING_COMPONENT(StarterChick) { type.Field("unlockKey", &StarterChick::unlockKey); }
+HUSHWING_COMPONENT(ShopCard) {
+  type.Field("shop", &ShopCard::shop)
+      .Field("nameText", &ShopCard::nameText)
+      .Field("stateText", &ShopCard::stateText)
+      .Field("portrait", &ShopCard::portrait)
+      .Field("names", &ShopCard::names)
+      .Field("colors", &ShopCard::colors);
+}
 HUSHWING_COMPONENT(_ShopButton) {
   type.Field("ShoptoLoad", &_ShopButton::ShoptoLoad).Method("Shop", &_ShopButton::Shop);
 }

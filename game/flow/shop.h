@@ -115,6 +115,23 @@ class _ChickPay : public engine::Behaviour {
   void Update() override;
 };
 
+// What the shop tells of the bird on show: its name, whether it is owned or what it costs, and
+// its portrait in the bird's own colour. Names and colours are listed by model index; a bird
+// without a name shows its catalogue name.
+class ShopCard : public engine::Behaviour {
+ public:
+  engine::Ref<ShopManager> shop;
+  engine::Ref<engine::Text> nameText;
+  engine::Ref<engine::Text> stateText;
+  engine::Ref<engine::Image> portrait;
+  std::vector<std::string> names;
+  std::vector<engine::Color> colors;
+
+  void LateUpdate() override;
+  // "OWNED"; or the price, and how many coins are missing when the wallet falls short.
+  static std::string StateLine(const ChickBlueprint& chick, int wallet);
+};
+
 class Chicksho : public engine::Behaviour {
  public:
   std::vector<engine::Ref<engine::GameObject>> carModel;

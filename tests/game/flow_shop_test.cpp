@@ -71,6 +71,37 @@ TEST_F(ShopTest, ButtonTableFollowsWalletAndLock) {
   EXPECT_EQ(Read(shop).play, true);
 }
 
+TEST_F(ShopTest, CardNamesTheBirdOnShowAndItsState) {
+  ShopManager& shop = OpenShop(150);
+  auto& card = Make("Card").AddComponent<ShopCard>();
+  card.shop = &shop;
+  card.nameText = &Make("Name").AddComponent<engine::Text>();
+  card.stateText = &Make("State").AddComponent<engine::Text>();
+  card.portrait = &Make("Portrait").AddComponent<engine::Image>();
+  card.names = {"Sparrow", "Robin"};
+  card.colors = {engine::Colors::red, engine::Colors::white};
+  struct Case {
+    int browse;
+    std::string name, state;
+  } cases[] = {
+      {0, "Sparrow", "100 coins"},                   // affordable
+      {1, "Robin", "200 coins - 50 more needed"},    // short of coins
+      {1, "Chick2", "250 coins - 100 more needed"},  // no name listed: the catalogue's
+  };
+  for (const Case& c : cases) {
+    for (int i = 0; i < c.browse; ++i) shop.ChangeNext();
+    world().Frame();
+    EXPECT_EQ(card.nameText->text, c.name);
+    EXPECT_EQ(card.stateText->text, c.state);
+  }
+  EXPECT_EQ(card.portrait->color, engine::Colors::white);  // the last listed colour stays
+  for (int i = 0; i < 8; ++i) shop.ChangeNext();          // round to the first again
+  shop.UnlockChick();
+  world().Frame();
+  EXPECT_EQ(card.stateText->text, "OWNED");
+  EXPECT_EQ(card.portrait->color, engine::Colors::red);
+}
+
 TEST_F(ShopTest, BrowsingWrapsAndSelectsOnlyUnlockedModels) {
   engine::PlayerPrefs::SetInt("Chick3", 1);
   engine::PlayerPrefs::SetInt("SelectedChick", 3);
