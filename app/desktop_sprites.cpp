@@ -95,8 +95,60 @@ void Bird(ImDrawList& d, glm::vec2 a, glm::vec2 b, glm::vec4 c) {
                       V(body + glm::vec2(r * 0.9f, r * 0.15f)), Col(glm::vec4(1.0f, 0.55f, 0.1f, c.w)));  // beak
   d.AddCircleFilled(V(body + glm::vec2(r * 0.45f, -r * 0.35f)), r * 0.16f, Col(glm::vec4(1, 1, 1, c.w)), 12);
   d.AddCircleFilled(V(body + glm::vec2(r * 0.5f, -r * 0.33f)), r * 0.08f, Col(glm::vec4(0.05f, 0.05f, 0.1f, c.w)), 8);
-  d.AddTriangleFilled(V(body + glm::vec2(-r * 0.6f, -r * 0.1f)), V(body + glm::vec2(-r * 1.4f, -r * 0.6f)),
-                      V(body + glm::vec2(-r * 0.3f, r * 0.5f)), Col(Shade(c, -0.25f)));  // wing
+  // A folded wing over the back: a teardrop leaning towards the tail.
+  ImVec2 wing[16];
+  for (int i = 0; i < 16; ++i) {
+    const float t = 2 * kPi * float(i) / 16.0f;
+    const glm::vec2 p(std::cos(t) * r * 0.62f * (1.0f + 0.35f * std::cos(t)), std::sin(t) * r * 0.34f);
+    const float lean = -0.5f;  // radians: the tip points back and up
+    wing[i] = V(body + glm::vec2(-r * 0.35f, -r * 0.05f) +
+                glm::vec2(p.x * std::cos(lean) - p.y * std::sin(lean), p.x * std::sin(lean) + p.y * std::cos(lean)) *
+                    glm::vec2(-1.0f, 1.0f));
+  }
+  d.AddConvexPolyFilled(wing, 16, Col(Shade(c, -0.22f)));
+  d.AddTriangleFilled(V(body + glm::vec2(-r * 0.85f, r * 0.1f)), V(body + glm::vec2(-r * 1.35f, -r * 0.15f)),
+                      V(body + glm::vec2(-r * 1.25f, r * 0.35f)), Col(Shade(c, -0.3f)));  // tail
+}
+
+// An eye seen from the front: the look of a guard that spotted the hero.
+void Eye(ImDrawList& d, glm::vec2 centre, glm::vec2 s, glm::vec4 c) {
+  const float w = s.x * 0.5f, h = s.y * 0.42f;
+  ImVec2 outline[24];
+  for (int i = 0; i < 24; ++i) {
+    const float a = 2 * kPi * float(i) / 24.0f, y = std::sin(a);
+    // Pointed at the corners: the height falls off faster than a circle's.
+    outline[i] = ImVec2(centre.x + std::cos(a) * w, centre.y + y * h * (1.0f - 0.35f * std::cos(a) * std::cos(a)));
+  }
+  d.AddConvexPolyFilled(outline, 24, Col(glm::vec4(1, 1, 1, c.w)));
+  d.AddPolyline(outline, 24, Col(c), ImDrawFlags_Closed, std::max(2.0f, s.y * 0.06f));
+  d.AddCircleFilled(V(centre), h * 0.75f, Col(c), 24);
+  d.AddCircleFilled(V(centre), h * 0.35f, Col(glm::vec4(0.05f, 0.05f, 0.1f, c.w)), 16);
+  d.AddCircleFilled(V(centre + glm::vec2(-h * 0.25f, -h * 0.25f)), h * 0.14f, Col(glm::vec4(1, 1, 1, c.w)), 10);
+}
+
+// A gift box with a ribbon; the colour comes from the sprite's name ("red_box", "gold_box"...).
+void Box(ImDrawList& d, glm::vec2 a, glm::vec2 b, glm::vec4 c, float scale) {
+  const glm::vec2 s = b - a;
+  const float lidY = a.y + s.y * 0.38f, round = s.y * 0.06f;
+  d.AddRectFilled(ImVec2(a.x + s.x * 0.08f, lidY), ImVec2(b.x - s.x * 0.08f, b.y), Col(c), round);
+  d.AddRectFilled(ImVec2(a.x, a.y + s.y * 0.22f), ImVec2(b.x, lidY + s.y * 0.04f), Col(Shade(c, 0.15f)), round);
+  const ImU32 ribbon = Col(glm::vec4(1.0f, 0.95f, 0.85f, c.w));
+  const float w = s.x * 0.09f;
+  d.AddRectFilled(ImVec2(a.x + s.x * 0.5f - w, a.y + s.y * 0.22f), ImVec2(a.x + s.x * 0.5f + w, b.y), ribbon);
+  const glm::vec2 knot(a.x + s.x * 0.5f, a.y + s.y * 0.22f);
+  for (float dir : {-1.0f, 1.0f})
+    d.AddTriangleFilled(V(knot), V(knot + glm::vec2(dir * s.x * 0.3f, -s.y * 0.2f)),
+                        V(knot + glm::vec2(dir * s.x * 0.26f, s.y * 0.02f)), ribbon);
+  d.AddRect(ImVec2(a.x + s.x * 0.08f, lidY), ImVec2(b.x - s.x * 0.08f, b.y), Col(Shade(c, -0.4f)), round, 0,
+            std::max(1.5f, 3.0f * scale));
+}
+
+glm::vec4 BoxColour(std::string_view name) {
+  if (name.starts_with("red")) return {0.9f, 0.3f, 0.3f, 1.0f};
+  if (name.starts_with("blue")) return {0.3f, 0.55f, 0.95f, 1.0f};
+  if (name.starts_with("gold")) return {1.0f, 0.78f, 0.2f, 1.0f};
+  if (name.starts_with("green")) return {0.3f, 0.78f, 0.36f, 1.0f};
+  return {0.62f, 0.38f, 0.92f, 1.0f};
 }
 
 }  // namespace
@@ -147,6 +199,11 @@ void DrawSprite(ImDrawList& d, std::string_view name, const engine::UiRect& rect
     d.AddRectFilled(ImVec2(a.x, a.y + s.y * 0.2f), ImVec2(a.x + s.x * 0.68f, b.y - s.y * 0.2f), Col(c), s.y * 0.12f);
     d.AddTriangleFilled(ImVec2(a.x + s.x * 0.7f, centre.y), ImVec2(b.x, a.y + s.y * 0.22f),
                         ImVec2(b.x, b.y - s.y * 0.22f), Col(c));
+  } else if (name == "eye") {
+    Eye(d, centre, s, c);
+  } else if (name == "box" || name.ends_with("_box")) {
+    // A named box keeps its own colour, tinted by the image's.
+    Box(d, a, b, name == "box" ? c : BoxColour(name) * c, scale);
   } else if (name == "bird") {
     Bird(d, a, b, c);
   } else if (name == "shade-top" || name == "shade-bottom") {
