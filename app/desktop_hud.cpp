@@ -16,6 +16,8 @@
 #include "engine/core/world.h"
 #include "engine/physics/physics.h"
 #include "engine/ui/ui.h"
+#include "game/flow/debug_console.h"
+#include "platform/device.h"
 
 namespace hushwing::desktop {
 
@@ -193,6 +195,43 @@ void DrawObjects(HudState& state) {
   ImGui::EndChild();
 }
 
+// What the simulated analytics and attribution services received, newest last.
+void DrawEvents() {
+  platform::Device& device = platform::Device::Current();
+  ImGui::BeginChild("##events", ImVec2(0, 0), false, ImGuiWindowFlags_HorizontalScrollbar);
+  for (const auto& [service, calls] : {std::pair{"analytics", &device.backendAnalytics().calls()},
+                                       std::pair{"attribution", &device.attribution().calls()}}) {
+    ImGui::TextDisabled("%s", service);
+    const std::vector<std::string> entries = calls->entries();
+    // The last hundred are enough to follow a level; the recorder keeps the rest.
+    for (size_t i = entries.size() > 100 ? entries.size() - 100 : 0; i < entries.size(); ++i)
+      ImGui::TextUnformatted(entries[i].c_str());
+  }
+  ImGui::EndChild();
+}
+
+// The game's own debug console, shown while a scene has it switched on.
+void DrawConsole() {
+  for (const hushwing::flow::DebugConsole* console :
+       engine::World::Get().FindObjectsOfType<hushwing::flow::DebugConsole>()) {
+    if (!console->isActiveAndEnabled()) continue;
+    const ImVec2 size = ImGui::GetIO().DisplaySize;
+    ImGui::SetNextWindowPos(ImVec2(8, size.y * 0.55f), ImGuiCond_FirstUseEver);
+    ImGui::SetNextWindowSize(ImVec2(size.x - 16, size.y * 0.3f), ImGuiCond_FirstUseEver);
+    ImGui::SetNextWindowBgAlpha(0.75f);
+    if (ImGui::Begin("Console", nullptr, ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoCollapse)) {
+      for (const engine::LogEntry& e : console->lines()) {
+        ImGui::PushStyleColor(ImGuiCol_Text, LogColor(e.type));
+        ImGui::TextWrapped("%s", engine::StripMarkup(e.message).c_str());
+        ImGui::PopStyleColor();
+      }
+      if (ImGui::GetScrollY() >= ImGui::GetScrollMaxY() - 4.0f) ImGui::SetScrollHereY(1.0f);
+    }
+    ImGui::End();
+    return;
+  }
+}
+
 void DrawDebugPanel(HudState& state, const LogRing& log) {
   const ImVec2 size = ImGui::GetIO().DisplaySize;
   ImGui::SetNextWindowPos(ImVec2(size.x - 10, 10), ImGuiCond_FirstUseEver, ImVec2(1, 0));
@@ -203,7 +242,7 @@ void DrawDebugPanel(HudState& state, const LogRing& log) {
     return;
   }
   ImGui::TextDisabled("move: WASD / arrows, drag with the mouse, or a controller's left stick");
-  ImGui::TextDisabled("menus: arrows / Tab, Enter, Esc; gamepad d-pad, A, B");
+  ImGui::TextDisabled("menus: arrows / Tab, Enter, Esc; gamepad d-pad or stick, A, B");
   ImGui::TextDisabled("wheel: zoom   F12: screenshot   F1: close this panel");
   if (ImGui::BeginTabBar("##tabs")) {
     if (ImGui::BeginTabItem("Objects")) {
@@ -212,6 +251,10 @@ void DrawDebugPanel(HudState& state, const LogRing& log) {
     }
     if (ImGui::BeginTabItem("Log")) {
       DrawLog(state, log);
+      ImGui::EndTabItem();
+    }
+    if (ImGui::BeginTabItem("Events")) {
+      DrawEvents();
       ImGui::EndTabItem();
     }
     ImGui::EndTabBar();
@@ -224,6 +267,7 @@ void DrawDebugPanel(HudState& state, const LogRing& log) {
 void DrawWorldLabels(const Camera& camera, ImFont* font) { DrawWorldTexts(camera, font); }
 
 void DrawHud(HudState& state, const LogRing& log) {
+  DrawConsole();
   if (!state.debugPanel) return;
   DrawStatus(state);
   DrawDebugPanel(state, log);

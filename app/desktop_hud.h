@@ -1,5 +1,6 @@
 // The desktop player's developer overlay behind F1, drawn with Dear ImGui: the status line (scene,
-// frame, FPS) and the debug panel (objects, inspector, recent log lines); and the scene's world texts.
+// frame, FPS) and the debug panel (objects, inspector, log lines, analytics events); the game's own
+// debug console while a scene shows it; and the scene's world texts.
 #pragma once
 
 #include <cstddef>

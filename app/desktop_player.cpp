@@ -1,5 +1,6 @@
 // The desktop player: an SDL2 window with an OpenGL 2.1 context and Dear ImGui, running the world
 // on the wall clock and drawing it from the render step of every frame.
+#include <cfloat>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -7,6 +8,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include <SDL2/SDL.h>
@@ -96,6 +98,7 @@ class DesktopPlayer {
   void HandleMouse(const SDL_Event& e);
   void HandleControllerButton(const SDL_ControllerButtonEvent& e);
   bool MenuCommand(UiCommand command);
+  void SetPaused(bool paused);
   void SteerMenus();
   glm::vec2 ToDrawable(int x, int y) const;
   void OpenController(int deviceIndex);
@@ -116,6 +119,7 @@ class DesktopPlayer {
   bool imguiStarted_ = false;
   bool quit_ = false;
   bool minimized_ = false;
+  bool paused_ = false;  // Escape with no back button to press: the game stands still
   bool captureRequested_ = false;
   std::optional<glm::vec2> dragPress_;  // window pixels, y down
   bool uiPress_ = false;                // the mouse button went down on the game's UI
@@ -299,9 +303,35 @@ std::optional<UiCommand> MenuCommandFor(const SDL_Keysym& key, bool menuUp) {
 
 // Back first closes an open full-screen ad, as a phone's back button does.
 bool DesktopPlayer::MenuCommand(UiCommand command) {
+  if (paused_) {
+    if (command == UiCommand::Cancel || command == UiCommand::Submit) SetPaused(false);
+    return true;
+  }
   if (command == UiCommand::Cancel && AdBack()) return true;
   if (FullScreenAdOpen()) return true;  // the ad covers the menus
-  return ui_->Command(command);
+  if (ui_->Command(command)) return true;
+  if (command != UiCommand::Cancel) return false;
+  SetPaused(true);
+  return true;
+}
+
+// Pausing stands the game still as minimising does, and tells it so the same way.
+void DesktopPlayer::SetPaused(bool paused) {
+  if (paused == paused_) return;
+  paused_ = paused;
+  if (paused) ReleaseInput();
+  engine::World::Get().RaisePause(paused);
+}
+
+void DrawPaused(ImDrawList& draw, glm::vec2 size, ImFont* font) {
+  draw.AddRectFilled(ImVec2(0, 0), ImVec2(size.x, size.y), IM_COL32(8, 10, 26, 170));
+  const float px = std::max(28.0f, size.y * 0.06f);
+  for (const auto& [text, scale, y] :
+       {std::tuple{"PAUSED", 1.0f, 0.42f}, std::tuple{"Esc or Enter to go on", 0.4f, 0.5f}}) {
+    const ImVec2 extent = font->CalcTextSizeA(px * scale, FLT_MAX, 0.0f, text);
+    draw.AddText(font, px * scale, ImVec2(std::round((size.x - extent.x) * 0.5f), std::round(size.y * y)),
+                 IM_COL32(255, 255, 255, 235), text);
+  }
 }
 
 void DesktopPlayer::HandleKey(const SDL_KeyboardEvent& e) {
@@ -510,6 +540,7 @@ void DesktopPlayer::Render() {
   hud_->stick = engine::Gamepad::current().leftStick();
   DrawHud(*hud_, *log_);
   DrawDragStick(dragPress_, touchStick_->Read());
+  if (paused_) DrawPaused(*ImGui::GetForegroundDrawList(), glm::vec2(size), ui_->font(true));
   ImGui::Render();
   ImGui_ImplOpenGL2_RenderDrawData(ImGui::GetDrawData());
 }
@@ -547,6 +578,12 @@ int DesktopPlayer::Run(const Options& o) {
     if (quit_) break;
     if (minimized_) {
       SDL_Delay(50);  // the game stands still while the window is minimised, as on a phone
+      continue;
+    }
+    if (paused_) {
+      Render();  // the paused screen over the last picture of the game
+      SDL_GL_SwapWindow(window_);
+      Pace(start);
       continue;
     }
     world.Frame();
