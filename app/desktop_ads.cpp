@@ -62,7 +62,7 @@ void DrawFullScreen(ImDrawList& draw, glm::vec2 screen, const platform::AdScreen
                        IM_COL32(90 + 50 * i, 200, 120, 255), u * 0.3f);
   Centred(draw, bold, u * 0.8f, {screen.x * 0.5f, card.y + 9.2f * u}, IM_COL32(255, 255, 255, 255), "Puzzle Garden");
   Centred(draw, regular, u * 0.45f, {screen.x * 0.5f, card.y + 10.2f * u}, IM_COL32(190, 196, 220, 255),
-          rewarded ? "Rewarded video: watch to the end for your reward" : "Interstitial ad");
+          rewarded ? "Rewarded video: watch it to the end" : "Interstitial ad");
   const ImVec2 install(screen.x * 0.5f - 2.6f * u, card.y + 11.2f * u);
   draw.AddRectFilled(install, ImVec2(install.x + 5.2f * u, install.y + 1.3f * u), IM_COL32(70, 190, 90, 255),
                      u * 0.65f);

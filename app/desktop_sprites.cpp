@@ -99,9 +99,9 @@ void Bird(ImDrawList& d, glm::vec2 a, glm::vec2 b, glm::vec4 c) {
   ImVec2 wing[16];
   for (int i = 0; i < 16; ++i) {
     const float t = 2 * kPi * float(i) / 16.0f;
-    const glm::vec2 p(std::cos(t) * r * 0.62f * (1.0f + 0.35f * std::cos(t)), std::sin(t) * r * 0.34f);
-    const float lean = -0.5f;  // radians: the tip points back and up
-    wing[i] = V(body + glm::vec2(-r * 0.35f, -r * 0.05f) +
+    const glm::vec2 p(std::cos(t) * r * 0.5f * (1.0f + 0.35f * std::cos(t)), std::sin(t) * r * 0.26f);
+    const float lean = 0.35f;  // radians: the tip points back and down
+    wing[i] = V(body + glm::vec2(-r * 0.2f, r * 0.1f) +
                 glm::vec2(p.x * std::cos(lean) - p.y * std::sin(lean), p.x * std::sin(lean) + p.y * std::cos(lean)) *
                     glm::vec2(-1.0f, 1.0f));
   }
