@@ -38,6 +38,13 @@ void Application::set_persistentDataPath(std::string path) { DataPath() = std::m
 
 World::World() : impl_(std::make_unique<Impl>()), clock_(std::make_unique<VirtualClock>()) {
   impl_->scenes.push_back(SceneRecord{Scene{0, -1, "DontDestroyOnLoad", ""}});
+  // Room for the routines a level runs at once: starting and finishing them in a frame does not
+  // grow these lists.
+  constexpr size_t kRoutineRoom = 256;
+  impl_->routines.reserve(kRoutineRoom);
+  impl_->routineById.reserve(kRoutineRoom);
+  impl_->spareStates.reserve(kRoutineRoom);
+  impl_->spareNodes.reserve(kRoutineRoom);
 }
 
 World::~World() {

@@ -21,6 +21,8 @@ HapticsState& State() {
   }
   return state;
 }
+// Made with the program, not at the first pulse of some frame.
+[[maybe_unused]] const bool kHapticsMade = (State(), true);
 }  // namespace
 
 void Haptics::SoftImpact() {

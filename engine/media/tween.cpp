@@ -321,4 +321,9 @@ int Tween::Kill(const GameObject& target) {
 void Tween::KillAll() { TweenSystem::Get().KillAllSlots(); }
 int Tween::activeCount() { return TweenSystem::Get().live; }
 
+namespace {
+// The slots are made with the program, not at the first tween of some frame.
+[[maybe_unused]] const bool kTweensMade = (TweenSystem::Get(), true);
+}  // namespace
+
 }  // namespace engine
