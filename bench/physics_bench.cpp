@@ -130,6 +130,7 @@ struct FacadeWorld {
     for (const Obstacle& o : l.obstacles)
       add(o.center, o.yaw, kObstacleLayer).AddComponent<BoxCollider>().size = o.half * 2.0f;
     Physics::SyncTransforms();
+    World::Get().RunFrames(60);  // a second of steps: the still bodies settle into the ray index
   }
   ~FacadeWorld() { World::Reset(); }
 
