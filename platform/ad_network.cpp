@@ -516,6 +516,7 @@ void RewardedAd::RemoveAllHandlers() {
 
 void AppLovinMediation::SetHasUserConsent(bool consent) {
   core_.calls.Add("AppLovin.SetHasUserConsent(" + engine::ToString(consent) + ")");
+  core_.events.Write("ad_network", "AppLovin.has_user_consent", {{"value", consent}}, RecordKind::Consent);
   std::lock_guard lock(core_.mutex);
   core_.appLovinConsent = consent;
 }
@@ -535,11 +536,13 @@ bool AppLovinMediation::initialized() const {
 
 void AdColonyMediation::SetGDPRRequired(bool required) {
   core_.calls.Add("AdColony.SetGDPRRequired(" + engine::ToString(required) + ")");
+  core_.events.Write("ad_network", "AdColony.gdpr_required", {{"value", required}}, RecordKind::Consent);
   std::lock_guard lock(core_.mutex);
   core_.adColonyGdprRequired = required;
 }
 void AdColonyMediation::SetGDPRConsentString(std::string consent) {
   core_.calls.Add("AdColony.SetGDPRConsentString(" + consent + ")");
+  core_.events.Write("ad_network", "AdColony.gdpr_consent_string", {{"value", consent}}, RecordKind::Consent);
   std::lock_guard lock(core_.mutex);
   core_.adColonyConsent = std::move(consent);
 }
@@ -554,6 +557,7 @@ std::string AdColonyMediation::gdprConsentString() const {
 
 void ThirdNetworkMediation::SetGDPRConsent(bool consent) {
   core_.calls.Add("ThirdNetwork.SetGDPRConsent(" + engine::ToString(consent) + ")");
+  core_.events.Write("ad_network", "ThirdNetwork.gdpr_consent", {{"value", consent}}, RecordKind::Consent);
   std::lock_guard lock(core_.mutex);
   core_.thirdNetworkConsent = consent;
 }

@@ -11,11 +11,13 @@ void AttributionClient::Record(const std::string& call) { calls_.Add("client " +
 void AttributionClient::OptIn() {
   Record("OptIn()");
   optedIn_ = true;
+  events_.Write("attribution", "opted_in", {{"value", true}}, RecordKind::Consent);
 }
 
 void AttributionClient::OptOut() {
   Record("OptOut()");
   optedIn_ = false;
+  events_.Write("attribution", "opted_in", {{"value", false}}, RecordKind::Consent);
 }
 
 void AttributionClient::Connect() {

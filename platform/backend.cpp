@@ -43,10 +43,12 @@ void BackendAnalytics::LogEvent(std::string_view name, const std::vector<Paramet
 
 void BackendAnalytics::SetUserProperty(std::string_view name, std::string_view value) {
   calls_.Add("SetUserProperty(" + std::string(name) + ", " + std::string(value) + ")");
+  events_.Write("backend_analytics", name, {{"value", value}}, RecordKind::UserProperty);
 }
 
 void BackendAnalytics::SetAnalyticsCollectionEnabled(bool enabled) {
   calls_.Add("SetAnalyticsCollectionEnabled(" + engine::ToString(enabled) + ")");
+  events_.Write("backend_analytics", "analytics_collection", {{"value", enabled}}, RecordKind::Consent);
   collectionEnabled_ = enabled;
 }
 

@@ -12,6 +12,7 @@ std::unique_ptr<Device>& CurrentDevice() {
 Device::Device(DeviceProfile profile, Clock clock)
     : profile_(std::move(profile)),
       clock_(std::move(clock)),
+      events_(clock_),
       network_(profile_.network, clock_, profile_.seed),
       backendApp_(profile_.backend, clock_),
       backendAnalytics_(events_),

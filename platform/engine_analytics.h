@@ -37,6 +37,8 @@ class EngineAnalytics {
   const CallLog& calls() const { return calls_; }
 
  private:
+  void Consent(std::string_view name, bool on);  // a switch change, written to the events output
+
   EventsWriter& events_;
   Switches switches_;
   CallLog calls_;

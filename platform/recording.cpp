@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <charconv>
 #include <chrono>
+#include <cmath>
 #include <cstring>
 
 #include "engine/core/format.h"
@@ -76,13 +77,28 @@ bool EventsWriter::isOpen() const {
   return file_ != nullptr;
 }
 
-void EventsWriter::Write(std::string_view service, std::string_view name, const nlohmann::ordered_json& params) {
+std::string_view RecordKindName(RecordKind kind) {
+  switch (kind) {
+    case RecordKind::Event: return "event";
+    case RecordKind::UserProperty: return "user_property";
+    case RecordKind::Consent: return "consent";
+    case RecordKind::Connectivity: return "connectivity";
+    case RecordKind::Device: return "device";
+  }
+  return "event";
+}
+
+void EventsWriter::Write(std::string_view service, std::string_view name, const nlohmann::ordered_json& params,
+                         RecordKind kind) {
   std::lock_guard lock(mutex_);
   if (!file_) return;
   nlohmann::ordered_json line;
   line["service"] = service;
+  line["kind"] = RecordKindName(kind);
   line["name"] = name;
   line["params"] = params.is_null() ? nlohmann::ordered_json::object() : params;
+  // Microseconds are plenty, and keep the text short.
+  line["virtual_time"] = now_ ? std::round((*now_)() * 1e6) / 1e6 : 0.0;
   line["time"] = std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
   // Event texts come from game code and remote values: never let a stray byte throw here.
   std::string text = line.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);

@@ -15,6 +15,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/clock.h"
+
 namespace platform {
 
 // Calls in the order received, as text such as `LogEvent(level_start, {"level":"3"})`. Thread-safe.
@@ -43,11 +45,20 @@ std::string EventValueText(const EventValue& value);
 nlohmann::ordered_json EventValueJson(const EventValue& value);
 nlohmann::ordered_json EventParamsJson(const EventParams& params);
 
-// Writes one JSON object per line: {"service", "name", "params", "time"} with time in Unix seconds.
-// Closed until Open succeeds; writing while closed does nothing. Thread-safe; each line is flushed.
+// What a line of the events output records.
+enum class RecordKind { Event, UserProperty, Consent, Connectivity, Device };
+std::string_view RecordKindName(RecordKind kind);  // "event", "user_property", "consent", ...
+
+// Writes one JSON object per line: {"service", "kind", "name", "params", "virtual_time", "time"}.
+// "virtual_time" is the device clock's seconds since start-up (the virtual clock in headless runs,
+// so a seeded run repeats it exactly); "time", last on the line, is the wall clock in Unix
+// seconds. Closed until Open succeeds; writing while closed does nothing. Thread-safe; each line
+// is flushed.
 class EventsWriter {
  public:
   EventsWriter() = default;
+  // `now` gives "virtual_time" and must outlive the writer; without it the field is 0.
+  explicit EventsWriter(const Clock& now) : now_(&now) {}
   ~EventsWriter();
   EventsWriter(const EventsWriter&) = delete;
   EventsWriter& operator=(const EventsWriter&) = delete;
@@ -57,9 +68,11 @@ class EventsWriter {
   void Close();
   bool isOpen() const;
 
-  void Write(std::string_view service, std::string_view name, const nlohmann::ordered_json& params);
+  void Write(std::string_view service, std::string_view name, const nlohmann::ordered_json& params,
+             RecordKind kind = RecordKind::Event);
 
  private:
+  const Clock* now_ = nullptr;
   mutable std::mutex mutex_;
   std::FILE* file_ = nullptr;
   std::string path_;

@@ -1,8 +1,8 @@
 #include "services/internet_checker.h"
 
 #include "engine/core/registry.h"
-#include "platform/device.h"
 #include "engine/core/world.h"
+#include "platform/device.h"
 
 namespace Vantor {
 
@@ -60,6 +60,8 @@ engine::Routine InternetChecker::CheckConnection() {
 void InternetChecker::CheckExStatus() {
   if (State().internetAvailable == _exInternetStatus) return;
   _exInternetStatus = State().internetAvailable;
+  platform::Device::Current().events().Write("connectivity", "internet_available", {{"value", _exInternetStatus}},
+                                             platform::RecordKind::Connectivity);
   State().changed.Invoke(_exInternetStatus);
 }
 

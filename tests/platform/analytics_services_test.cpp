@@ -47,10 +47,14 @@ TEST_F(AnalyticsServicesTest, AttributionKeepsOneClientPerKey) {
   for (const auto& call : calls) EXPECT_EQ(call.find(key.reveal()), std::string::npos);
 
   const auto lines = EventLines();
-  ASSERT_EQ(lines.size(), 1u);
-  EXPECT_EQ(lines[0]["service"], "attribution");
-  EXPECT_EQ(lines[0]["name"], "Skip level RV");
-  EXPECT_EQ(lines[0].dump().find(key.reveal()), std::string::npos);
+  ASSERT_EQ(lines.size(), 3u);
+  EXPECT_EQ(lines[0]["kind"], "consent");
+  EXPECT_EQ(lines[0]["params"]["value"], true);
+  EXPECT_EQ(lines[1]["params"]["value"], false);
+  EXPECT_EQ(lines[2]["service"], "attribution");
+  EXPECT_EQ(lines[2]["kind"], "event");
+  EXPECT_EQ(lines[2]["name"], "Skip level RV");
+  for (const auto& line : lines) EXPECT_EQ(line.dump().find(key.reveal()), std::string::npos);
 }
 
 TEST_F(AnalyticsServicesTest, AttributionWithoutAKeyWarnsOnce) {
@@ -74,9 +78,14 @@ TEST_F(AnalyticsServicesTest, EngineAnalyticsKeepsTypedParametersAndSwitches) {
       (std::vector<std::string>{"SetEnabled(False)", "SetLimitUserTracking(True)", "CustomEvent(loading_started)",
                                 R"(CustomEvent(level_start, {"level":3,"win":true,"seconds":0.2,"name":"a b"}))"}));
   const auto lines = EventLines();
-  ASSERT_EQ(lines.size(), 2u);  // events arrive whatever the switches say
-  EXPECT_EQ(lines[1]["service"], "engine_analytics");
-  EXPECT_EQ(lines[1]["params"]["seconds"], 0.2);
+  ASSERT_EQ(lines.size(), 4u);  // events arrive whatever the switches say
+  EXPECT_EQ(lines[0]["kind"], "consent");
+  EXPECT_EQ(lines[0]["name"], "enabled");
+  EXPECT_EQ(lines[1]["name"], "limit_user_tracking");
+  EXPECT_EQ(lines[1]["params"]["value"], true);
+  EXPECT_EQ(lines[3]["service"], "engine_analytics");
+  EXPECT_EQ(lines[3]["kind"], "event");
+  EXPECT_EQ(lines[3]["params"]["seconds"], 0.2);
 }
 
 TEST_F(AnalyticsServicesTest, EventValueTextsAreTheGameTexts) {

@@ -173,15 +173,21 @@ TEST_F(BackendTest, AnalyticsRecordsCallsAndWritesEvents) {
                 "SetUserProperty(custom_first_open_time, 1700000000)", "SetAnalyticsCollectionEnabled(False)"}));
   events.Close();
   std::istringstream lines(ReadText(dir / "events.jsonl"));
-  std::string first, second, extra;
-  std::getline(lines, first);
-  std::getline(lines, second);
-  EXPECT_FALSE(std::getline(lines, extra));
-  auto a = nlohmann::ordered_json::parse(first);
-  auto b = nlohmann::ordered_json::parse(second);
+  std::vector<nlohmann::ordered_json> written;
+  for (std::string line; std::getline(lines, line);) written.push_back(nlohmann::ordered_json::parse(line));
+  ASSERT_EQ(written.size(), 4u);
+  const auto& a = written[0];
+  const auto& b = written[1];
   EXPECT_EQ(a["service"], "backend_analytics");
+  EXPECT_EQ(a["kind"], "event");
   EXPECT_EQ(a["params"], nlohmann::ordered_json::object());
   EXPECT_EQ(b["params"].dump(), R"({"fetch_status":"Success","seconds":"0.2"})");
+  // The user property and the collection switch are on the record too, each marked as such.
+  EXPECT_EQ(written[2]["kind"], "user_property");
+  EXPECT_EQ(written[2]["name"], "custom_first_open_time");
+  EXPECT_EQ(written[2]["params"].dump(), R"({"value":"1700000000"})");
+  EXPECT_EQ(written[3]["kind"], "consent");
+  EXPECT_EQ(written[3]["params"].dump(), R"({"value":false})");
   EXPECT_TRUE(b["time"].is_number_float());
 }
 

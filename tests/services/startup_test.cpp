@@ -1,5 +1,7 @@
 // Start-up through the shipped start-up scene: the locator, its sequence, the loading screen's
 // unlock paths and the consent state.
+#include <gmock/gmock.h>
+
 #include "services_fixture.h"
 
 using namespace services_test;
@@ -18,12 +20,20 @@ TEST_F(StartupTest, FirstAndSecondLaunchReportTheExpectedEvents) {
   world().RunFrames(2);
   // What a user sees with --events-out: one object a line, per service that took the event.
   std::ifstream lines(eventsOut);
-  std::vector<std::string> written;
+  std::vector<std::string> written, records;
   for (std::string line; std::getline(lines, line);) {
     json event = json::parse(line);
-    EXPECT_TRUE(event.contains("params") && event.contains("time")) << line;
-    written.push_back(event["service"].get<std::string>() + ":" + event["name"].get<std::string>());
+    EXPECT_TRUE(event.contains("params") && event.contains("time") && event.contains("virtual_time")) << line;
+    const std::string entry = event["service"].get<std::string>() + ":" + event["name"].get<std::string>();
+    if (event["kind"] == "event")
+      written.push_back(entry);
+    else
+      records.push_back(event["kind"].get<std::string>() + " " + entry);
   }
+  // Beside the events: the first-open user property and the consent switches start-up turns on.
+  EXPECT_THAT(records, testing::Contains("user_property backend_analytics:custom_first_open_time"));
+  EXPECT_THAT(records, testing::Contains("consent backend_analytics:analytics_collection"));
+  EXPECT_THAT(records, testing::Contains("consent engine_analytics:enabled"));
   EXPECT_EQ(written.front(), "engine_analytics:loading_started");
   EXPECT_EQ(written.back(), "engine_analytics:loading_finished");
   EXPECT_EQ(std::count(written.begin(), written.end(), "backend_analytics:first_open_for_ab"), 1);
