@@ -183,6 +183,9 @@ struct AdNetworkCore : std::enable_shared_from_this<AdNetworkCore> {
     counters[int(AdFormat::Interstitial)] = {profile.interstitial.failFirstLoads, profile.interstitial.failShows};
     counters[int(AdFormat::Rewarded)] = {profile.rewarded.failFirstLoads, profile.rewarded.failShows};
     withholdRewardsLeft = profile.rewarded.withholdRewards;
+    fill[int(AdFormat::Banner)] = profile.banner.fill;
+    fill[int(AdFormat::Interstitial)] = profile.interstitial.fill;
+    fill[int(AdFormat::Rewarded)] = profile.rewarded.fill;
   }
 
   const AdsProfile profile;
@@ -194,6 +197,7 @@ struct AdNetworkCore : std::enable_shared_from_this<AdNetworkCore> {
   mutable std::mutex mutex;  // guards everything below and every AdState
   uint32_t rng;
   FormatCounters counters[3];
+  double fill[3] = {};  // the profile's fill, changed while running by SetFill
   int withholdRewardsLeft = 0;
   int nextLane = 0;
   uint64_t nextResponse = 0;
@@ -305,7 +309,7 @@ void AdNetworkCore::Load(const std::shared_ptr<AdObject>& ad) {
       error.code = fp.failureCode;
       fills = false;
     } else {
-      fills = NextUnit() < fp.fill;
+      fills = NextUnit() < fill[int(s.format)];
       error.code = fp.failureCode;
     }
     error.responseInfo.responseId = "sim-" + std::to_string(++nextResponse);
@@ -597,6 +601,12 @@ void AdNetwork::Initialize(std::function<void(const InitializationStatus&)> done
                      if (done) done(status);
                    });
                  });
+}
+
+void AdNetwork::SetFill(AdFormat format, double fill) {
+  core_->calls.Add("SetFill(" + std::string(AdFormatName(format)) + ", " + engine::ToString(fill) + ")");
+  std::lock_guard lock(core_->mutex);
+  core_->fill[int(format)] = std::clamp(fill, 0.0, 1.0);
 }
 
 void AdNetwork::SetiOSAppPauseOnBackground(bool pause) {

@@ -263,6 +263,8 @@ class AdNetwork {
   void Initialize(std::function<void(const InitializationStatus&)> done);
   void SetiOSAppPauseOnBackground(bool pause);
   bool iOSAppPauseOnBackground() const;
+  // The chance that a later load of this format fills (the profile's "fill"), from 0 to 1.
+  void SetFill(AdFormat format, double fill);
 
   std::shared_ptr<BannerView> CreateBanner(std::string adUnitId, AdSize size, AdPosition position);
   std::shared_ptr<InterstitialAd> CreateInterstitial(std::string adUnitId);
@@ -283,8 +285,8 @@ class AdNetwork {
   // delivered. False: they run alongside the main loop, as late as the threads get to them.
   void SetDeliveryAwaited(bool awaited);
 
-  // "Initialize()", "SetiOSAppPauseOnBackground(True)", "CreateBanner(<unit>, 320x50, Bottom)",
-  // "CreateInterstitial(<unit>)", "CreateRewarded(<unit>)", "<Kind>.LoadAd(<unit>)",
+  // "Initialize()", "SetiOSAppPauseOnBackground(True)", "SetFill(Interstitial, 0.5)", "CreateBanner(<unit>, 320x50,
+  // Bottom)", "CreateInterstitial(<unit>)", "CreateRewarded(<unit>)", "<Kind>.LoadAd(<unit>)",
   // "<Kind>.Show(<unit>)", "<Kind>.Destroy(<unit>)", "CloseShownAd()", "AppLovin.SetHasUserConsent(True)",
   // "AppLovin.Initialize()", "AdColony.SetGDPRRequired(True)", "AdColony.SetGDPRConsentString(1)",
   // "ThirdNetwork.SetGDPRConsent(True)"; <Kind> is BannerView, InterstitialAd or RewardedAd.

@@ -95,6 +95,13 @@ void RemoteConfig::Fetch(double cacheExpirationSeconds, std::function<void()> do
   });
 }
 
+void RemoteConfig::SetFetchOutcome(FetchOutcome outcome, std::optional<FetchFailureReason> reason) {
+  if (reason) profile_.failureReason = *reason;
+  profile_.fetchOutcome = outcome;
+  calls_.Add("SetFetchOutcome(" + std::string(FetchOutcomeName(outcome)) + ", " +
+             std::string(FetchFailureReasonName(profile_.failureReason)) + ")");
+}
+
 void RemoteConfig::Complete(FetchStatus status, FetchFailureReason reason, bool fromCache) {
   info_.lastFetchStatus = status;
   if (status == FetchStatus::Failure) info_.lastFetchFailureReason = reason;

@@ -6,6 +6,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -90,6 +91,9 @@ class RemoteConfig {
   // `cacheExpirationSeconds` of the last successful one completes as Success without the network.
   void Fetch(double cacheExpirationSeconds, std::function<void()> done);
   const FetchInfo& info() const { return info_; }
+  // How later fetches end (the profile's fetchOutcome, and its failureReason when given).
+  void SetFetchOutcome(FetchOutcome outcome, std::optional<FetchFailureReason> reason = std::nullopt);
+  FetchOutcome fetchOutcome() const { return profile_.fetchOutcome; }
 
   // Makes the last successful fetch active, on the main thread; `done` gets whether it changed
   // anything (false when there was nothing new to activate).
@@ -102,7 +106,7 @@ class RemoteConfig {
   // file is set aside and reported; the values start empty.
   void SetStoragePath(std::filesystem::path path);
 
-  // "SetDefaults(n)", "Fetch(seconds)", "Activate()", "GetValue(key)".
+  // "SetDefaults(n)", "Fetch(seconds)", "SetFetchOutcome(Failure, Error)", "Activate()", "GetValue(key)".
   const CallLog& calls() const { return calls_; }
 
  private:

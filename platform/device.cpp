@@ -1,5 +1,8 @@
 #include "platform/device.h"
 
+#include "engine/core/format.h"
+#include "engine/core/log.h"
+
 namespace platform {
 
 namespace {
@@ -22,6 +25,23 @@ Device::Device(DeviceProfile profile, Clock clock)
       localUser_(profile_.socialGaming, clock_, network_),
       adNetwork_(profile_.ads, clock_, network_, events_, profile_.seed) {
   ApplyEnvironment(deployment_, ProcessEnvironment());
+  for (const DeviceChange& change : profile_.timeline)
+    DeliverOnMainThread(clock_, change.at, alive_, [this, change] { Apply(change); });
+}
+
+void Device::Apply(const DeviceChange& c) {
+  const std::string what = DescribeChange(c);
+  engine::Debug::Log(engine::Format("device: {0} at {1} s", what, now()));
+  auto params = nlohmann::ordered_json::object();
+  params["change"] = what;
+  events_.Write("device", "change", params, RecordKind::Device);
+  if (c.reachability) network_.SetReachability(*c.reachability);
+  if (c.pingAnswered) network_.SetPingAnswered(*c.pingAnswered);
+  if (c.fetchOutcome || c.failureReason)
+    remoteConfig_.SetFetchOutcome(c.fetchOutcome.value_or(remoteConfig_.fetchOutcome()), c.failureReason);
+  if (c.interstitialFill) adNetwork_.SetFill(AdFormat::Interstitial, *c.interstitialFill);
+  if (c.rewardedFill) adNetwork_.SetFill(AdFormat::Rewarded, *c.rewardedFill);
+  if (c.bannerFill) adNetwork_.SetFill(AdFormat::Banner, *c.bannerFill);
 }
 
 Device& Device::Current() {

@@ -39,6 +39,11 @@ class Device {
   const DeploymentSettings& deployment() const { return deployment_; }
   void SetDeployment(DeploymentSettings settings) { deployment_ = std::move(settings); }
 
+  // Applies one change now: network, pings, remote fetch outcome, ad fill. The profile's timeline
+  // applies its changes at their times, on the main thread; script steps call this directly.
+  // Each change is logged and written to the events output.
+  void Apply(const DeviceChange& change);
+
   EventsWriter& events() { return events_; }
   Network& network() { return network_; }
   BackendApp& backendApp() { return backendApp_; }
@@ -62,6 +67,7 @@ class Device {
   Attribution attribution_;
   LocalUser localUser_;
   AdNetwork adNetwork_;
+  std::shared_ptr<int> alive_ = std::make_shared<int>();  // last: gone first, dropping timeline steps
 };
 
 }  // namespace platform

@@ -1,6 +1,9 @@
 #include "platform/device_profile.h"
 
+#include <algorithm>
 #include <utility>
+
+#include "engine/core/format.h"
 
 namespace platform {
 
@@ -35,6 +38,13 @@ const Names<FetchFailureReason> kFailureReason = {{"Invalid", FetchFailureReason
                                                   {"Error", FetchFailureReason::Error}};
 
 const Names<AdapterState> kAdapterState = {{"NotReady", AdapterState::NotReady}, {"Ready", AdapterState::Ready}};
+
+template <typename E>
+std::optional<E> Named(const Names<E>& names, std::string_view text) {
+  for (const auto& [name, v] : names)
+    if (name == text) return v;
+  return std::nullopt;
+}
 
 template <typename E>
 std::string_view NameOf(const Names<E>& names, E value) {
@@ -74,6 +84,33 @@ void ReadAds(JsonFields& f, AdsProfile& out) {
   f.ReadObject("banner", [&](JsonFields& g) { ReadAdFormat(g, out.banner); });
 }
 
+// Reads `key` into `out` only when the field is there, so that an unset field changes nothing.
+template <typename T, typename Read>
+void ReadIfPresent(JsonFields& f, std::string_view key, std::optional<T>& out, Read read) {
+  if (!f.Has(key)) return;
+  T value{};
+  read(value);
+  out = value;
+}
+
+DeviceChange ReadChange(JsonFields& c) {
+  DeviceChange change;
+  if (!c.Has("at")) c.Fail("at", "expected the change's time in seconds");
+  c.Read("at", change.at, 0.0, 1e7);
+  ReadIfPresent(c, "network", change.reachability, [&](auto& v) { c.ReadEnum("network", v, kReachability); });
+  ReadIfPresent(c, "pingAnswered", change.pingAnswered, [&](auto& v) { c.Read("pingAnswered", v); });
+  ReadIfPresent(c, "fetchOutcome", change.fetchOutcome, [&](auto& v) { c.ReadEnum("fetchOutcome", v, kFetchOutcome); });
+  ReadIfPresent(c, "failureReason", change.failureReason,
+                [&](auto& v) { c.ReadEnum("failureReason", v, kFailureReason); });
+  c.ReadObject("adFill", [&](JsonFields& fill) {
+    ReadIfPresent(fill, "interstitial", change.interstitialFill,
+                  [&](auto& v) { fill.Read("interstitial", v, 0.0, 1.0); });
+    ReadIfPresent(fill, "rewarded", change.rewardedFill, [&](auto& v) { fill.Read("rewarded", v, 0.0, 1.0); });
+    ReadIfPresent(fill, "banner", change.bannerFill, [&](auto& v) { fill.Read("banner", v, 0.0, 1.0); });
+  });
+  return change;
+}
+
 DeviceProfile ReadProfile(const nlohmann::json& doc, const std::string& source) {
   DeviceProfile p;
   JsonFields f(doc, source);
@@ -100,6 +137,8 @@ DeviceProfile ReadProfile(const nlohmann::json& doc, const std::string& source) 
     s.Read("seconds", p.socialGaming.seconds, 0.0, kMaxSeconds);
   });
   f.ReadObject("ads", [&](JsonFields& a) { ReadAds(a, p.ads); });
+  f.ReadArrayOfObjects("timeline", [&](JsonFields& c) { p.timeline.push_back(ReadChange(c)); });
+  std::stable_sort(p.timeline.begin(), p.timeline.end(), [](auto& a, auto& b) { return a.at < b.at; });
   f.Finish();
   return p;
 }
@@ -108,6 +147,27 @@ DeviceProfile ReadProfile(const nlohmann::json& doc, const std::string& source) 
 
 std::string_view DependencyStatusName(DependencyStatus status) { return NameOf(kDependencyStatus, status); }
 std::string_view FetchFailureReasonName(FetchFailureReason reason) { return NameOf(kFailureReason, reason); }
+std::string_view FetchOutcomeName(FetchOutcome outcome) { return NameOf(kFetchOutcome, outcome); }
+
+std::optional<Reachability> ReachabilityNamed(std::string_view name) { return Named(kReachability, name); }
+std::optional<FetchOutcome> FetchOutcomeNamed(std::string_view name) { return Named(kFetchOutcome, name); }
+std::optional<FetchFailureReason> FetchFailureReasonNamed(std::string_view name) { return Named(kFailureReason, name); }
+
+std::string DescribeChange(const DeviceChange& c) {
+  std::string out;
+  auto add = [&out](std::string part) { out += (out.empty() ? "" : ", ") + part; };
+  auto fill = [&](const char* format, const std::optional<double>& v) {
+    if (v) add(std::string(format) + " fill " + engine::ToString(*v));
+  };
+  if (c.reachability) add("network " + std::string(NameOf(kReachability, *c.reachability)));
+  if (c.pingAnswered) add(*c.pingAnswered ? "pings answered" : "pings unanswered");
+  if (c.fetchOutcome) add("fetch " + std::string(FetchOutcomeName(*c.fetchOutcome)));
+  if (c.failureReason) add("fetch failure reason " + std::string(FetchFailureReasonName(*c.failureReason)));
+  fill("interstitial", c.interstitialFill);
+  fill("rewarded", c.rewardedFill);
+  fill("banner", c.bannerFill);
+  return out.empty() ? "nothing" : out;
+}
 
 DeviceProfile LoadDeviceProfile(const std::filesystem::path& path) {
   return ReadProfile(ReadConfigFile(path), path.string());

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -33,6 +34,7 @@ std::string_view DependencyStatusName(DependencyStatus status);
 enum class FetchOutcome { Success, Failure, Pending, Never };
 enum class FetchFailureReason { Invalid, Throttled, Error };
 std::string_view FetchFailureReasonName(FetchFailureReason reason);
+std::string_view FetchOutcomeName(FetchOutcome outcome);
 
 enum class AdapterState { NotReady, Ready };
 
@@ -89,6 +91,16 @@ struct AdsProfile {
   AdFormatProfile banner;
 };
 
+// What changes on the device at one moment of a run; fields left unset stay as they were.
+struct DeviceChange {
+  double at = 0;  // seconds of real time since start-up
+  std::optional<Reachability> reachability;
+  std::optional<bool> pingAnswered;
+  std::optional<FetchOutcome> fetchOutcome;
+  std::optional<FetchFailureReason> failureReason;
+  std::optional<double> interstitialFill, rewardedFill, bannerFill;
+};
+
 struct DeviceProfile {
   std::string description;
   uint32_t seed = 1;
@@ -97,7 +109,16 @@ struct DeviceProfile {
   RemoteConfigProfile remoteConfig;
   SocialGamingProfile socialGaming;
   AdsProfile ads;
+  std::vector<DeviceChange> timeline;  // in time order
 };
+
+// Names as profiles write them ("none", "Failure", "Throttled"); nullopt for any other text.
+std::optional<Reachability> ReachabilityNamed(std::string_view name);
+std::optional<FetchOutcome> FetchOutcomeNamed(std::string_view name);
+std::optional<FetchFailureReason> FetchFailureReasonNamed(std::string_view name);
+
+// The change as text, its fields in a fixed order: "network none, fetch Failure (Error)".
+std::string DescribeChange(const DeviceChange& change);
 
 // Throw ConfigFileError naming the file and the field.
 DeviceProfile LoadDeviceProfile(const std::filesystem::path& path);

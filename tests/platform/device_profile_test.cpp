@@ -87,6 +87,12 @@ TEST(DeviceProfile, BadInputNamesTheFileAndTheField) {
       {R"({"ads": {"adapters": [{"name": "A", "state": "Busy"}]}})", "p.json: ads.adapters[0].state: unknown value"},
       {R"({"ads": {"adapters": [{"state": "Ready"}]}})", "p.json: ads.adapters[0].name: expected the adapter's name"},
       {R"({"ads": {"interstitial": {"failShows": 99999999999999999999}}})", "p.json: ads.interstitial.failShows:"},
+      {R"({"timeline": [{"network": "none"}]})", "p.json: timeline[0].at: expected the change's time in seconds"},
+      {R"({"timeline": [{"at": -1}]})", "p.json: timeline[0].at: expected a number from 0 to"},
+      {R"({"timeline": [{"at": 1, "network": "off"}]})", "p.json: timeline[0].network: unknown value \"off\""},
+      {R"({"timeline": [{"at": 1, "adFill": {"video": 1}}]})", "p.json: timeline[0].adFill.video: unknown field"},
+      {R"({"timeline": [{"at": 1, "reachability": "none"}]})", "p.json: timeline[0].reachability: unknown field"},
+      {R"({"timeline": {}})", "p.json: timeline: expected an array"},
       {R"([])", "p.json: expected a JSON object at the top level"},
       {R"({"seed": 1,})", "p.json: not valid JSON"},
       {R"({"seed": 1e999})", "p.json: not valid JSON (seed: number overflow parsing '1e999')"},
@@ -119,6 +125,22 @@ TEST(DeviceProfile, FifoIsRefusedWithoutBlocking) {
     EXPECT_NE(std::string(e.what()).find("is not a regular file"), std::string::npos);
   }
   std::filesystem::remove(fifo);
+}
+
+TEST(DeviceProfile, TimelineChangesKeepOnlyTheFieldsGivenInTimeOrder) {
+  DeviceProfile p = platform::ParseDeviceProfile(R"({"timeline": [
+      {"at": 20, "network": "local", "fetchOutcome": "Success"},
+      {"at": 12, "network": "none", "pingAnswered": false, "adFill": {"rewarded": 0}},
+      {"at": 12, "failureReason": "Throttled"}]})",
+                                                 "p.json");
+  ASSERT_EQ(p.timeline.size(), 3u);
+  EXPECT_EQ(p.timeline[0].at, 12);
+  EXPECT_EQ(p.timeline[0].reachability, Reachability::NotReachable);
+  EXPECT_FALSE(p.timeline[0].fetchOutcome.has_value());
+  EXPECT_FALSE(p.timeline[0].interstitialFill.has_value());
+  EXPECT_EQ(platform::DescribeChange(p.timeline[0]), "network none, pings unanswered, rewarded fill 0");
+  EXPECT_EQ(platform::DescribeChange(p.timeline[1]), "fetch failure reason Throttled");  // same time: file order
+  EXPECT_EQ(platform::DescribeChange(p.timeline[2]), "network local, fetch Success");
 }
 
 TEST(DeviceProfile, MissingFileIsAClearError) {
