@@ -13,6 +13,9 @@
 #include "engine/core/world.h"
 #include "engine/input/input.h"
 #include "engine/ui/ui.h"
+#include "game/flow/debug_cheats.h"
+#include "platform/device.h"
+#include "services/service_provider.h"
 #include "services/storage_module.h"
 
 namespace hushwing::app {
@@ -81,6 +84,51 @@ int SceneOf(const ScriptStep& step) {
   return index;
 }
 
+bool ParseFill(const std::string& text, double& out) { return ParseDouble(text, out) && out >= 0 && out <= 1; }
+
+// The device steps: "network none", "pings unanswered", "fetch Failure Throttled", "fill rewarded 0.5".
+bool ParseDeviceChange(const std::vector<std::string>& words, platform::DeviceChange& c) {
+  const std::string& verb = words[0];
+  if (verb == "network" && words.size() == 2)
+    return (c.reachability = platform::ReachabilityNamed(words[1])), bool(c.reachability);
+  if (verb == "pings" && words.size() == 2 && (words[1] == "answered" || words[1] == "unanswered"))
+    return (c.pingAnswered = words[1] == "answered"), true;
+  if (verb == "fetch" && (words.size() == 2 || words.size() == 3)) {
+    c.fetchOutcome = platform::FetchOutcomeNamed(words[1]);
+    if (words.size() == 3) c.failureReason = platform::FetchFailureReasonNamed(words[2]);
+    return c.fetchOutcome &&
+           (words.size() == 2 || (c.failureReason && *c.fetchOutcome == platform::FetchOutcome::Failure));
+  }
+  if (verb == "fill" && words.size() == 3) {
+    double fill = 0;
+    if (!ParseFill(words[2], fill)) return false;
+    if (words[1] == "interstitial") return (c.interstitialFill = fill), true;
+    if (words[1] == "rewarded") return (c.rewardedFill = fill), true;
+    if (words[1] == "banner") return (c.bannerFill = fill), true;
+  }
+  return false;
+}
+
+// A cheat runs on a component made for the step, as a tester's button would run it.
+void RunCheat(const ScriptStep& step) {
+  engine::Debug::Log(engine::Format("script: cheat {0} at {1} s", step.path, engine::Time::time()));
+  if (step.path == "progress") {
+    if (Vantor::ServiceProvider::HasInstance())
+      Vantor::ServiceProvider::Instance()->LevelCheat();
+    else
+      Fail(step, "no service locator for the progress cheat");
+    return;
+  }
+  engine::GameObject& holder = engine::GameObject::Create("ScriptCheat");
+  if (step.path == "coins") holder.AddComponent<flow::CheatCoin>().cheatingCoin();
+  if (step.path == "level") {
+    auto& cheat = holder.AddComponent<flow::LevelCheat>();
+    cheat.iLeveltoLoad = step.value;
+    cheat.CheatScene();
+  }
+  engine::Destroy(holder);
+}
+
 void RunStep(const ScriptStep& step) {
   using engine::Debug;
   using Kind = ScriptStep::Kind;
@@ -127,6 +175,8 @@ void RunStep(const ScriptStep& step) {
       const int v = Vantor::StorageModule::GetValue<int>(step.path, 0);
       return Check(step, v == step.value, engine::Format("saved {0} = {1}", step.path, step.value), v);
     }
+    case Kind::Device: platform::Device::Current().Apply(step.change); return;
+    case Kind::Cheat: RunCheat(step); return;
     case Kind::Stick: return;  // fed through the gamepad's scripted stick
   }
 }
@@ -201,8 +251,23 @@ bool ParseScript(const std::string& text, const std::string& fileName, Script& s
       return fail(
           "checks are: expect active PATH, expect inactive PATH, expect scene N, expect pref KEY N, "
           "expect saved KEY N");
+    } else if (verb == "network" || verb == "pings" || verb == "fetch" || verb == "fill") {
+      if (!ParseDeviceChange(words, step.change))
+        return fail(
+            "device steps are: network none|carrier|local, pings answered|unanswered, fetch "
+            "Success|Failure [Invalid|Throttled|Error]|Pending|Never, fill interstitial|rewarded|banner "
+            "0..1");
+      step.kind = Kind::Device;
+    } else if (verb == "cheat" && words.size() >= 2) {
+      step.kind = Kind::Cheat;
+      step.path = words[1];
+      const bool level = step.path == "level" && words.size() == 3 && ParseInt(words[2], step.value) && step.value >= 0;
+      if (!level && !((step.path == "coins" || step.path == "progress") && words.size() == 2))
+        return fail("cheats are: cheat coins, cheat level N, cheat progress");
     } else {
-      return fail("unknown step '" + line + "'; steps are: stick X Y, press PATH, scene N, expect ..., quit");
+      return fail("unknown step '" + line +
+                  "'; steps are: stick X Y, press PATH, scene N, expect ..., network, pings, fetch, fill, "
+                  "cheat, quit");
     }
     script.steps.push_back(std::move(step));
   }

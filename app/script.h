@@ -13,6 +13,14 @@
 //   expect pref NumberOfLevel 1 at 14 s             a preferences integer ("NumberOfCoins", ...)
 //   expect saved NewLevelId 2 at 14 s  an integer in the save file
 //   quit at 60 s                       end the run
+//   network none at 12 s               the device's network: none, carrier or local
+//   pings unanswered at 12 s           pings answered or unanswered while reachable
+//   fetch Failure Throttled at 3 s     how later remote fetches end: Success, Failure [REASON],
+//                                      Pending or Never
+//   fill rewarded 0.5 at 20 s          the chance that a later ad load fills
+//   cheat coins at 4 s                 the debug cheats: coins (and the milestone events),
+//   cheat level 3 at 5 s               level N (jump there, keeping this scene to continue from),
+//   cheat progress at 6 s              progress (the next start opens a far level)
 //
 // Scenes are named by build index or by name (the file name without folder and extension), so
 // that a script survives a reordered build list. Times are seconds of game time since the run
@@ -26,16 +34,33 @@
 
 #include <glm/glm.hpp>
 
+#include "platform/device_profile.h"
+
 namespace hushwing::app {
 
 struct ScriptStep {
-  enum class Kind { Stick, Press, Scene, Quit, ExpectActive, ExpectInactive, ExpectScene, ExpectPref, ExpectSaved };
+  // The checks come last: FinishScript reports every one from ExpectActive on that a run never reached.
+  enum class Kind {
+    Stick,
+    Press,
+    Scene,
+    Quit,
+    Device,
+    Cheat,
+    ExpectActive,
+    ExpectInactive,
+    ExpectScene,
+    ExpectPref,
+    ExpectSaved
+  };
   Kind kind = Kind::Press;
   double time = 0.0;
   glm::vec2 stick{0.0f};
-  std::string path;   // press and active checks: the object; pref and saved checks: the key
-  int value = 0;      // scene: the build index; pref and saved checks: the value
+  std::string path;   // press and active checks: the object; pref and saved checks: the key;
+                      // a cheat: its name
+  int value = 0;      // scene and cheat level: the build index; pref and saved checks: the value
   std::string scene;  // scene steps and checks named by scene name instead of index
+  platform::DeviceChange change;
   int line = 0;
 };
 

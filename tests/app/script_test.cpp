@@ -6,6 +6,7 @@
 #include "app/script.h"
 #include "engine/ui/ui.h"
 #include "fixture.h"
+#include "platform/device.h"
 
 using namespace engine;
 using namespace hushwing::app;
@@ -47,6 +48,14 @@ TEST(ScriptFormat, BadLinesNameTheFileAndLine) {
       "expect visible Hud at 1 s",  // unknown check
       "start scene",                // no build index
       "jump at 1 s",
+      "network off at 1 s",
+      "pings maybe at 1 s",
+      "fetch Success Throttled at 1 s",  // a reason belongs to a failure
+      "fetch Failure Busy at 1 s",
+      "fill rewarded 1.5 at 1 s",
+      "fill video 0.5 at 1 s",
+      "cheat level at 1 s",
+      "cheat money at 1 s",
   };
   for (const std::string& text : bad) {
     Script s;
@@ -67,6 +76,27 @@ TEST(ScriptFormat, StartsInASceneFileByPath) {
   ASSERT_TRUE(ParseScript("start scene scenes/test_level.json\n", "s.txt", s, error)) << error;
   EXPECT_EQ(s.startScenePath, "scenes/test_level.json");
   EXPECT_FALSE(s.startScene);
+}
+
+TEST(ScriptFormat, DeviceStepsCarryOnlyTheirChange) {
+  Script s;
+  std::string error;
+  ASSERT_TRUE(
+      ParseScript("network none at 1 s\n"
+                  "fetch Failure Throttled at 2 s\n"
+                  "fill banner 0.25 at 3 s\n"
+                  "pings unanswered at 4 s\n"
+                  "cheat level 3 at 5 s\n",
+                  "s.txt", s, error))
+      << error;
+  ASSERT_EQ(s.steps.size(), 5u);
+  const std::vector<std::string> described = {
+      platform::DescribeChange(s.steps[0].change), platform::DescribeChange(s.steps[1].change),
+      platform::DescribeChange(s.steps[2].change), platform::DescribeChange(s.steps[3].change)};
+  EXPECT_EQ(described, (std::vector<std::string>{"network none", "fetch Failure, fetch failure reason Throttled",
+                                                 "banner fill 0.25", "pings unanswered"}));
+  EXPECT_EQ(s.steps[4].kind, ScriptStep::Kind::Cheat);
+  EXPECT_EQ(s.steps[4].value, 3);
 }
 
 class ScriptRunTest : public hushwing::testing::WorldTest {
@@ -98,6 +128,27 @@ TEST_F(ScriptRunTest, ChecksThatHoldLeaveTheRunClean) {
       "expect inactive Panel/Hidden at 1 s\n"
       "expect pref NumberOfLevel 3 at 1 s\n");
   EXPECT_EQ(clicks, 1);
+  EXPECT_EQ(ScriptFailure(), "");
+}
+
+TEST_F(ScriptRunTest, DeviceStepsAndCheatsActAtTheirTimes) {
+  Script s;
+  std::string error;
+  ASSERT_TRUE(
+      ParseScript("network none at 0.5 s\n"
+                  "fetch Never at 0.5 s\n"
+                  "cheat coins at 1 s\n"
+                  "expect pref NumberOfCoins 100000 at 1.5 s\n",
+                  "run.txt", s, error))
+      << error;
+  InstallScript(std::move(s));
+  platform::Device& device = platform::Device::Current();
+  world().RunSeconds(0.4);
+  EXPECT_TRUE(device.network().reachable());
+  world().RunSeconds(1.5);
+  EXPECT_EQ(device.network().reachability(), platform::Reachability::NotReachable);
+  EXPECT_EQ(device.remoteConfig().fetchOutcome(), platform::FetchOutcome::Never);
+  FinishScript();
   EXPECT_EQ(ScriptFailure(), "");
 }
 
