@@ -79,6 +79,9 @@ bool Boot(const Options& o, std::string& error) {
   if (!SetUpServices(o, error)) return false;
   if (!o.script.empty()) InstallScript(std::move(script));
   World::Get().OpenScene(scene);
+  // The launch's resume, after the first frame has run the start-up scene's set-up: the session
+  // clock closes the last run's session and counts the day, as on a return from the background.
+  World::Get().RaiseResumeAfterNextFrame();
   return true;
 }
 

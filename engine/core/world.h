@@ -136,6 +136,10 @@ class World {
   void RaisePause(bool paused);
   void RaiseFocus(bool focused);
   void RaiseQuit();
+  // A phone reports its activity resumed at launch too: once asked, the world raises
+  // OnApplicationPause(false) at the end of the next frame, after that frame's Awake and Start
+  // calls, so a cold start resumes after start-up as a return from the background does.
+  void RaiseResumeAfterNextFrame() { resumeAfterFrame_ = true; }
   void Quit() { quitRequested_ = true; }
   bool quitRequested() const { return quitRequested_; }
 
@@ -186,6 +190,7 @@ class World {
   std::function<void()> physicsStep_;
   std::function<void()> render_;
   bool quitRequested_ = false;
+  bool resumeAfterFrame_ = false;
 };
 
 // Puts process-wide state back at every world reset, for the life of the process, the way an

@@ -94,6 +94,10 @@ void World::Frame() {
   i.RunPhase(true, false);                                                  // 7
   FlushDestroys();                                                          // 8
   Compact();
+  if (resumeAfterFrame_) {
+    resumeAfterFrame_ = false;
+    RaisePause(false);
+  }
 }
 
 void World::RunFrames(int frames) {

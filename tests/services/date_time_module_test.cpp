@@ -44,6 +44,26 @@ class SessionTest : public ServicesTest {
   std::vector<int> raised;
 };
 
+// A cold start reports a resume once start-up has run, so restarts close sessions and count
+// days as returns from the background do.
+TEST_F(SessionTest, AColdStartClosesTheLastRunsSessionAndCountsTheDay) {
+  const int64_t start = utcNow;
+  Start();
+  utcNow = start + 10 * kMinute;
+  Relaunch(ImmediateStartupScene(), {}, start + 40 * kMinute);  // away exactly 30 minutes
+  world().Frame();
+  EXPECT_EQ(SessionEvent(), "");
+  EXPECT_EQ(StorageModule::GetValue<SessionContainer>("LastSession").LastActivityTimeUTC.ticks, start + 40 * kMinute);
+
+  Relaunch(ImmediateStartupScene(), {}, start + kDay);
+  EXPECT_EQ(SessionEvent(), "");  // not before the first frame has run start-up
+  world().Frame();
+  EXPECT_EQ(SessionEvent(),
+            "LogEvent(session_finished, {\"session_start_local_time\":\"17\",\"session_duration_minutes\":\"40\","
+            "\"start_time_utc\":\"2024-03-09T17:05:00\",\"last_activity_time_utc\":\"2024-03-09T17:45:00\"})");
+  EXPECT_EQ(DaysEvent(), "LogEvent(consecutive_days, {\"days\":\"1\"})");
+}
+
 TEST_F(SessionTest, ASessionEndsOnlyAfterMoreThanThirtyMinutesAway) {
   const int64_t start = utcNow;
   Start();

@@ -67,14 +67,14 @@ TEST_F(GameServicesTest, TheDefaultBoardDependsOnThePlatformAndAnEmptyBoardIsKep
 TEST_F(GameServicesTest, SignInOnStartSyncsOnSuccessAndLogsAFailure) {
   auto& services = Open(Boards(true));
   world().RunSeconds(0.5);
-  EXPECT_EQ(services.syncs, std::vector<bool>{false});
+  EXPECT_EQ(services.syncs, (std::vector<bool>{false, false}));  // the launch's resume, then the sign-in
 
   platform::DeviceProfile failing;
   failing.socialGaming.signInSucceeds = false;
   engine::World::Reset(std::make_unique<engine::VirtualClock>(1.0 / 60.0));
   auto& again = Open(Boards(true), failing);
   world().RunSeconds(0.5);
-  EXPECT_TRUE(again.syncs.empty());
+  EXPECT_EQ(again.syncs, std::vector<bool>{false});  // the launch's resume only
   EXPECT_TRUE(log->Contains("Authentication fail"));
   again.ReportScore(1, std::nullopt);  // the polite attempt is still unused: one more sign-in, which fails
   world().RunSeconds(0.5);
@@ -101,11 +101,11 @@ TEST_F(GameServicesTest, SyncIsRequestedOnReconnectionResumeAndAnUnsyncedStore) 
   world().RunSeconds(3);
   device().network().SetReachability(platform::Reachability::ViaLocalNetwork);
   world().RunSeconds(3);
-  EXPECT_EQ(services.syncs.size(), 1u);  // once per change to available
+  EXPECT_EQ(services.syncs.size(), 2u);  // the launch's resume, then once per change to available
   world().RaisePause(false);
-  EXPECT_EQ(services.syncs.size(), 2u);
+  EXPECT_EQ(services.syncs.size(), 3u);
   Vantor::StorageModule::SetSynchronizableKey("NewLevelId");
-  EXPECT_EQ(services.syncs, (std::vector<bool>{false, false, false}));
+  EXPECT_EQ(services.syncs, (std::vector<bool>{false, false, false, false}));
   EXPECT_FALSE(Vantor::StorageModule::SyncedToCloud());  // synchronisation does nothing here
   EXPECT_FALSE(services.CloudSaveEnabled());
 }

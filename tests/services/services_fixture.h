@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -96,13 +97,15 @@ class ServicesTest : public hushwing::testing::WorldTest {
     PrepareContent(scene);
     Vantor::OnApplicationLoad();
     world().OpenScene(0);
+    world().RaiseResumeAfterNextFrame();
   }
   void LaunchStartup() { Launch(StartupScene()); }
 
   // Ends this run as the runner does and starts a fresh process-like world on the same data
-  // directory and device profile.
-  void Relaunch(const json& scene, platform::DeviceProfile profile = {}) {
+  // directory and device profile; `launchAt` moves the calendar clock between the two runs.
+  void Relaunch(const json& scene, platform::DeviceProfile profile = {}, std::optional<int64_t> launchAt = {}) {
     world().RaiseQuit();
+    if (launchAt) utcNow = *launchAt;
     engine::World::Reset(std::make_unique<engine::VirtualClock>(1.0 / 60.0));
     Vantor::SystemClock::Override([this] { return utcNow; }, "UTC");
     log->Clear();
