@@ -96,6 +96,46 @@ TEST_F(AnalyticsTest, OfflineEventsComeBackNewestFirstAndReachALateBackendOldest
   EXPECT_EQ(std::vector<std::string>(a, a + 4), (std::vector<std::string>{"A", "B", "C", "loading_started"}));
 }
 
+// From outside: a profile timeline takes a started game offline and back, and the events output
+// shows the connectivity changes and the buffered events flushed newest first to both services.
+TEST_F(AnalyticsTest, AProfileTimelineOfflineAndBackShowsTheFlushInTheEventsOutput) {
+  Install(platform::ParseDeviceProfile(
+      R"({"timeline": [{"at": 20, "network": "none"}, {"at": 30, "network": "carrier"}]})", "p.json"));
+  const std::string eventsOut = dataDir + "/events.jsonl";
+  ASSERT_TRUE(device().events().Open(eventsOut));
+  LaunchStartup();
+  world().RunSeconds(25);
+  ASSERT_FALSE(Vantor::InternetChecker::InternetAvailable());
+  for (const char* name : {"A", "B", "C"}) ServiceProvider::Analytics()->SendEvent(name);
+  world().RunSeconds(10);
+  ASSERT_TRUE(Vantor::InternetChecker::InternetAvailable());
+  device().events().Close();
+
+  std::vector<std::string> lines;
+  std::ifstream in(eventsOut);
+  for (std::string line; std::getline(in, line);) {
+    const json record = json::parse(line);
+    const std::string kind = record["kind"];
+    if (kind == "consent" || kind == "user_property") continue;
+    if (kind == "event" && record["name"].get<std::string>().size() > 1) continue;  // start-up's own
+    std::string text = record["service"].get<std::string>() + " " + record["name"].get<std::string>();
+    if (kind != "event") text += " " + record["params"].dump();
+    lines.push_back(text);
+  }
+  EXPECT_EQ(lines, (std::vector<std::string>{
+                       "device change {\"change\":\"network none\"}",
+                       "connectivity internet_available {\"value\":false}",
+                       "device change {\"change\":\"network carrier\"}",
+                       "connectivity internet_available {\"value\":true}",
+                       "backend_analytics C",
+                       "engine_analytics C",
+                       "backend_analytics B",
+                       "engine_analytics B",
+                       "backend_analytics A",
+                       "engine_analytics A",
+                   }));
+}
+
 TEST_F(AnalyticsTest, OnlineWithTheBackendNotReadyTheEngineServiceHasItAtOnce) {
   platform::DeviceProfile profile;
   profile.backend.checkSeconds = 1;
