@@ -1,9 +1,11 @@
 #include "app/options.h"
 
 #include <CLI/CLI.hpp>
+#include <algorithm>
 #include <charconv>
 
 #include "app/desktop_view.h"
+#include "services/date_time.h"
 
 namespace hushwing::app {
 
@@ -33,6 +35,28 @@ void AddNumber(CLI::App& cli, const std::string& name, const std::string& wants,
          help)
       ->type_name("N")
       ->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
+}
+
+// "2025-01-31T09:00:00", exactly, as a real calendar date and time of day.
+std::optional<int64_t> ParseUtcTime(const std::string& v) {
+  if (v.size() != 19 || v[4] != '-' || v[7] != '-' || v[10] != 'T' || v[13] != ':' || v[16] != ':') return {};
+  auto digits = [&v](size_t at, size_t count, int& out) {
+    if (!std::all_of(v.begin() + long(at), v.begin() + long(at + count), [](char c) { return c >= '0' && c <= '9'; }))
+      return false;
+    std::from_chars(v.data() + at, v.data() + at + count, out);
+    return true;
+  };
+  Vantor::CivilTime c;
+  if (!digits(0, 4, c.year) || !digits(5, 2, c.month) || !digits(8, 2, c.day) || !digits(11, 2, c.hour) ||
+      !digits(14, 2, c.minute) || !digits(17, 2, c.second))
+    return {};
+  if (c.year < 1 || c.month < 1 || c.month > 12 || c.day < 1 || c.day > 31 || c.hour > 23 || c.minute > 59 ||
+      c.second > 59)
+    return {};
+  const int64_t ticks = Vantor::FromCivil(c);
+  const Vantor::CivilTime back = Vantor::ToCivil(ticks);
+  if (back.year != c.year || back.month != c.month || back.day != c.day) return {};  // 31 April, 29 February 2025
+  return ticks;
 }
 
 void AddText(CLI::App& cli, const std::string& name, std::string& out, const std::string& help) {
@@ -81,6 +105,19 @@ void AddOptions(CLI::App& cli, Options& o) {
   cli.add_flag("--virtual-clock", o.virtualClock,
                "in a window: run on the virtual clock, one 1/fps step a frame as fast as frames draw, so a "
                "script's screenshot is the same every time");
+  cli.add_option_function<std::string>(
+         "--start-time",
+         [&o](const std::string& text) {
+           const std::string& v = Value("--start-time", text);
+           o.startTime = ParseUtcTime(v);
+           if (!o.startTime)
+             throw CLI::ValidationError("--start-time wants a UTC date and time such as 2025-01-31T09:00:00, not '" +
+                                        v + "'");
+         },
+         "the calendar's UTC date and time at start-up, such as 2025-01-31T09:00:00; it then runs with the run's "
+         "own clock, so a seeded headless run repeats its dates (default: the wall clock)")
+      ->type_name("TIME")
+      ->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
   AddText(cli, "--profile", o.profile, "device profile for the simulated SDKs");
   AddText(cli, "--events-out", o.eventsOut, "write every analytics event as a JSON line");
   AddText(cli, "--script", o.script, "replay a timeline of stick values and button presses");

@@ -1,6 +1,7 @@
 // Command line of the `hushwing` executable.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -26,6 +27,8 @@ struct Options {
   std::optional<int> scene;  // none: the script's start scene, else 0
   std::string scenePath;     // a scene file to start in instead, listed or not
   double fps = 60.0;
+  // The calendar's UTC time at start-up, in ticks; none: the wall clock.
+  std::optional<int64_t> startTime;
 };
 
 // What a command line asks for: a run with `options`, or only printing `help` (exit 0 when

@@ -3,16 +3,42 @@
 
 #include <gtest/gtest.h>
 
+#include "services/date_time.h"
+
 using namespace hushwing::app;
 
 namespace {
 
 TEST(CommandLine, OptionsSetTheirFields) {
-  CommandLine line =
-      ParseCommandLine({"--headless", "--frames",  "120",    "--seconds",    "2.5", "--scene",   "3", "--seed",
-                        "42",         "--fps",     "30",     "--data-dir",   "d",   "--content", "c", "--log-file",
-                        "l",          "--profile", "p",      "--events-out", "e",   "--script",  "s", "--screenshot",
-                        "shot.png",   "--window",  "360x640"});
+  CommandLine line = ParseCommandLine({"--headless",
+                                       "--frames",
+                                       "120",
+                                       "--seconds",
+                                       "2.5",
+                                       "--scene",
+                                       "3",
+                                       "--seed",
+                                       "42",
+                                       "--fps",
+                                       "30",
+                                       "--data-dir",
+                                       "d",
+                                       "--content",
+                                       "c",
+                                       "--log-file",
+                                       "l",
+                                       "--profile",
+                                       "p",
+                                       "--events-out",
+                                       "e",
+                                       "--script",
+                                       "s",
+                                       "--screenshot",
+                                       "shot.png",
+                                       "--window",
+                                       "360x640",
+                                       "--start-time",
+                                       "2024-02-29T23:59:59"});
   ASSERT_TRUE(line.options) << line.error;
   const Options& o = *line.options;
   EXPECT_TRUE(o.headless);
@@ -25,6 +51,7 @@ TEST(CommandLine, OptionsSetTheirFields) {
   EXPECT_EQ(o.dataDir + o.contentDir + o.logFile + o.profile + o.eventsOut + o.script, "dclpes");
   EXPECT_EQ(o.screenshot, "shot.png");
   EXPECT_EQ(o.windowWidth * 10000 + o.windowHeight, 3600640);
+  EXPECT_EQ(o.startTime, Vantor::FromCivil({2024, 2, 29, 23, 59, 59}));
 }
 
 TEST(CommandLine, SceneTakesABuildIndexOrAScenePath) {
@@ -92,6 +119,14 @@ TEST(CommandLine, BadArgumentsAreRefusedWithTheirReason) {
       {{"--seed", "99999999999"}, "--seed wants a non-negative whole number, not '99999999999'"},
       {{"--bogus"}, "unknown argument '--bogus'"},
       {{"--headless", "stray"}, "unknown argument 'stray'"},
+      {{"--start-time", "2025-02-29T00:00:00"},
+       "--start-time wants a UTC date and time such as 2025-01-31T09:00:00, not '2025-02-29T00:00:00'"},
+      {{"--start-time", "2025-01-31 09:00:00"},
+       "--start-time wants a UTC date and time such as 2025-01-31T09:00:00, not '2025-01-31 09:00:00'"},
+      {{"--start-time", "2025-01-31T24:00:00"},
+       "--start-time wants a UTC date and time such as 2025-01-31T09:00:00, not '2025-01-31T24:00:00'"},
+      {{"--start-time", "2025-+1-31T09:00:00"},
+       "--start-time wants a UTC date and time such as 2025-01-31T09:00:00, not '2025-+1-31T09:00:00'"},
   };
   for (const auto& c : cases) {
     CommandLine line = ParseCommandLine(c.args);
