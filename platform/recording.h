@@ -52,8 +52,9 @@ std::string_view RecordKindName(RecordKind kind);  // "event", "user_property", 
 // Writes one JSON object per line: {"service", "kind", "name", "params", "virtual_time", "time"}.
 // "virtual_time" is the device clock's seconds since start-up (the virtual clock in headless runs,
 // so a seeded run repeats it exactly); "time", last on the line, is the wall clock in Unix
-// seconds. Closed until Open succeeds; writing while closed does nothing. Thread-safe; each line
-// is flushed.
+// seconds. Closed until Open succeeds; writing while closed does nothing. Each line is flushed.
+// The file is guarded, so any thread may write; the clock is read on each write, so with a clock
+// that belongs to the main thread (the engine's), write from that thread, as the stand-ins do.
 class EventsWriter {
  public:
   EventsWriter() = default;
