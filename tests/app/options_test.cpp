@@ -89,7 +89,7 @@ TEST(CommandLine, HelpAsksForTheUsageText) {
     EXPECT_EQ(line.error, "");
     for (const char* option :
          {"--headless", "--frames", "--seconds", "--scene", "--data-dir", "--content", "--log-file", "--seed", "--fps",
-          "--profile", "--events-out", "--script", "--screenshot", "--window", "--check"})
+          "--profile", "--events-out", "--script", "--screenshot", "--window", "--check", "--start-time"})
       EXPECT_NE(line.help.find(option), std::string::npos) << option;
   }
 }
