@@ -1,28 +1,11 @@
 #include "game/flow/remote_values.h"
 
-#include <charconv>
-
 #include "engine/core/log.h"
+#include "services/remote_config/remote_number.h"
 
 namespace hushwing::flow {
 
-namespace {
-bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
-}  // namespace
-
-std::optional<int> ParseInt(std::string_view text) {
-  while (!text.empty() && IsBlank(text.front())) text.remove_prefix(1);
-  while (!text.empty() && IsBlank(text.back())) text.remove_suffix(1);
-  if (!text.empty() && text.front() == '+') {
-    text.remove_prefix(1);
-    if (!text.empty() && (text.front() == '-' || text.front() == '+')) return std::nullopt;
-  }
-  if (text.empty()) return std::nullopt;
-  int value = 0;
-  auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (ec != std::errc() || end != text.data() + text.size()) return std::nullopt;
-  return value;
-}
+std::optional<int> ParseInt(std::string_view text) { return Vantor::ParseRemoteNumber<int>(text); }
 
 std::vector<int> ParseIntList(std::string_view text, const engine::Object* context) {
   std::vector<int> values;

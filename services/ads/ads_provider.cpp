@@ -1,6 +1,5 @@
 #include "services/ads/ads_provider.h"
 
-#include <charconv>
 #include <climits>
 #include <cmath>
 
@@ -8,6 +7,7 @@
 #include "platform/device.h"
 #include "services/global_constants.h"
 #include "services/internet_checker.h"
+#include "services/remote_config/remote_number.h"
 #include "services/service_provider.h"
 #include "services/settings_record.h"
 
@@ -17,27 +17,6 @@ struct engine::FieldTraits<Vantor::AdsSettings> : Vantor::SettingsRecordTraits<V
 namespace Vantor {
 
 namespace {
-
-std::string_view Trim(std::string_view text) {
-  const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; };
-  while (!text.empty() && blank(text.front())) text.remove_prefix(1);
-  while (!text.empty() && blank(text.back())) text.remove_suffix(1);
-  return text;
-}
-
-// A whole decimal number: surrounding white space and a leading sign allowed, nothing else.
-template <typename T>
-std::optional<T> ParseNumber(std::string_view text) {
-  text = Trim(text);
-  if (text.starts_with('+') && !text.starts_with("+-")) text.remove_prefix(1);
-  T value{};
-  auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (text.empty() || error != std::errc() || end != text.data() + text.size()) return std::nullopt;
-  if constexpr (std::is_floating_point_v<T>) {
-    if (!std::isfinite(value)) return std::nullopt;  // "inf" or "nan" would stop interstitials for good
-  }
-  return value;
-}
 
 // The ads' trace in the events output, beside the analytics events: what the policy refused.
 void WritePolicyEvent(std::string_view name, const nlohmann::ordered_json& params) {
@@ -136,7 +115,7 @@ void AdsProvider::InitFromRemoteConfig() {
     delay = remote->GetParameter(GlobalConstants::MinInterDelay);
   }
   ParseInterPattern(pattern);
-  std::optional<float> parsed = delay ? ParseNumber<float>(*delay) : std::nullopt;
+  std::optional<float> parsed = delay ? ParseRemoteNumber<float>(*delay) : std::nullopt;
   _minInterDelay = parsed.value_or(0.0f);
   if (!parsed) engine::Debug::LogError("Was not able to parse _minInterDelay parameter");
 }
@@ -147,7 +126,7 @@ void AdsProvider::ParseInterPattern(const std::optional<std::string>& pattern) {
   std::string_view rest = *pattern;
   while (true) {
     const size_t cut = rest.find(';');
-    if (std::optional<int> n = ParseNumber<int>(rest.substr(0, cut)))
+    if (std::optional<int> n = ParseRemoteNumber<int>(rest.substr(0, cut)))
       numbers.push_back(*n);
     else
       engine::Debug::LogError("Was not able to parse InterstitialPattern value");

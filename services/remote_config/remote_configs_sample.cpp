@@ -1,24 +1,16 @@
 #include "services/remote_config/remote_configs_sample.h"
 
-#include <cctype>
-#include <charconv>
-
 #include "engine/core/log.h"
 #include "services/remote_config/remote_config_provider.h"
+#include "services/remote_config/remote_number.h"
 #include "services/service_provider.h"
 
 namespace Vantor {
 
 int ParseInt32(std::string_view text) {
-  std::string_view t = text;
-  while (!t.empty() && std::isspace(static_cast<unsigned char>(t.front()))) t.remove_prefix(1);
-  while (!t.empty() && std::isspace(static_cast<unsigned char>(t.back()))) t.remove_suffix(1);
-  if (!t.empty() && t.front() == '+') t.remove_prefix(1);
-  int value = 0;
-  auto [end, error] = std::from_chars(t.data(), t.data() + t.size(), value);
-  if (t.empty() || error != std::errc() || end != t.data() + t.size())
-    throw FormatError("Input string '" + std::string(text) + "' was not in a correct format.");
-  return value;
+  std::optional<int> value = ParseRemoteNumber<int>(text);
+  if (!value) throw FormatError("Input string '" + std::string(text) + "' was not in a correct format.");
+  return *value;
 }
 
 void RemoteConfigsSample::Awake() {

@@ -1,7 +1,10 @@
 // Remote parameters: the defaults table, the backend-bound provider's fetch report and lookups,
 // and the diagnostic dump.
+#include <climits>
+
 #include "services/remote_config/remote_config_provider.h"
 #include "services/remote_config/remote_configs_sample.h"
+#include "services/remote_config/remote_number.h"
 #include "services/storage_module.h"
 #include "services_fixture.h"
 
@@ -149,6 +152,40 @@ TEST_F(RemoteConfigTest, TheBaseProviderCompletesWithinInitAndAnswersFromDefault
   base.AddDefaultParameter("extra", "x");
   EXPECT_EQ(base.GetParameter("extra"), "x");
   EXPECT_TRUE(log->entries().empty());
+}
+
+// One reading of numbers for every remote value: the sample's dump, the ads policy and the level
+// flow all go through ParseRemoteNumber.
+TEST(RemoteNumbers, SignsBlanksAndRangesAreReadOneWay) {
+  const std::pair<const char*, std::optional<int>> ints[] = {
+      {"16", 16},
+      {" -12 ", -12},
+      {"+7", 7},
+      {"\t30\n", 30},
+      {"", std::nullopt},
+      {"+", std::nullopt},
+      {"+-5", std::nullopt},
+      {"++5", std::nullopt},
+      {"-+5", std::nullopt},
+      {"1 2", std::nullopt},
+      {"12a", std::nullopt},
+      {"1.5", std::nullopt},
+      {"2147483648", std::nullopt},
+      {"-2147483648", INT_MIN},
+  };
+  for (const auto& [text, value] : ints) {
+    SCOPED_TRACE(std::string("\"") + text + "\"");
+    EXPECT_EQ(Vantor::ParseRemoteNumber<int>(text), value);
+    if (value)
+      EXPECT_EQ(Vantor::ParseInt32(text), *value);
+    else
+      EXPECT_THROW(Vantor::ParseInt32(text), Vantor::FormatError);
+  }
+  const std::pair<const char*, std::optional<float>> floats[] = {
+      {" 2.5 ", 2.5f},       {"+30", 30.0f},        {"+-1", std::nullopt},
+      {"inf", std::nullopt}, {"nan", std::nullopt}, {"1e39", std::nullopt},
+  };
+  for (const auto& [text, value] : floats) EXPECT_EQ(Vantor::ParseRemoteNumber<float>(text), value) << text;
 }
 
 // The diagnostic dump.
