@@ -262,12 +262,27 @@ void DrawDebugPanel(HudState& state, const LogRing& log) {
   ImGui::End();
 }
 
+void DrawSceneError(HudState& state) {
+  if (state.sceneError.empty()) return;
+  const ImVec2 screen = ImGui::GetIO().DisplaySize;
+  ImGui::SetNextWindowPos(ImVec2(screen.x * 0.5f, screen.y * 0.5f), ImGuiCond_Always, ImVec2(0.5f, 0.5f));
+  ImGui::SetNextWindowSize(ImVec2(screen.x * 0.9f, 0.0f));
+  if (ImGui::Begin("A scene failed to load", nullptr,
+                   ImGuiWindowFlags_NoCollapse | ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoMove)) {
+    ImGui::PushStyleColor(ImGuiCol_Text, LogColor(engine::LogType::Error));
+    ImGui::TextWrapped("%s", state.sceneError.c_str());
+    ImGui::PopStyleColor();
+    if (ImGui::Button("Dismiss")) state.sceneError.clear();
+  }
+  ImGui::End();
+}
 }  // namespace
 
 void DrawWorldLabels(const Camera& camera, ImFont* font) { DrawWorldTexts(camera, font); }
 
 void DrawHud(HudState& state, const LogRing& log) {
   DrawConsole();
+  DrawSceneError(state);
   if (!state.debugPanel) return;
   DrawStatus(state);
   DrawDebugPanel(state, log);

@@ -41,6 +41,8 @@ struct HudState {
   engine::ObjectId selected;
   size_t logSeen = 0;  // log total when the log was last scrolled to the bottom
   glm::vec2 stick{0.0f};
+  // Why a scene failed to load; shown until dismissed.
+  std::string sceneError;
 };
 
 // Texts placed in the scene, where they stand, behind the game's UI.

@@ -108,6 +108,7 @@ class DesktopPlayer {
   void Render();
   void UpdateCamera(float deltaSeconds);
   bool Limited(const Options& options, long frame) const;
+  void GoBackFromFailedScene(engine::World& world);
   glm::ivec2 DrawableSize() const;
   void Pace(uint64_t frameStart) const;
   void OpenAudio();
@@ -550,6 +551,20 @@ bool DesktopPlayer::Limited(const Options& o, long frame) const {
   return o.seconds && engine::Time::unscaledTime() + 1e-9 >= *o.seconds;
 }
 
+// The reason stays on screen and the game goes back to the last scene that loaded. The start-up
+// scene is never reopened (its services live on and would start a second time): a level that
+// fails from there leaves the reason shown over the empty scene.
+void DesktopPlayer::GoBackFromFailedScene(engine::World& world) {
+  hud_->sceneError = world.sceneLoadError();
+  world.ClearSceneLoadError();
+  const int failed = world.activeScene().buildIndex;
+  const int back = world.lastGoodScene();
+  if (back > 0 && back != failed) {
+    engine::Debug::Log(engine::Format("going back to build index {0}", back));
+    world.LoadScene(back);
+  }
+}
+
 // Holds the frame rate to the game's target (60 when it sets none) where vsync does not.
 void DesktopPlayer::Pace(uint64_t frameStart) const {
   const int fps = engine::Application::targetFrameRate > 0 ? engine::Application::targetFrameRate : 60;
@@ -588,6 +603,7 @@ int DesktopPlayer::Run(const Options& o) {
     }
     world.Frame();
     ++frame;
+    if (!world.sceneLoadError().empty()) GoBackFromFailedScene(world);
     const bool last = Limited(o, frame);
     if ((captureRequested_ || last) && (captureRequested_ || !o.screenshot.empty())) {
       // F12 without --screenshot saves next to the game's other files.

@@ -82,6 +82,10 @@ bool Boot(const Options& o, std::string& error) {
   // The launch's resume, after the first frame has run the start-up scene's set-up: the session
   // clock closes the last run's session and counts the day, as on a return from the background.
   World::Get().RaiseResumeAfterNextFrame();
+  if (!World::Get().sceneLoadError().empty()) {
+    error = World::Get().sceneLoadError();
+    return false;
+  }
   return true;
 }
 
@@ -101,7 +105,8 @@ int RunHeadless(const Options& o) {
   }
   World& world = World::Get();
   long frame = 0;
-  while (!world.quitRequested() && ScriptFailure().empty()) {
+  // A scene that fails to load ends the run: nothing after it would be the game.
+  while (!world.quitRequested() && ScriptFailure().empty() && world.sceneLoadError().empty()) {
     if (o.frames && frame >= *o.frames) break;
     if (o.seconds && Time::unscaledTime() + 1e-9 >= *o.seconds) break;
     world.Frame();
@@ -109,8 +114,13 @@ int RunHeadless(const Options& o) {
   }
   Debug::Log(Format("headless run ended after {0} frames, {1} s of game time, in scene '{2}'", frame, Time::time(),
                     SceneManager::GetActiveScene().name));
+  const std::string sceneError = world.sceneLoadError();
   if (!o.script.empty()) FinishScript();
   Shutdown();
+  if (!sceneError.empty()) {
+    std::fprintf(stderr, "hushwing: %s\n", sceneError.c_str());
+    return 1;
+  }
   if (!ScriptFailure().empty()) {
     std::fprintf(stderr, "hushwing: %s: %s\n", o.script.c_str(), ScriptFailure().c_str());
     return 1;

@@ -119,6 +119,14 @@ class World {
   void SetSceneLoader(SceneLoader loader) { sceneLoader_ = std::move(loader); }
   // A scene made by code, for tests and tools.
   Scene CreateScene(std::string name);
+  // Why the scene opened last failed to load ("Scene 'scenes/x.json' failed to load: ..."); empty
+  // when it loaded or once cleared. The failed scene stays open and empty, and a background
+  // load of it never reports done, so nothing goes on as though it had loaded. The runner decides
+  // what follows: a headless run stops, the window shows the reason and goes back.
+  const std::string& sceneLoadError() const { return sceneLoadError_; }
+  void ClearSceneLoadError() { sceneLoadError_.clear(); }
+  // The build index of the last scene that loaded cleanly; -1 before any.
+  int lastGoodScene() const { return lastGoodScene_; }
 
   // Hooks for engine systems and the runner. They belong to the process, not to one world, so a
   // registration outlives Reset; the connection removes it (Release() keeps it for good).
@@ -191,6 +199,8 @@ class World {
   std::function<void()> render_;
   bool quitRequested_ = false;
   bool resumeAfterFrame_ = false;
+  std::string sceneLoadError_;
+  int lastGoodScene_ = -1;
 };
 
 // Puts process-wide state back at every world reset, for the life of the process, the way an

@@ -86,6 +86,7 @@ Scene World::CreateScene(std::string name) {
 }
 
 Scene World::OpenScene(int buildIndex, LoadSceneMode) {
+  sceneLoadError_.clear();
   // Single mode: everything but the survivors goes.
   for (GameObject* root : [&] {
          std::vector<GameObject*> roots;
@@ -105,8 +106,10 @@ Scene World::OpenScene(int buildIndex, LoadSceneMode) {
   } else {
     try {
       sceneLoader_(path, scene.handle);
+      lastGoodScene_ = buildIndex;
     } catch (const std::exception& e) {
-      Debug::LogError(std::string("Scene '") + path + "' failed to load: " + e.what());
+      sceneLoadError_ = "Scene '" + path + "' failed to load: " + e.what();
+      Debug::LogError(sceneLoadError_);
     }
   }
   Compact();
@@ -130,6 +133,7 @@ void World::SwitchScenes() {
     if (!op->allowSceneActivation) continue;
     impl_->asyncLoads.erase(impl_->asyncLoads.begin() + long(i));
     OpenScene(op->buildIndex_);
+    if (!sceneLoadError_.empty()) return;  // stays at 0.9: whoever waits for it must not go on
     op->progress_ = 1.0f;
     op->done_ = true;
     return;

@@ -133,6 +133,27 @@ TEST_F(ContentTest, AsyncLoadHoldsAtPointNineUntilAllowed) {
   EXPECT_EQ(SceneManager::GetActiveScene().buildIndex, 1);
 }
 
+// A scene that fails to load while the game runs: the reason is kept for the runner, the load of
+// it never reports done, and the last scene that loaded is known to go back to.
+TEST_F(ContentTest, ASceneThatFailsToLoadKeepsItsReasonAndNeverReportsDone) {
+  Write("scenes/b.json", R"({"objects": [{"name": "B", "position": "here"}]})");
+  world().OpenScene(0);
+  EXPECT_EQ(world().sceneLoadError(), "");
+  EXPECT_EQ(world().lastGoodScene(), 0);
+  auto op = SceneManager::LoadSceneAsync(1);
+  world().RunFrames(5);
+  EXPECT_FALSE(op->isDone());
+  EXPECT_NE(world().sceneLoadError().find("Scene 'scenes/b.json' failed to load: scenes/b.json"), std::string::npos)
+      << world().sceneLoadError();
+  EXPECT_NE(world().sceneLoadError().find("position"), std::string::npos) << world().sceneLoadError();
+  EXPECT_EQ(world().lastGoodScene(), 0);
+  world().ClearSceneLoadError();
+  SceneManager::LoadScene(0);
+  world().Frame();
+  EXPECT_EQ(world().sceneLoadError(), "");
+  EXPECT_NE(world().FindGameObject("Keeper"), nullptr);  // back in the scene that loaded
+}
+
 // A prefab names objects of the scene it is placed in from the scene's roots ("/Root/Child"), so
 // every instance of it is wired without overrides.
 TEST_F(ContentTest, PrefabReferencesFromTheSceneRootResolveWhereItIsPlaced) {
