@@ -604,7 +604,10 @@ int DesktopPlayer::Run(const Options& o) {
     world.Frame();
     ++frame;
     if (!world.sceneLoadError().empty()) GoBackFromFailedScene(world);
-    const bool last = Limited(o, frame);
+    const bool quitting = world.quitRequested() && !o.screenshot.empty();
+    if (quitting)
+      Debug::Log(Format("the game quit after {0} s; the screenshot is of its last frame", Time::unscaledTime()));
+    const bool last = Limited(o, frame) || quitting;
     if ((captureRequested_ || last) && (captureRequested_ || !o.screenshot.empty())) {
       // F12 without --screenshot saves next to the game's other files.
       const std::string path = !o.screenshot.empty() ? o.screenshot

@@ -61,7 +61,13 @@ std::optional<int64_t> ParseUtcTime(const std::string& v) {
 
 void AddText(CLI::App& cli, const std::string& name, std::string& out, const std::string& help) {
   cli.add_option_function<std::string>(
-         name, [name, &out](const std::string& v) { out = Value(name, v); }, help)
+         name,
+         [name, &out](const std::string& v) {
+           // Left out, an option takes its default; given empty, it is a mistake, not the default.
+           if (v.empty()) throw CLI::ValidationError(name + " needs a value, not an empty text");
+           out = Value(name, v);
+         },
+         help)
       ->type_name("PATH")
       ->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
 }
@@ -122,8 +128,8 @@ void AddOptions(CLI::App& cli, Options& o) {
   AddText(cli, "--events-out", o.eventsOut, "write every analytics event as a JSON line");
   AddText(cli, "--script", o.script, "replay a timeline of stick values and button presses");
   AddText(cli, "--screenshot", o.screenshot,
-          "in a window: save the last frame as a PNG when --frames or --seconds ends the run, and whenever F12 "
-          "is pressed");
+          "in a window: save the last frame as a PNG when --frames or --seconds ends the run or the game "
+          "quits, and whenever F12 is pressed");
   cli.add_option_function<std::string>(
          "--window",
          [&o](const std::string& text) {

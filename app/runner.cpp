@@ -26,8 +26,13 @@ std::string DefaultDataDir() {
 
 bool Boot(const Options& o, std::string& error) {
   using namespace engine;
-  std::string dataDir = o.dataDir.empty() ? DefaultDataDir() : o.dataDir;
   std::error_code ec;
+  // Checked first, so that a mistyped folder touches nothing.
+  if (std::error_code missing; !o.contentDir.empty() && !std::filesystem::is_directory(o.contentDir, missing)) {
+    error = "--content: no content folder at '" + o.contentDir + "'";
+    return false;
+  }
+  std::string dataDir = o.dataDir.empty() ? DefaultDataDir() : o.dataDir;
   std::filesystem::create_directories(dataDir, ec);
   if (ec || !std::filesystem::is_directory(dataDir)) {
     error = "cannot use data directory '" + dataDir + "': " + (ec ? ec.message() : "not a directory");

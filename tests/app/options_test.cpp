@@ -102,6 +102,8 @@ TEST(CommandLine, BadArgumentsAreRefusedWithTheirReason) {
       {{"--frames"}, "--frames needs a value"},
       {{"--frames", "--headless"}, "--frames needs a value"},
       {{"--data-dir"}, "--data-dir needs a value"},
+      {{"--data-dir", ""}, "--data-dir needs a value, not an empty text"},
+      {{"--content", ""}, "--content needs a value, not an empty text"},
       {{"--script", "--seed", "3"}, "--script needs a value"},
       {{"--frames", "ten"}, "--frames wants a whole number of frames, not 'ten'"},
       {{"--frames", "-1"}, "--frames wants a whole number of frames, not '-1'"},
