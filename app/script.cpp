@@ -8,6 +8,7 @@
 #include <memory>
 #include <sstream>
 
+#include "engine/core/json_error.h"
 #include "engine/core/log.h"
 #include "engine/core/prefs.h"
 #include "engine/core/world.h"
@@ -265,7 +266,7 @@ bool ParseScript(const std::string& text, const std::string& fileName, Script& s
       if (!level && !((step.path == "coins" || step.path == "progress") && words.size() == 2))
         return fail("cheats are: cheat coins, cheat level N, cheat progress");
     } else {
-      return fail("unknown step '" + line +
+      return fail("unknown step '" + engine::EscapeBytes(line) +
                   "'; steps are: stick X Y, press PATH, scene N, expect ..., network, pings, fetch, fill, "
                   "cheat, quit");
     }

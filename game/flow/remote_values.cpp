@@ -1,5 +1,6 @@
 #include "game/flow/remote_values.h"
 
+#include "engine/core/json_error.h"
 #include "engine/core/log.h"
 #include "services/remote_config/remote_number.h"
 
@@ -16,8 +17,9 @@ std::vector<int> ParseIntList(std::string_view text, const engine::Object* conte
     if (std::optional<int> v = ParseInt(piece))
       values.push_back(*v);
     else
-      engine::Debug::LogError(engine::Format("Could not parse \"{0}\" as an integer; the value is skipped", piece),
-                              context);
+      engine::Debug::LogError(
+          engine::Format("Could not parse \"{0}\" as an integer; the value is skipped", engine::EscapeBytes(piece)),
+          context);
     if (end == std::string_view::npos) break;
     start = end + 1;
   }

@@ -1,5 +1,6 @@
 #include "services/remote_config/remote_configs_sample.h"
 
+#include "engine/core/json_error.h"
 #include "engine/core/log.h"
 #include "services/remote_config/remote_config_provider.h"
 #include "services/remote_config/remote_number.h"
@@ -9,7 +10,7 @@ namespace Vantor {
 
 int ParseInt32(std::string_view text) {
   std::optional<int> value = ParseRemoteNumber<int>(text);
-  if (!value) throw FormatError("Input string '" + std::string(text) + "' was not in a correct format.");
+  if (!value) throw FormatError("Input string '" + engine::EscapeBytes(text) + "' was not in a correct format.");
   return *value;
 }
 

@@ -70,6 +70,13 @@ TEST(ScriptFormat, BadLinesNameTheFileAndLine) {
   EXPECT_FALSE(ParseScript("start scene scenes/demo.json\nstart scene 2\n", "two.txt", s, error));
 }
 
+TEST(ScriptFormat, AnUnknownStepIsQuotedWithDamagedBytesEscaped) {
+  Script s;
+  std::string error;
+  EXPECT_FALSE(ParseScript("jump\xff\xfe at 1 s\n", "bad.txt", s, error));
+  EXPECT_TRUE(error.starts_with("bad.txt:1: unknown step 'jump\\xff\\xfe at 1 s';")) << error;
+}
+
 TEST(ScriptFormat, StartsInASceneFileByPath) {
   Script s;
   std::string error;

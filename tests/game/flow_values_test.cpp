@@ -53,6 +53,11 @@ TEST_F(FlowRemoteListTest, BadPiecesAreSkippedWithOneErrorEach) {
   EXPECT_EQ(log->Count(engine::LogType::Error), 2u);  // the empty piece after the trailing ";"
 }
 
+TEST_F(FlowRemoteListTest, ABadPieceIsQuotedWithDamagedBytesEscaped) {
+  EXPECT_EQ(ParseIntList("3;5\xd0\xff"), (std::vector<int>{3}));
+  EXPECT_TRUE(log->Contains("Could not parse \"5\\xd0\\xff\" as an integer"));
+}
+
 class FlowDebugConsoleTest : public testing::WorldTest {};
 
 TEST_F(FlowDebugConsoleTest, KeepsTheRecentLinesWhileActive) {

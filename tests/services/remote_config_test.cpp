@@ -188,6 +188,15 @@ TEST(RemoteNumbers, SignsBlanksAndRangesAreReadOneWay) {
   for (const auto& [text, value] : floats) EXPECT_EQ(Vantor::ParseRemoteNumber<float>(text), value) << text;
 }
 
+TEST(ParseInt32Test, ARefusedTextIsQuotedWithDamagedBytesEscaped) {
+  try {
+    (void)Vantor::ParseInt32("5\xd0\xff");
+    ADD_FAILURE() << "accepted";
+  } catch (const Vantor::FormatError& e) {
+    EXPECT_STREQ(e.what(), "Input string '5\\xd0\\xff' was not in a correct format.");
+  }
+}
+
 // The diagnostic dump.
 
 class RemoteConfigsSampleTest : public ServicesTest {
