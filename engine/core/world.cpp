@@ -38,13 +38,12 @@ void Application::set_persistentDataPath(std::string path) { DataPath() = std::m
 
 World::World() : impl_(std::make_unique<Impl>()), clock_(std::make_unique<VirtualClock>()) {
   impl_->scenes.push_back(SceneRecord{Scene{0, -1, "DontDestroyOnLoad", ""}});
-  // Room for the routines a level runs at once: starting and finishing them in a frame does not
-  // grow these lists.
+  // Room for the routines a level runs at once, their states made now: starting and finishing
+  // up to this many in a frame allocates nothing. Past it, each new state is made when needed.
   constexpr size_t kRoutineRoom = 256;
   impl_->routines.reserve(kRoutineRoom);
-  impl_->routineById.reserve(kRoutineRoom);
   impl_->spareStates.reserve(kRoutineRoom);
-  impl_->spareNodes.reserve(kRoutineRoom);
+  for (size_t i = 0; i < kRoutineRoom; ++i) impl_->spareStates.push_back(std::make_unique<RoutineState>());
 }
 
 World::~World() {

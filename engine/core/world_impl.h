@@ -2,11 +2,11 @@
 // classes it befriends (Behaviour, Time) include this.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include "engine/core/world.h"
@@ -52,12 +52,11 @@ struct World::Impl {
   bool started = false;
 
   // routines and timers
+  // In order of starting, so in order of id: a routine is found by binary search.
   std::vector<std::unique_ptr<RoutineState>> routines;
-  std::unordered_map<uint64_t, RoutineState*> routineById;
   uint64_t lastRoutineId = 0;
-  // Finished routines' states and lookup nodes, reused by the next ones started.
+  // Finished routines' states, reused by the next ones started.
   std::vector<std::unique_ptr<RoutineState>> spareStates;
-  std::vector<std::unordered_map<uint64_t, RoutineState*>::node_type> spareNodes;
   std::vector<InvokeTimer> invokes;
   std::vector<DelayedDestroy> delayedDestroys;
   std::vector<ObjectId> pendingDestroys;
@@ -72,8 +71,9 @@ struct World::Impl {
   std::vector<std::unique_ptr<GameObject>> assets;
 
   RoutineState* FindRoutine(uint64_t id) {
-    auto it = routineById.find(id);
-    return it == routineById.end() || it->second->dead ? nullptr : it->second;
+    auto it =
+        std::lower_bound(routines.begin(), routines.end(), id, [](const auto& r, uint64_t v) { return r->id < v; });
+    return it == routines.end() || (*it)->id != id || (*it)->dead ? nullptr : it->get();
   }
 
   uint64_t Start(Routine routine, ObjectId owner, uint64_t parent);

@@ -28,15 +28,6 @@ uint64_t World::Impl::Start(Routine routine, ObjectId owner, uint64_t parent) {
   state->parent = parent;
   state->handle.promise().id = state->id;
   RoutineState& s = *state;
-  if (spareNodes.empty()) {
-    routineById[s.id] = state.get();
-  } else {
-    auto node = std::move(spareNodes.back());
-    spareNodes.pop_back();
-    node.key() = s.id;
-    node.mapped() = state.get();
-    routineById.insert(std::move(node));
-  }
   routines.push_back(std::move(state));
   Resume(s);
   return s.dead ? 0 : s.id;
@@ -128,11 +119,8 @@ void World::Impl::RunPhase(bool endOfFrame, bool fixed) {
 
 void World::Impl::CompactRoutines() {
   if (std::none_of(routines.begin(), routines.end(), [](auto& r) { return r->dead; })) return;
-  for (auto& r : routines) {
-    if (!r->dead) continue;
-    if (auto node = routineById.extract(r->id)) spareNodes.push_back(std::move(node));
-    spareStates.push_back(std::move(r));
-  }
+  for (auto& r : routines)
+    if (r->dead) spareStates.push_back(std::move(r));
   std::erase_if(routines, [](auto& r) { return !r; });
 }
 
@@ -145,6 +133,27 @@ struct FrameBlock {
 constexpr size_t kFrameGranule = 64, kFrameClasses = 16;  // frames up to 1 KiB are recycled
 thread_local FrameBlock* freeFrames[kFrameClasses] = {};
 size_t FrameClass(size_t size) { return (size + kFrameGranule - 1) / kFrameGranule - 1; }
+
+// New blocks are cut from chunks, never given back: the first routine of a thread makes a chunk
+// of 64 KiB (some hundreds of frames), and each later chunk is as large as all before it. So a
+// routine nested for the first time, of a size not seen before, allocates nothing until the
+// frames alive at once outgrow the chunks.
+constexpr size_t kFirstFrameChunk = size_t(64) << 10;
+thread_local char* frameChunkNext = nullptr;
+thread_local size_t frameChunkLeft = 0, frameChunksTotal = 0;
+
+void* CutFrameBlock(size_t bytes) {
+  if (frameChunkLeft < bytes) {
+    const size_t chunk = std::max(kFirstFrameChunk, frameChunksTotal);
+    frameChunkNext = static_cast<char*>(::operator new(chunk));
+    frameChunkLeft = chunk;
+    frameChunksTotal += chunk;
+  }
+  void* block = frameChunkNext;
+  frameChunkNext += bytes;
+  frameChunkLeft -= bytes;
+  return block;
+}
 }  // namespace
 
 void* Routine::promise_type::operator new(std::size_t size) {
@@ -154,7 +163,7 @@ void* Routine::promise_type::operator new(std::size_t size) {
     freeFrames[c] = block->next;
     return block;
   }
-  return ::operator new((c + 1) * kFrameGranule);
+  return CutFrameBlock((c + 1) * kFrameGranule);
 }
 
 void Routine::promise_type::operator delete(void* frame, std::size_t size) noexcept {
