@@ -156,6 +156,21 @@ void PhysicsWorld::RefreshMoving() {
     if (b->moving) moving_.push_back(b);
   }
   movingDirty_ = false;
+  ReservePairs();
+}
+
+namespace {
+// Pair records kept ready per moving body (its floor, walls, triggers and the bodies it meets),
+// and at least this many in all.
+constexpr size_t kPairsPerMovingBody = 8, kMinPairs = 64;
+}  // namespace
+
+void PhysicsWorld::ReservePairs() {
+  const size_t room = std::max(kMinPairs, kPairsPerMovingBody * moving_.size());
+  sparePairs_.reserve(room);
+  std::map<uint64_t, Pair> made;
+  for (uint64_t key = 0; pairs_.size() + sparePairs_.size() + made.size() < room; ++key) made.try_emplace(key);
+  while (!made.empty()) sparePairs_.push_back(made.extract(made.begin()));
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -168,6 +168,9 @@ class PhysicsWorld {
   Pair& PairFor(uint64_t key);
   std::map<uint64_t, Pair>::iterator ErasePair(std::map<uint64_t, Pair>::iterator it);
   void RefreshMoving();
+  // Tops the spare pair records up to a room sized from the moving bodies, when they change:
+  // pairs that start touching during play take a spare and allocate nothing.
+  void ReservePairs();
   static BodyInput ReadInput(const Collider& collider);
   void Rebuild(PhysicsBody& body, const BodyInput& in);
   void BuildMesh(PhysicsBody& body, const MeshCollider& collider, glm::vec3 scale);
