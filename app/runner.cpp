@@ -94,6 +94,31 @@ bool Boot(const Options& o, std::string& error) {
   return true;
 }
 
+namespace {
+
+// Ends the run as a closed application would and starts it again at build index 0 on the same
+// data directory, with the script's remaining steps.
+bool Relaunch(const Options& o, Script rest, std::string& error) {
+  using namespace engine;
+  Shutdown();
+  PlayerPrefs::Unload();
+  World::Reset(std::make_unique<VirtualClock>(1.0 / o.fps));
+  PlayerPrefs::Open(Application::persistentDataPath() + "/prefs.json");
+  Random::InitState(o.seed);
+  try {
+    Content::InstallSceneLoader();
+  } catch (const std::exception& e) {
+    error = e.what();
+    return false;
+  }
+  if (!SetUpServices(o, error)) return false;
+  InstallRelaunched(std::move(rest));
+  World::Get().OpenScene(0);
+  return true;
+}
+
+}  // namespace
+
 void Shutdown() {
   engine::World::Get().RaiseQuit();
   engine::PlayerPrefs::Save();
@@ -108,18 +133,22 @@ int RunHeadless(const Options& o) {
     std::fprintf(stderr, "hushwing: %s\n", error.c_str());
     return 1;
   }
-  World& world = World::Get();
   long frame = 0;
-  // A scene that fails to load ends the run: nothing after it would be the game.
-  while (!world.quitRequested() && ScriptFailure().empty() && world.sceneLoadError().empty()) {
+  // A scene that fails to load ends the run: nothing after it would be the game. A relaunch makes a
+  // new world, so the loop asks for the current one each time.
+  while (!World::Get().quitRequested() && ScriptFailure().empty() && World::Get().sceneLoadError().empty()) {
     if (o.frames && frame >= *o.frames) break;
     if (o.seconds && Time::unscaledTime() + 1e-9 >= *o.seconds) break;
-    world.Frame();
+    World::Get().Frame();
     ++frame;
+    if (Script rest; TakeRelaunch(rest) && !Relaunch(o, std::move(rest), error)) {
+      std::fprintf(stderr, "hushwing: relaunch: %s\n", error.c_str());
+      return 1;
+    }
   }
   Debug::Log(Format("headless run ended after {0} frames, {1} s of game time, in scene '{2}'", frame, Time::time(),
                     SceneManager::GetActiveScene().name));
-  const std::string sceneError = world.sceneLoadError();
+  const std::string sceneError = World::Get().sceneLoadError();
   if (!o.script.empty()) FinishScript();
   Shutdown();
   if (!sceneError.empty()) {

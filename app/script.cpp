@@ -153,6 +153,7 @@ void RunStep(const ScriptStep& step) {
       Debug::Log(engine::Format("script: quit at {0} s", engine::Time::time()));
       engine::Application::Quit();
       return;
+    case Kind::Relaunch: Debug::Log(engine::Format("script: relaunch at {0} s", engine::Time::time())); return;
     case Kind::ExpectActive:
     case Kind::ExpectInactive: {
       const engine::GameObject* object = FindAnyObject(step.path);
@@ -185,6 +186,8 @@ void RunStep(const ScriptStep& step) {
 struct Replay {
   std::vector<ScriptStep> steps;
   size_t next = 0;
+  double origin = 0.0;           // script time at which this launch's clock started
+  bool relaunchPending = false;  // a relaunch step ran; the rest waits for the next launch
 };
 std::shared_ptr<Replay> installed;
 
@@ -238,6 +241,8 @@ bool ParseScript(const std::string& text, const std::string& fileName, Script& s
       step.kind = Kind::Scene;
     } else if (verb == "quit" && words.size() == 1) {
       step.kind = Kind::Quit;
+    } else if (verb == "relaunch" && words.size() == 1) {
+      step.kind = Kind::Relaunch;
     } else if (verb == "expect" && (what == "active" || what == "inactive") && words.size() == 3) {
       step.kind = what == "active" ? Kind::ExpectActive : Kind::ExpectInactive;
       step.path = words[2];
@@ -287,20 +292,57 @@ bool LoadScript(const std::string& path, Script& script, std::string& error) {
   return ParseScript(text.str(), path, script, error);
 }
 
-void InstallScript(Script script) {
-  std::vector<engine::ScriptedStick::Key> keys;
-  for (const ScriptStep& step : script.steps)
-    if (step.kind == ScriptStep::Kind::Stick) keys.push_back({step.time, step.stick});
-  if (!keys.empty()) engine::Gamepad::current().AddSource(std::make_shared<engine::ScriptedStick>(std::move(keys)));
+namespace {
 
-  failure.clear();
-  installed = std::make_shared<Replay>(Replay{std::move(script.steps)});
-  static engine::ScopedConnection replay;
-  replay = engine::World::OnBeforeFrame([run = installed] {
-    while (run->next < run->steps.size() && run->steps[run->next].time <= engine::Time::timeAsDouble() + 1e-9)
-      RunStep(run->steps[run->next++]);
+std::shared_ptr<engine::ScriptedStick> stickSource;
+engine::ScopedConnection replayHook;
+
+// Installs steps on the current world; `origin` is the script time at which its clock began.
+void Install(std::vector<ScriptStep> steps, size_t next, double origin) {
+  std::vector<engine::ScriptedStick::Key> keys;
+  for (size_t i = next; i < steps.size(); ++i)
+    if (steps[i].kind == ScriptStep::Kind::Stick) keys.push_back({steps[i].time - origin, steps[i].stick});
+  if (stickSource) engine::Gamepad::current().RemoveSource(stickSource);
+  stickSource.reset();
+  if (!keys.empty()) {
+    stickSource = std::make_shared<engine::ScriptedStick>(std::move(keys));
+    engine::Gamepad::current().AddSource(stickSource);
+  }
+  installed = std::make_shared<Replay>(Replay{std::move(steps), next, origin});
+  replayHook = engine::World::OnBeforeFrame([run = installed] {
+    const double now = run->origin + engine::Time::timeAsDouble();
+    while (!run->relaunchPending && run->next < run->steps.size() && run->steps[run->next].time <= now + 1e-9) {
+      const ScriptStep& step = run->steps[run->next++];
+      RunStep(step);
+      if (step.kind == ScriptStep::Kind::Relaunch) {
+        run->relaunchPending = true;
+        run->origin = step.time;
+      }
+    }
   });
 }
+
+}  // namespace
+
+void InstallScript(Script script) {
+  failure.clear();
+  Install(std::move(script.steps), 0, 0.0);
+}
+
+bool TakeRelaunch(Script& rest) {
+  if (!installed || !installed->relaunchPending) return false;
+  const std::shared_ptr<Replay> run = std::move(installed);
+  replayHook = engine::ScopedConnection();
+  if (stickSource) engine::Gamepad::current().RemoveSource(stickSource);
+  stickSource.reset();
+  rest = Script{};
+  rest.steps = run->steps;
+  rest.relaunchFrom = run->next;
+  rest.relaunchOrigin = run->origin;
+  return true;
+}
+
+void InstallRelaunched(Script rest) { Install(std::move(rest.steps), rest.relaunchFrom, rest.relaunchOrigin); }
 
 const std::string& ScriptFailure() { return failure; }
 

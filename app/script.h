@@ -12,6 +12,7 @@
 //   expect scene flow_shop at 14 s     the active scene (a build index or a scene name)
 //   expect pref NumberOfLevel 1 at 14 s             a preferences integer ("NumberOfCoins", ...)
 //   expect saved NewLevelId 2 at 14 s  an integer in the save file
+//   relaunch at 30 s                   quit and start the game again from start-up, same data
 //   quit at 60 s                       end the run
 //   network none at 12 s               the device's network: none, carrier or local
 //   pings unanswered at 12 s           pings answered or unanswered while reachable
@@ -24,7 +25,7 @@
 //
 // Scenes are named by build index or by name (the file name without folder and extension), so
 // that a script survives a reordered build list. Times are seconds of game time since the run
-// began. A step that finds no button to press, or a
+// began, across relaunches. A step that finds no button to press, or a
 // check that does not hold, fails the run; so does a check the run ends before reaching.
 #pragma once
 
@@ -47,6 +48,7 @@ struct ScriptStep {
     Quit,
     Device,
     Cheat,
+    Relaunch,
     ExpectActive,
     ExpectInactive,
     ExpectScene,
@@ -69,6 +71,8 @@ struct Script {
   std::optional<int> startScene;  // a build index
   std::string startSceneName;     // or a scene name, looked up once the build list is read
   std::string startScenePath;     // or a scene file, listed or not (development scenes are unlisted)
+  size_t relaunchFrom = 0;        // after a relaunch: the first step still to run
+  double relaunchOrigin = 0.0;    // and the script time the new launch's clock starts at
 };
 
 // Parses a script; false with "FILE:LINE: what is wrong" in `error`.
@@ -83,6 +87,12 @@ void InstallScript(Script script);
 // The first failure of the installed script ("script line N: ..."), empty while none. Checks that
 // the run never reached count as failures once FinishScript is called at the end of the run.
 const std::string& ScriptFailure();
+
+// After a frame that ran a relaunch step: true, with the steps still to come in `rest` (their
+// times counted from the relaunch), and the installed script cleared; false otherwise.
+bool TakeRelaunch(Script& rest);
+// Installs what TakeRelaunch left on the new launch's world.
+void InstallRelaunched(Script rest);
 void FinishScript();
 
 }  // namespace hushwing::app

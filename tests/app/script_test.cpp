@@ -110,13 +110,16 @@ class ScriptRunTest : public hushwing::testing::WorldTest {
  protected:
   void SetUp() override {
     WorldTest::SetUp();
+    BuildStage();
+    PlayerPrefs::SetInt("NumberOfLevel", 3);
+  }
+  void BuildStage() {
     world().CreateScene("Stage");
     GameObject& panel = world().CreateGameObject("Panel");
     GameObject& go = world().CreateGameObject("Go", &panel.transform());
     go.AddComponent<Button>().onClick.AddListener([this] { ++clicks; });
     GameObject& hidden = world().CreateGameObject("Hidden", &panel.transform());
     hidden.SetActive(false);
-    PlayerPrefs::SetInt("NumberOfLevel", 3);
   }
   void Run(const std::string& text, double seconds = 2.0) {
     Script s;
@@ -179,6 +182,32 @@ TEST_F(ScriptRunTest, AFailedStepFailsTheRunWithItsLine) {
     EXPECT_TRUE(ScriptFailure().starts_with(c.failure)) << c.script << " -> " << ScriptFailure();
     EXPECT_GE(log->Count(LogType::Error), 1u);
   }
+}
+
+// A relaunch holds the steps after it for the next launch, whose clock starts again at zero.
+TEST_F(ScriptRunTest, ARelaunchHandsTheRestToTheNextLaunch) {
+  Script s;
+  std::string error;
+  ASSERT_TRUE(ParseScript("relaunch at 0.5 s\npress Panel/Go at 0.7 s\nexpect pref NumberOfLevel 3 at 0.8 s\n",
+                          "run.txt", s, error))
+      << error;
+  InstallScript(std::move(s));
+  world().RunSeconds(1.5);
+  EXPECT_EQ(clicks, 0);
+  Script rest;
+  ASSERT_TRUE(TakeRelaunch(rest));
+  Script again;
+  EXPECT_FALSE(TakeRelaunch(again));
+
+  World::Reset(std::make_unique<VirtualClock>(1.0 / 60.0));
+  BuildStage();
+  InstallRelaunched(std::move(rest));
+  world().RunSeconds(0.1);
+  EXPECT_EQ(clicks, 0);
+  world().RunSeconds(0.3);
+  EXPECT_EQ(clicks, 1);
+  FinishScript();
+  EXPECT_EQ(ScriptFailure(), "");
 }
 
 }  // namespace
