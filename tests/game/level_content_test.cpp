@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/core/content.h"
+#include "engine/core/field_traits.h"
 #include "engine/core/prefs.h"
 #include "engine/input/input.h"
 #include "engine/media/animator.h"
@@ -228,5 +229,49 @@ TEST_F(LevelContentTest, CarPrefabRollsIntoTheEnemyAndClearsTheEnd) {
   EXPECT_EQ(Audio::headless()->PlayCount("crash"), 1);
   EXPECT_FALSE(end);
 }
+
+// A level walks its hero with the movement component its start panel switches on; a caught hero
+// stops whichever one it is.
+struct Mover {
+  const char* scene;
+  const char* component;
+};
+
+class LevelMover : public LevelContentTest, public ::testing::WithParamInterface<Mover> {};
+
+TEST_P(LevelMover, StartsOnPlayAndStopsWhenCaught) {
+  const int index = world().BuildIndexOf(GetParam().scene);
+  ASSERT_GE(index, 0);
+  world().OpenScene(index);
+  GameObject& bird = At("Hero/Bird");
+  auto running = [&] {
+    std::vector<std::string> on;
+    for (const auto& c : bird.components()) {
+      const auto* b = dynamic_cast<const hushwing::gameplay::HeroMovement*>(c.get());
+      if (b && b->enabled()) on.emplace_back(engine::detail::RegisteredName(*b));
+    }
+    return on;
+  };
+  EXPECT_TRUE(running().empty());  // nothing walks before PLAY
+  At("StartPanel/Start").GetComponent<Button>()->Click();
+  world().Frame();
+  EXPECT_EQ(running(), std::vector<std::string>{GetParam().component});
+  Play({{0.0, {0, 1}}});
+  const glm::vec3 before = bird.transform().position();
+  world().RunSeconds(0.5);
+  EXPECT_GT(glm::length(bird.transform().position() - before), 0.5f);
+  AnimatorAt("Hero/Bird/Model").SetTrigger("Death");
+  world().Frame();
+  EXPECT_TRUE(running().empty());
+  const glm::vec3 caughtAt = bird.transform().position();
+  world().RunSeconds(0.5);
+  EXPECT_LT(glm::length(bird.transform().position() - caughtAt), 1e-4f);
+}
+
+INSTANTIATE_TEST_SUITE_P(Campaign, LevelMover,
+                         ::testing::Values(Mover{"level_04_night_patrol", "PlayerController"},
+                                           Mover{"level_07_green_disguise", "PlantController"},
+                                           Mover{"level_08_portal_booths", "Player_Adv"}),
+                         [](const auto& info) { return std::string(info.param.component); });
 
 }  // namespace
