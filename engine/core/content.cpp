@@ -115,6 +115,8 @@ class Builder final : public ReadContext {
 
   [[noreturn]] void Fail(const std::string& problem) override { throw ContentError(Where() + ": " + problem); }
 
+  void KeepUntilResolved(std::shared_ptr<void> replaced) override { replaced_.push_back(std::move(replaced)); }
+
   void ResolveLater(std::string path, Assign assign, std::string wanted) override {
     pending_.push_back(PendingRef{std::move(path), std::move(assign), std::move(wanted), scope_, Where()});
   }
@@ -188,6 +190,7 @@ class Builder final : public ReadContext {
         throw ContentError(ref.where + ": reference '" + ref.path + "' does not lead to " + ref.wanted);
     }
     pending_.clear();
+    replaced_.clear();
   }
 
   void SetSceneScope(std::vector<GameObject*> roots) { scope_->roots = std::move(roots); }
@@ -361,6 +364,7 @@ class Builder final : public ReadContext {
   std::string objectPath_, component_, field_;
   std::shared_ptr<Scope> scope_ = std::make_shared<Scope>();
   std::vector<PendingRef> pending_;
+  std::vector<std::shared_ptr<void>> replaced_;  // lists overrides replaced, until resolved
   std::vector<ObjectId> created_;
   bool committed_ = false;
 };

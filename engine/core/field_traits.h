@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <limits>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -37,6 +38,9 @@ class ReadContext {
   // it returns false when the target does not have the wanted type.
   using Assign = std::function<bool(GameObject&, std::string_view componentType)>;
   virtual void ResolveLater(std::string path, Assign assign, std::string wanted) = 0;
+  // Holds what a field held before content read it again (a prefab override replacing a list)
+  // until the pending references are resolved: those of the first read still point into it.
+  virtual void KeepUntilResolved(std::shared_ptr<void> replaced) = 0;
 };
 
 template <typename T, typename = void>
@@ -172,6 +176,8 @@ struct FieldTraits<std::vector<T>> {
   static const char* Name() { return "list"; }
   static void Read(const nlohmann::json& j, std::vector<T>& v, ReadContext& ctx) {
     if (!j.is_array()) detail::WrongType<T>(j, ctx, "an array");
+    if constexpr (kHasRefs)
+      if (!v.empty()) ctx.KeepUntilResolved(std::make_shared<std::vector<T>>(std::move(v)));
     v.clear();
     v.resize(j.size());  // sized once: deferred references keep pointing at their element
     for (size_t i = 0; i < j.size(); ++i) FieldTraits<T>::Read(j[i], v[i], ctx);
