@@ -143,6 +143,20 @@ void Box(ImDrawList& d, glm::vec2 a, glm::vec2 b, glm::vec4 c, float scale) {
             std::max(1.5f, 3.0f * scale));
 }
 
+// A cog: a wheel with square teeth and a hole, the mark of a settings button.
+void Gear(ImDrawList& d, glm::vec2 centre, float radius, glm::vec4 c) {
+  constexpr int kTeeth = 8;
+  const float inner = radius * 0.74f, half = kPi / kTeeth * 0.5f;
+  for (int i = 0; i < kTeeth; ++i) {
+    const float at = 2 * kPi * float(i) / kTeeth;
+    auto rim = [&](float r, float angle) { return V(centre + r * glm::vec2(std::cos(angle), std::sin(angle))); };
+    d.AddQuadFilled(rim(inner, at - half), rim(radius, at - half * 0.8f), rim(radius, at + half * 0.8f),
+                    rim(inner, at + half), Col(c));
+  }
+  d.AddCircleFilled(V(centre), inner, Col(c), 32);
+  d.AddCircleFilled(V(centre), radius * 0.3f, Col(Shade(c, -0.55f)), 24);
+}
+
 glm::vec4 BoxColour(std::string_view name) {
   if (name.starts_with("red")) return {0.9f, 0.3f, 0.3f, 1.0f};
   if (name.starts_with("blue")) return {0.3f, 0.55f, 0.95f, 1.0f};
@@ -199,6 +213,8 @@ void DrawSprite(ImDrawList& d, std::string_view name, const engine::UiRect& rect
     d.AddRectFilled(ImVec2(a.x, a.y + s.y * 0.2f), ImVec2(a.x + s.x * 0.68f, b.y - s.y * 0.2f), Col(c), s.y * 0.12f);
     d.AddTriangleFilled(ImVec2(a.x + s.x * 0.7f, centre.y), ImVec2(b.x, a.y + s.y * 0.22f),
                         ImVec2(b.x, b.y - s.y * 0.22f), Col(c));
+  } else if (name == "gear") {
+    Gear(d, centre, small * 0.46f, c);
   } else if (name == "eye") {
     Eye(d, centre, s, c);
   } else if (name == "box" || name.ends_with("_box")) {
