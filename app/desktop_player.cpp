@@ -489,6 +489,9 @@ void DesktopPlayer::PollEvents() {
   }
 }
 
+// Metres ahead of the hero that the follow camera looks at.
+constexpr float kLookAhead = 4.5f;
+
 void DesktopPlayer::UpdateCamera(float deltaSeconds) {
   glm::vec3 goal = camera_.target;
   const glm::ivec2 size = DrawableSize();
@@ -497,7 +500,8 @@ void DesktopPlayer::UpdateCamera(float deltaSeconds) {
   if (engine::GameObject* tagged = engine::World::Get().FindWithTag(hushwing::kPlayerTag)) followed_ = tagged->id();
   const auto* player = dynamic_cast<const engine::GameObject*>(engine::Object::Find(followed_));
   if (player && player->activeInHierarchy()) {
-    goal = player->transform().position() + glm::vec3(0.0f, 0.0f, 1.5f);  // a little more of the way ahead
+    // Aimed ahead of the hero, so it sits in the lower third and the guards on the way show.
+    goal = player->transform().position() + glm::vec3(0.0f, 0.0f, kLookAhead);
   } else {
     float radius = 0.0f;
     if (auto centre = SceneCentre(radius)) goal = *centre;

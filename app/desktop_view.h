@@ -18,7 +18,7 @@ namespace hushwing::desktop {
 struct Camera {
   glm::vec3 target{0.0f};
   float distance = 16.0f;
-  float pitchDegrees = 56.0f;
+  float pitchDegrees = 58.0f;
   float fovDegrees = 50.0f;
 
   glm::vec3 eye() const {
@@ -61,7 +61,7 @@ inline glm::ivec2 PhoneWindowSize(int usableDisplayHeight) {
 
 // The follow camera's distance that shows `width` metres across at the hero, whatever the window's
 // shape: a portrait phone sees the level's width, not a sliver of it.
-inline float FollowDistance(float aspect, float fovDegrees, float width = 9.0f) {
+inline float FollowDistance(float aspect, float fovDegrees, float width = 14.0f) {
   const float halfWide = std::atan(std::tan(glm::radians(fovDegrees) * 0.5f) * std::max(aspect, 0.01f));
   return std::clamp(0.5f * width / std::tan(halfWide), 10.0f, 40.0f);
 }
