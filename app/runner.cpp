@@ -22,6 +22,18 @@ std::string DefaultDataDir() {
   return ".hushwing";
 }
 
+// The seeded random source and the scene loader, as every start of a run sets them up.
+bool SeedAndInstallContent(const Options& o, std::string& error) {
+  engine::Random::InitState(o.seed);
+  try {
+    engine::Content::InstallSceneLoader();
+  } catch (const std::exception& e) {
+    error = e.what();
+    return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 bool Boot(const Options& o, std::string& error) {
@@ -49,13 +61,7 @@ bool Boot(const Options& o, std::string& error) {
     Debug::AddSink(sink);
   }
   if (!o.contentDir.empty()) Content::set_root(o.contentDir);
-  Random::InitState(o.seed);
-  try {
-    Content::InstallSceneLoader();
-  } catch (const std::exception& e) {
-    error = e.what();
-    return false;
-  }
+  if (!SeedAndInstallContent(o, error)) return false;
   Script script;
   if (!o.script.empty() && !LoadScript(o.script, script, error)) return false;
   int scene = o.scene.value_or(script.startScene.value_or(0));
@@ -104,13 +110,7 @@ bool Relaunch(const Options& o, Script rest, std::string& error) {
   PlayerPrefs::Unload();
   World::Reset(std::make_unique<VirtualClock>(1.0 / o.fps));
   PlayerPrefs::Open(Application::persistentDataPath() + "/prefs.json");
-  Random::InitState(o.seed);
-  try {
-    Content::InstallSceneLoader();
-  } catch (const std::exception& e) {
-    error = e.what();
-    return false;
-  }
+  if (!SeedAndInstallContent(o, error)) return false;
   if (!SetUpServices(o, error)) return false;
   InstallRelaunched(std::move(rest));
   World::Get().OpenScene(0);
