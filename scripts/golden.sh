@@ -40,7 +40,7 @@ shipped=$(sed 's/"development".*//' "$here/content/build.json" | tr -d '\n' | gr
 for scene in $(sed 's#scenes/##; s#\.json##' <<<"$shipped"); do
   shots+=("$scene $scene")
 done
-shots+=("level_03_caught level_03_live_wires 7.2")  # caught on the live current: effects, defeat panel
+shots+=("level_03_caught level_03_live_wires 8.3")  # caught on the live current: the defeat panel a second later
 
 failed=()
 for shot in "${shots[@]}"; do

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "engine/core/registry.h"
+#include "engine/core/time.h"
 #include "engine/media/audio.h"
 #include "engine/media/tween.h"
 #include "engine/physics/physics.h"
@@ -57,10 +58,14 @@ void FieldTraits<AnimatorAction>::Read(const nlohmann::json& j, AnimatorAction& 
       known = true;
     }
   if (!known) ctx.Fail("unknown reaction action \"" + what + "\" (" + kActionList + ")");
+  if (j.contains("delay")) {
+    FieldTraits<float>::Read(j["delay"], v.delay, ctx);
+    if (!(v.delay >= 0.0f)) ctx.Fail("reaction action \"" + what + "\": \"delay\" must not be negative");
+  }
   const bool sound = v.kind == AnimatorAction::Kind::Sound;
   const char* valueKey = ValueKey(v.kind);
   for (auto& [key, _] : j.items()) {
-    const bool allowed = key == "do" || (sound ? key == "source" : key == "target") ||
+    const bool allowed = key == "do" || key == "delay" || (sound ? key == "source" : key == "target") ||
                          (Moves(v.kind) && (key == "to" || key == "time")) || (valueKey && key == valueKey);
     if (!allowed) ctx.Fail("reaction action \"" + what + "\" does not take \"" + key + "\"");
   }
@@ -105,6 +110,7 @@ void FieldTraits<AnimatorAction>::Read(const nlohmann::json& j, AnimatorAction& 
 
 nlohmann::json FieldTraits<AnimatorAction>::Write(const AnimatorAction& v) {
   nlohmann::json j{{"do", NameOf(v.kind)}};
+  if (v.delay > 0.0f) j["delay"] = v.delay;
   if (v.kind == AnimatorAction::Kind::Sound) {
     j["source"] = FieldTraits<Ref<AudioSource>>::Write(v.source);
     return j;
@@ -239,6 +245,21 @@ std::vector<std::string> Animator::triggers() const {
 
 void Animator::LateUpdate() {
   if (!(speed > 0.0f) || reactions.empty()) return;
+  // Delayed actions first, so one scheduled this frame waits at least a frame. Running an action
+  // may set triggers here, but it never schedules: index, and remove by swapping with the last.
+  const float dt = engine::Time::deltaTime();
+  for (size_t d = 0; d < delayed_.size();) {
+    delayed_[d].left -= dt;
+    if (delayed_[d].left > 0.0f) {
+      ++d;
+      continue;
+    }
+    const Delayed due = delayed_[d];
+    delayed_[d] = delayed_.back();
+    delayed_.pop_back();
+    if (due.reaction < reactions.size() && due.action < reactions[due.reaction].actions.size())
+      Run(reactions[due.reaction].actions[due.action]);
+  }
   // A reaction may enable objects whose OnEnable sets triggers here: index, do not hold references.
   for (size_t i = 0; i < parameters_.size(); ++i) {
     if (parameters_[i].kind != Kind::Trigger || parameters_[i].value == 0.0f) continue;
@@ -247,52 +268,63 @@ void Animator::LateUpdate() {
       if (reactions[r].trigger != parameters_[i].name) continue;
       if (!consumed) parameters_[i].value = 0.0f;
       consumed = true;
-      React(reactions[r]);
+      React(uint32_t(r));
     }
   }
 }
 
-void Animator::React(const AnimatorReaction& reaction) {
-  for (const AnimatorAction& a : reaction.actions) {
-    if (a.kind == AnimatorAction::Kind::Sound) {
-      if (AudioSource* s = a.source.get()) s->Play();
+void Animator::React(uint32_t reaction) {
+  for (uint32_t i = 0; i < reactions[reaction].actions.size(); ++i) {
+    const AnimatorAction& a = reactions[reaction].actions[i];
+    if (!(a.delay > 0.0f)) {
+      Run(a);
       continue;
     }
-    if (Switches(a.kind)) {
-      if (Component* c = a.component.get()) c->set_enabled(a.kind == AnimatorAction::Kind::Enable);
-      continue;
-    }
-    GameObject* target = a.target.id().index == 0 ? &gameObject() : a.target.get();
-    if (!target) continue;  // the target was destroyed
-    Transform& t = target->transform();
-    const float duration = a.time / speed;
-    switch (a.kind) {
-      case AnimatorAction::Kind::Activate: target->SetActive(true); break;
-      case AnimatorAction::Kind::Deactivate: target->SetActive(false); break;
-      case AnimatorAction::Kind::Tag: target->set_tag(a.tag); break;
-      case AnimatorAction::Kind::Layer: target->set_layer(a.layer); break;
-      case AnimatorAction::Kind::Move:
-        if (duration > 0.0f)
-          Tween::LocalMove(t, a.to, duration);
-        else
-          t.set_localPosition(a.to);
-        break;
-      case AnimatorAction::Kind::Turn:
-        if (duration > 0.0f)
-          Tween::LocalRotate(t, a.to, duration);
-        else
-          t.set_localEulerAngles(a.to);
-        break;
-      case AnimatorAction::Kind::Scale:
-        if (duration > 0.0f)
-          Tween::Scale(t, a.to, duration);
-        else
-          t.set_localScale(a.to);
-        break;
-      case AnimatorAction::Kind::Sound:
-      case AnimatorAction::Kind::Enable:
-      case AnimatorAction::Kind::Disable: break;
-    }
+    bool waiting = false;
+    for (const Delayed& d : delayed_) waiting = waiting || (d.reaction == reaction && d.action == i);
+    if (!waiting) delayed_.push_back(Delayed{reaction, i, a.delay / speed});
+  }
+}
+
+void Animator::Run(const AnimatorAction& a) {
+  if (a.kind == AnimatorAction::Kind::Sound) {
+    if (AudioSource* s = a.source.get()) s->Play();
+    return;
+  }
+  if (Switches(a.kind)) {
+    if (Component* c = a.component.get()) c->set_enabled(a.kind == AnimatorAction::Kind::Enable);
+    return;
+  }
+  GameObject* target = a.target.id().index == 0 ? &gameObject() : a.target.get();
+  if (!target) return;  // the target was destroyed
+  Transform& t = target->transform();
+  const float duration = a.time / speed;
+  switch (a.kind) {
+    case AnimatorAction::Kind::Activate: target->SetActive(true); break;
+    case AnimatorAction::Kind::Deactivate: target->SetActive(false); break;
+    case AnimatorAction::Kind::Tag: target->set_tag(a.tag); break;
+    case AnimatorAction::Kind::Layer: target->set_layer(a.layer); break;
+    case AnimatorAction::Kind::Move:
+      if (duration > 0.0f)
+        Tween::LocalMove(t, a.to, duration);
+      else
+        t.set_localPosition(a.to);
+      break;
+    case AnimatorAction::Kind::Turn:
+      if (duration > 0.0f)
+        Tween::LocalRotate(t, a.to, duration);
+      else
+        t.set_localEulerAngles(a.to);
+      break;
+    case AnimatorAction::Kind::Scale:
+      if (duration > 0.0f)
+        Tween::Scale(t, a.to, duration);
+      else
+        t.set_localScale(a.to);
+      break;
+    case AnimatorAction::Kind::Sound:
+    case AnimatorAction::Kind::Enable:
+    case AnimatorAction::Kind::Disable: break;
   }
 }
 

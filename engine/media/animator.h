@@ -12,10 +12,13 @@
 //        {"do": "disable", "target": "Hero/Bird#PlayerController"},   (enable/disable: a component)
 //        {"do": "tag", "target": "Hero/Bird", "tag": "Caught"},
 //        {"do": "layer", "target": "Hero/Bird", "layer": "Caught"},   (a layer name or number)
-//        {"do": "sound", "source": "Audio#AudioSource"}]}]}
+//        {"do": "sound", "source": "Audio#AudioSource"},
+//        {"do": "activate", "target": "Panel", "delay": 1}]}]}     (any action: "delay" seconds later)
 //
 // "move" and "turn" are local position and local Euler angles; "time" is seconds of game time at
-// speed 1 (0 or absent: at once). Triggers are taken up once per frame, in the animator's late
+// speed 1 (0 or absent: at once). "delay" holds an action back by that many seconds of game time at
+// speed 1; a delayed action still waiting when its trigger comes again keeps its first deadline, and
+// it waits while the animator is disabled or inactive. Triggers are taken up once per frame, in the animator's late
 // update, while it is enabled, active and its speed is above 0: a trigger with reactions runs them
 // and resets; one without stays set until ResetTrigger, so a trigger fired before its reaction
 // exists is not lost.
@@ -44,6 +47,7 @@ struct AnimatorAction {
   Ref<Component> component;  // enable and disable
   glm::vec3 to{0.0f};
   float time = 0.0f;
+  float delay = 0.0f;
   std::string tag;
   int layer = 0;
   Ref<AudioSource> source;
@@ -87,6 +91,7 @@ class Animator : public Component {
   Animator() {
     history_.reserve(kRecordLimit);
     parameters_.reserve(kParameterRoom);
+    delayed_.reserve(kParameterRoom);
   }
 
   float speed = 1.0f;
@@ -130,10 +135,17 @@ class Animator : public Component {
   uint32_t Slot(std::string_view name, AnimatorRecord::Kind kind);
   const Parameter* Find(std::string_view name, AnimatorRecord::Kind kind) const;
   void Record(uint32_t parameter, AnimatorRecord::Kind kind, float value);
-  void React(const AnimatorReaction& reaction);
+  void React(uint32_t reaction);
+  void Run(const AnimatorAction& action);
+  struct Delayed {
+    uint32_t reaction;
+    uint32_t action;
+    float left;  // seconds of game time
+  };
 
   std::vector<Parameter> parameters_;
   std::vector<Entry> history_;
+  std::vector<Delayed> delayed_;
 };
 
 }  // namespace engine

@@ -103,6 +103,39 @@ TEST_F(AnimatorTest, ContentReactionsShowWhatATriggerDid) {
   EXPECT_EQ(target.get(), &clone.transform().GetChild(0).gameObject());
 }
 
+// A delayed action runs once its time is up; a trigger that comes again meanwhile (a guard's cone
+// fires every frame) does not push it back, and a disabled animator holds it.
+TEST_F(AnimatorTest, DelayedActionsKeepTheirFirstDeadline) {
+  WriteScene(R"([{"trigger": "Retry", "actions": [
+      {"do": "deactivate", "target": "Hero/Model"},
+      {"do": "tag", "target": "Panel", "tag": "Shown", "delay": 0.5}]}])");
+  Content::InstallSceneLoader();
+  world().OpenScene(0);
+  GameObject& hero = *world().FindGameObject("Hero");
+  GameObject& panel = *world().FindGameObject("Panel");
+  auto& animator = *hero.GetComponent<Animator>();
+  animator.SetTrigger("Retry");
+  world().RunFrames(1);
+  EXPECT_FALSE(hero.transform().GetChild(0).gameObject().activeSelf());  // undelayed: at once
+  for (int f = 0; f < 20; ++f) {
+    animator.SetTrigger("Retry");
+    world().RunFrames(1);
+  }
+  EXPECT_FALSE(panel.CompareTag("Shown"));
+  world().RunSeconds(0.2);
+  EXPECT_TRUE(panel.CompareTag("Shown"));  // 0.5 s after the first trigger, not the last
+
+  panel.set_tag("Untagged");
+  animator.SetTrigger("Retry");
+  world().RunFrames(1);
+  animator.set_enabled(false);
+  world().RunSeconds(1.0);
+  EXPECT_FALSE(panel.CompareTag("Shown"));
+  animator.set_enabled(true);
+  world().RunSeconds(0.6);
+  EXPECT_TRUE(panel.CompareTag("Shown"));
+}
+
 TEST_F(AnimatorTest, BadReactionsAreRejected) {
   struct Case {
     const char* reactions;
@@ -119,6 +152,7 @@ TEST_F(AnimatorTest, BadReactionsAreRejected) {
       {R"([{"trigger": "Death", "actions": [{"do": "tag", "target": "Hero"}]}])", "needs \"tag\""},
       {R"([{"trigger": "Death", "actions": [{"do": "layer", "layer": "NoSuchLayer"}]}])", "no layer is named"},
       {R"([{"trigger": "Death", "actions": [{"do": "layer", "layer": 32}]}])", "a layer is 0 to 31"},
+      {R"([{"trigger": "Death", "actions": [{"do": "activate", "delay": -0.5}]}])", "\"delay\" must not be negative"},
   };
   for (const Case& c : cases) {
     WriteScene(c.reactions);
