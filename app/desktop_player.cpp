@@ -579,8 +579,7 @@ void DesktopPlayer::Pace(uint64_t frameStart) const {
 
 int DesktopPlayer::Run(const Options& o) {
   using namespace engine;
-  World& world = World::Get();
-  world.SetRenderer([this] { Render(); });
+  World::Get().SetRenderer([this] { Render(); });
   // Clicks collected while drawing run at the start of the next frame, outside the draw.
   engine::ScopedConnection pending = World::OnBeforeFrame([ui = ui_] {
     std::vector<std::function<void()>> actions;
@@ -590,7 +589,8 @@ int DesktopPlayer::Run(const Options& o) {
   AttachInput();
   long frame = 0;
   int status = 0;
-  while (!quit_ && !world.quitRequested() && !(o.frames && frame >= *o.frames)) {
+  while (!quit_ && !World::Get().quitRequested() && !(o.frames && frame >= *o.frames)) {
+    World& world = World::Get();  // a scripted relaunch replaces the world between frames
     const uint64_t start = SDL_GetPerformanceCounter();
     PollEvents();
     SteerMenus();
@@ -611,7 +611,8 @@ int DesktopPlayer::Run(const Options& o) {
     const bool quitting = world.quitRequested() && !o.screenshot.empty();
     if (quitting)
       Debug::Log(Format("the game quit after {0} s; the screenshot is of its last frame", Time::unscaledTime()));
-    const bool last = Limited(o, frame) || quitting;
+    // A scripted step that failed ends the run as it does headless, with the frame it failed on.
+    const bool last = Limited(o, frame) || quitting || !ScriptFailure().empty();
     if ((captureRequested_ || last) && (captureRequested_ || !o.screenshot.empty())) {
       // F12 without --screenshot saves next to the game's other files.
       const std::string path = !o.screenshot.empty() ? o.screenshot
@@ -628,9 +629,26 @@ int DesktopPlayer::Run(const Options& o) {
     captureRequested_ = false;
     SDL_GL_SwapWindow(window_);
     if (last) break;
+    if (RelaunchPending()) {
+      world.SetRenderer(nullptr);
+      DetachInput();
+      std::unique_ptr<Clock> clock;
+      if (o.virtualClock)
+        clock = std::make_unique<VirtualClock>(1.0 / o.fps);
+      else
+        clock = std::make_unique<WallClock>();
+      std::string error;
+      if (!Relaunch(o, std::move(clock), error)) {
+        std::fprintf(stderr, "hushwing: relaunch: %s\n", error.c_str());
+        return 1;
+      }
+      World::Get().SetRenderer([this] { Render(); });
+      AttachInput();
+      continue;
+    }
     if (!o.virtualClock) Pace(start);
   }
-  world.SetRenderer(nullptr);
+  World::Get().SetRenderer(nullptr);
   DetachInput();
   if (frame == 0 && !o.screenshot.empty()) std::fprintf(stderr, "hushwing: no frame was drawn, so no screenshot\n");
   return status;
@@ -659,10 +677,14 @@ int RunDesktop(const Options& options) {
     std::fprintf(stderr, "hushwing: %s\n", error.c_str());
     return 1;
   }
-  const int status = player.Run(options);
+  int status = player.Run(options);
   Debug::Log(Format("desktop run ended after {0} s in scene '{1}'", Time::unscaledTime(),
                     SceneManager::GetActiveScene().name));
   Shutdown();
+  if (!ScriptFailure().empty()) {
+    std::fprintf(stderr, "hushwing: %s: %s\n", options.script.c_str(), ScriptFailure().c_str());
+    status = 1;
+  }
   return status;
 }
 

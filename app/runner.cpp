@@ -100,15 +100,14 @@ bool Boot(const Options& o, std::string& error) {
   return true;
 }
 
-namespace {
-
-// Ends the run as a closed application would and starts it again at build index 0 on the same
-// data directory, with the script's remaining steps.
-bool Relaunch(const Options& o, Script rest, std::string& error) {
+bool Relaunch(const Options& o, std::unique_ptr<engine::Clock> clock, std::string& error) {
   using namespace engine;
+  Script rest;
+  if (!TakeRelaunch(rest)) return true;
+  Debug::Log("relaunch: the game closes and starts again from start-up");
   Shutdown();
   PlayerPrefs::Unload();
-  World::Reset(std::make_unique<VirtualClock>(1.0 / o.fps));
+  World::Reset(std::move(clock));
   PlayerPrefs::Open(Application::persistentDataPath() + "/prefs.json");
   if (!SeedAndInstallContent(o, error)) return false;
   if (!SetUpServices(o, error)) return false;
@@ -116,8 +115,6 @@ bool Relaunch(const Options& o, Script rest, std::string& error) {
   World::Get().OpenScene(0);
   return true;
 }
-
-}  // namespace
 
 void Shutdown() {
   engine::World::Get().RaiseQuit();
@@ -141,7 +138,7 @@ int RunHeadless(const Options& o) {
     if (o.seconds && Time::unscaledTime() + 1e-9 >= *o.seconds) break;
     World::Get().Frame();
     ++frame;
-    if (Script rest; TakeRelaunch(rest) && !Relaunch(o, std::move(rest), error)) {
+    if (RelaunchPending() && !Relaunch(o, std::make_unique<VirtualClock>(1.0 / o.fps), error)) {
       std::fprintf(stderr, "hushwing: relaunch: %s\n", error.c_str());
       return 1;
     }

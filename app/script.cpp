@@ -329,6 +329,8 @@ void InstallScript(Script script) {
   Install(std::move(script.steps), 0, 0.0);
 }
 
+bool RelaunchPending() { return installed && installed->relaunchPending; }
+
 bool TakeRelaunch(Script& rest) {
   if (!installed || !installed->relaunchPending) return false;
   const std::shared_ptr<Replay> run = std::move(installed);

@@ -88,6 +88,8 @@ void InstallScript(Script script);
 // the run never reached count as failures once FinishScript is called at the end of the run.
 const std::string& ScriptFailure();
 
+// True after a frame that ran a relaunch step, until TakeRelaunch takes it.
+bool RelaunchPending();
 // After a frame that ran a relaunch step: true, with the steps still to come in `rest` (their
 // times counted from the relaunch), and the installed script cleared; false otherwise.
 bool TakeRelaunch(Script& rest);
