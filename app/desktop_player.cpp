@@ -22,6 +22,7 @@
 #include "app/desktop_audio.h"
 #include "app/desktop_draw.h"
 #include "app/desktop_hud.h"
+#include "app/desktop_overlay.h"
 #include "app/desktop_ui.h"
 #include "app/desktop_view.h"
 #include "app/runner.h"
@@ -546,8 +547,7 @@ void DesktopPlayer::Render() {
   DrawHud(*hud_, *log_);
   DrawDragStick(dragPress_, touchStick_->Read());
   if (paused_) DrawPaused(*ImGui::GetForegroundDrawList(), glm::vec2(size), ui_->font(true));
-  ImGui::Render();
-  ImGui_ImplOpenGL2_RenderDrawData(ImGui::GetDrawData());
+  RenderOverlay();
 }
 
 bool DesktopPlayer::Limited(const Options& o, long frame) const {

@@ -21,6 +21,7 @@
 
 #include "app/desktop_ads.h"
 #include "app/desktop_draw.h"
+#include "app/desktop_overlay.h"
 #include "app/desktop_ui.h"
 #include "app/desktop_view.h"
 #include "app/options.h"
@@ -127,8 +128,7 @@ class Stage {
     ImGui_ImplSDL2_NewFrame();
     ImGui::NewFrame();
     draw();
-    ImGui::Render();
-    ImGui_ImplOpenGL2_RenderDrawData(ImGui::GetDrawData());
+    desktop::RenderOverlay();
     glFinish();
   }
 

@@ -1,0 +1,29 @@
+// Hands Dear ImGui's frame (the canvases, the ads, the developer overlay) to its OpenGL 2 backend,
+// with the flat shapes drawn untextured. ImGui draws everything through its font atlas, shapes
+// from the atlas's white pixel; on a software rasteriser a textured pixel costs several times a
+// plain one, and the white pixel times a colour is that colour, so the picture is the same.
+#pragma once
+
+#include <imgui.h>
+
+namespace hushwing::desktop {
+
+// Stretches of flat triangles covering fewer pixels than this stay textured: turning texturing
+// off and on again costs about as much as this many textured pixels.
+inline constexpr float kMinUntexturedArea = 8000.0f;
+
+// ImGui::Render, then the frame's draw lists through the OpenGL 2 backend as UntextureFlatFills
+// leaves them. Call once a frame after the frame's ImGui drawing.
+void RenderOverlay();
+
+// Splits the draw commands of `list` that use `atlas` into stretches: the triangles that take only
+// `whitePixel` from it, covering at least `minArea` pixels together, are drawn between callbacks
+// that turn texturing off and back on. Triangles keep their order; other commands are left as they
+// are, and every callback of the list runs with texturing on as the backend set it.
+void UntextureFlatFills(ImDrawList& list, ImVec2 whitePixel, ImTextureID atlas, float minArea = kMinUntexturedArea);
+
+// The callbacks UntextureFlatFills puts around an untextured stretch.
+void TexturingOff(const ImDrawList*, const ImDrawCmd*);
+void TexturingOn(const ImDrawList*, const ImDrawCmd*);
+
+}  // namespace hushwing::desktop
