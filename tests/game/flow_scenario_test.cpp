@@ -96,7 +96,7 @@ TEST_F(FlowScenarioTest, TwoLevelsShopAndChestRoom) {
   int opened = 0;
   for (int i = 0; i < 3; ++i) {
     opened += engine::World::Get()
-                      .FindGameObject("Room/ChestButtons/Chest" + std::to_string(i) + "/Amount")
+                      .FindGameObject("Room/Chests/Chest" + std::to_string(i) + "/Amount")
                       ->GetComponent<engine::Text>()
                       ->text.empty()
                   ? 0

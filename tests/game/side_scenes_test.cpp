@@ -58,7 +58,7 @@ TEST_F(SideScenesTest, ARunStartingInTheChestRoomKeepsTheWallet) {
   Open("flow_chest_room");
   Press("Room/ChestButtons/Chest0/Open");
   const int won =
-      std::stoi(world().FindGameObject("Room/ChestButtons/Chest0/Amount")->GetComponent<engine::Text>()->text);
+      std::stoi(world().FindGameObject("Room/Chests/Chest0/Amount")->GetComponent<engine::Text>()->text);
   EXPECT_GT(won, 0);
   EXPECT_EQ(Pref("NumberOfCoins"), 500 + won);
 }
