@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <cmath>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "engine/physics/physics_world.h"
 
 namespace engine {
@@ -24,26 +28,83 @@ void Wedge(glm::vec2 lo, glm::vec2 hi, glm::vec2& from, glm::vec2& to) {
   }
 }
 
-// A measure of a direction's angle counter-clockwise from +x, in [0, 4), rising with the angle,
-// without trigonometry. The direction must not be zero.
-float Compass(glm::vec2 d) {
-  // Quadrants in turn: r, 2 - r, 2 + r, 4 - r for r = |z| / (|x| + |z|); selects, no branches.
-  const float r = std::abs(d.y) / (std::abs(d.x) + std::abs(d.y));
-  const bool west = d.x < 0.0f, south = d.y < 0.0f;
-  const float base = west ? 2.0f : (south ? 4.0f : 0.0f);
-  return west != south ? base - r : base + r;
+// Four floats side by side and the masks their comparisons give. Every operation rounds as the
+// scalar one does, so a lane computes exactly what the scalar code computes for its ray.
+#if defined(__SSE2__)
+struct F4 {
+  __m128 v;
+};
+struct M4 {
+  __m128 v;
+};
+inline F4 Splat(float x) { return {_mm_set1_ps(x)}; }
+inline F4 Load(const float* p) { return {_mm_load_ps(p)}; }
+inline void Store(float* p, F4 a) { _mm_store_ps(p, a.v); }
+inline F4 operator+(F4 a, F4 b) { return {_mm_add_ps(a.v, b.v)}; }
+inline F4 operator-(F4 a, F4 b) { return {_mm_sub_ps(a.v, b.v)}; }
+inline F4 operator*(F4 a, F4 b) { return {_mm_mul_ps(a.v, b.v)}; }
+inline F4 operator/(F4 a, F4 b) { return {_mm_div_ps(a.v, b.v)}; }
+inline F4 Sqrt(F4 a) { return {_mm_sqrt_ps(a.v)}; }
+inline F4 Abs(F4 a) { return {_mm_andnot_ps(_mm_set1_ps(-0.0f), a.v)}; }
+inline M4 operator<(F4 a, F4 b) { return {_mm_cmplt_ps(a.v, b.v)}; }
+inline M4 operator<=(F4 a, F4 b) { return {_mm_cmple_ps(a.v, b.v)}; }
+inline M4 operator>(F4 a, F4 b) { return {_mm_cmpgt_ps(a.v, b.v)}; }
+inline M4 operator>=(F4 a, F4 b) { return {_mm_cmpge_ps(a.v, b.v)}; }
+inline M4 operator==(F4 a, F4 b) { return {_mm_cmpeq_ps(a.v, b.v)}; }
+inline M4 operator&(M4 a, M4 b) { return {_mm_and_ps(a.v, b.v)}; }
+inline M4 operator|(M4 a, M4 b) { return {_mm_or_ps(a.v, b.v)}; }
+inline M4 AndNot(M4 a, M4 b) { return {_mm_andnot_ps(b.v, a.v)}; }  // a and not b
+inline M4 None() { return {_mm_setzero_ps()}; }
+inline F4 Select(M4 m, F4 a, F4 b) { return {_mm_or_ps(_mm_and_ps(m.v, a.v), _mm_andnot_ps(m.v, b.v))}; }
+inline int Bits(M4 m) { return _mm_movemask_ps(m.v); }
+#else
+struct F4 {
+  float v[4];
+};
+struct M4 {
+  bool v[4];
+};
+template <typename Op>
+inline F4 Each(F4 a, F4 b, Op op) {
+  return {{op(a.v[0], b.v[0]), op(a.v[1], b.v[1]), op(a.v[2], b.v[2]), op(a.v[3], b.v[3])}};
 }
+template <typename Op>
+inline M4 Test(F4 a, F4 b, Op op) {
+  return {{op(a.v[0], b.v[0]), op(a.v[1], b.v[1]), op(a.v[2], b.v[2]), op(a.v[3], b.v[3])}};
+}
+inline F4 Splat(float x) { return {{x, x, x, x}}; }
+inline F4 Load(const float* p) { return {{p[0], p[1], p[2], p[3]}}; }
+inline void Store(float* p, F4 a) { std::copy(a.v, a.v + 4, p); }
+inline F4 operator+(F4 a, F4 b) { return Each(a, b, [](float x, float y) { return x + y; }); }
+inline F4 operator-(F4 a, F4 b) { return Each(a, b, [](float x, float y) { return x - y; }); }
+inline F4 operator*(F4 a, F4 b) { return Each(a, b, [](float x, float y) { return x * y; }); }
+inline F4 operator/(F4 a, F4 b) { return Each(a, b, [](float x, float y) { return x / y; }); }
+inline F4 Sqrt(F4 a) { return {{std::sqrt(a.v[0]), std::sqrt(a.v[1]), std::sqrt(a.v[2]), std::sqrt(a.v[3])}}; }
+inline F4 Abs(F4 a) { return {{std::abs(a.v[0]), std::abs(a.v[1]), std::abs(a.v[2]), std::abs(a.v[3])}}; }
+inline M4 operator<(F4 a, F4 b) { return Test(a, b, [](float x, float y) { return x < y; }); }
+inline M4 operator<=(F4 a, F4 b) { return Test(a, b, [](float x, float y) { return x <= y; }); }
+inline M4 operator>(F4 a, F4 b) { return Test(a, b, [](float x, float y) { return x > y; }); }
+inline M4 operator>=(F4 a, F4 b) { return Test(a, b, [](float x, float y) { return x >= y; }); }
+inline M4 operator==(F4 a, F4 b) { return Test(a, b, [](float x, float y) { return x == y; }); }
+inline M4 operator&(M4 a, M4 b) { return {{a.v[0] && b.v[0], a.v[1] && b.v[1], a.v[2] && b.v[2], a.v[3] && b.v[3]}}; }
+inline M4 operator|(M4 a, M4 b) { return {{a.v[0] || b.v[0], a.v[1] || b.v[1], a.v[2] || b.v[2], a.v[3] || b.v[3]}}; }
+inline M4 AndNot(M4 a, M4 b) { return {{a.v[0] && !b.v[0], a.v[1] && !b.v[1], a.v[2] && !b.v[2], a.v[3] && !b.v[3]}}; }
+inline M4 None() { return {}; }
+inline F4 Select(M4 m, F4 a, F4 b) {
+  return {{m.v[0] ? a.v[0] : b.v[0], m.v[1] ? a.v[1] : b.v[1], m.v[2] ? a.v[2] : b.v[2], m.v[3] ? a.v[3] : b.v[3]}};
+}
+inline int Bits(M4 m) { return m.v[0] | m.v[1] << 1 | m.v[2] << 2 | m.v[3] << 3; }
+#endif
 
-template <int kSectors>
-int SectorOf(glm::vec2 d) {
-  return std::clamp(int(Compass(d) * (kSectors / 4.0f)), 0, kSectors - 1);
-}
+// Rays per pass of a batch over the gathered colliders: the rays' state stays in the cache.
+constexpr int kChunk = 64;
 
 }  // namespace
 
 void RayFan::Gather(glm::vec3 origin, float reach, int layerMask, QueryTriggerInteraction triggers) {
   leaves_.clear();
   near_.clear();
+  cull_.clear();
   origin_ = origin;
   reach_ = std::min(reach, 1e6f);
   layerMask_ = layerMask;
@@ -62,60 +123,28 @@ void RayFan::Gather(glm::vec3 origin, float reach, int layerMask, QueryTriggerIn
     const glm::vec3 lo = leaf.lo - origin, hi = leaf.hi - origin;
     const float pad = 1e-3f + 1e-5f * glm::length(glm::max(glm::abs(lo), glm::abs(hi)));
     Wedge(glm::vec2(lo.x, lo.z) - pad, glm::vec2(hi.x, hi.z) + pad, n.from, n.to);
-    n.ylo = leaf.lo.y;
-    n.yhi = leaf.hi.y;
     n.box = leaf.box;
+    n.levelMiss = origin.y < leaf.lo.y || origin.y > leaf.hi.y;
     n.rel = leaf.box ? BoxFrameOf(leaf.axes, origin - leaf.center) : glm::vec3(0.0f);
     n.leaf = uint32_t(i);
     near_.push_back(n);
   }
   std::sort(near_.begin(), near_.end(), [](const Near& a, const Near& b) { return a.t < b.t; });
-  SortIntoSectors();
-}
-
-void RayFan::SortIntoSectors() {
-  // Each collider's run of sectors, from its wedge's first edge counter-clockwise to its last;
-  // a collider seen from inside its footprint is in all of them.
-  auto span = [](const Near& n, int& first, int& count) {
-    if (n.from == glm::vec2(0.0f)) {
-      first = 0, count = kSectors;
-      return;
+  cull_.resize((near_.size() + 3) / 4);
+  for (size_t k = 0; k < cull_.size() * 4; ++k) {
+    Cull& c = cull_[k / 4];
+    const size_t j = k % 4;
+    if (k >= near_.size()) {
+      c.t[j] = c.levelT[j] = INFINITY;
+      c.fromX[j] = c.fromZ[j] = c.toX[j] = c.toZ[j] = 0.0f;
+      continue;
     }
-    first = SectorOf<kSectors>(n.from);
-    const int last = SectorOf<kSectors>(n.to);
-    count = (last - first + kSectors) % kSectors + 1;
-  };
-  uint32_t counts[kSectors] = {};
-  for (const Near& n : near_) {
-    int first, count;
-    span(n, first, count);
-    for (int k = 0; k < count; ++k) ++counts[(first + k) % kSectors];
+    const Near& n = near_[k];
+    c.t[j] = n.t;
+    c.levelT[j] = n.levelMiss ? INFINITY : n.t;
+    c.fromX[j] = n.from.x, c.fromZ[j] = n.from.y;
+    c.toX[j] = n.to.x, c.toZ[j] = n.to.y;
   }
-  sectorStart_[0] = 0;
-  for (int s = 0; s < kSectors; ++s) sectorStart_[s + 1] = sectorStart_[s] + counts[s];
-  inSector_.resize(sectorStart_[kSectors]);
-  uint32_t fill[kSectors];
-  std::copy(sectorStart_, sectorStart_ + kSectors, fill);
-  for (uint32_t i = 0; i < near_.size(); ++i) {
-    int first, count;
-    span(near_[i], first, count);
-    for (int k = 0; k < count; ++k) inSector_[fill[(first + k) % kSectors]++] = i;
-  }
-}
-
-// Tests one gathered collider against the ray; false once it, and every one after it, starts
-// beyond the nearest hit so far.
-bool RayFan::Test(const Near& n, const RayQuery& q, glm::vec2 flat, RayBest& best) const {
-  if (n.t > best.best) return false;
-  if (Cross(n.from, flat) < 0.0f || Cross(flat, n.to) < 0.0f) return true;
-  if (q.direction.y == 0.0f && (q.origin.y < n.ylo || q.origin.y > n.yhi)) return true;
-  const RayIndex::Leaf& leaf = leaves_[n.leaf];
-  float t;
-  glm::vec3 normal;
-  const bool met = n.box ? RayOrientedBoxFrom(n.rel, leaf.axes, leaf.half, q.direction, best.best, t, normal)
-                         : RayLeaf(leaf, q, best.best, t, normal);
-  if (met) best.best = t, best.normal = normal, best.body = leaf.body;
-  return true;
 }
 
 bool RayFan::Raycast(glm::vec3 direction, RaycastHit& hit, float maxDistance) const {
@@ -128,15 +157,26 @@ bool RayFan::Raycast(glm::vec3 direction, RaycastHit& hit, float maxDistance) co
   q.maxDistance = std::min(maxDistance, reach_);
   q.layerMask = layerMask_;
   q.hitTriggers = hitTriggers_;
-  const glm::vec2 flat(q.direction.x, q.direction.z);
+  // Straight up or down, the flat direction is zero and every collider's wedge holds it.
+  const F4 dx = Splat(q.direction.x), dz = Splat(q.direction.z), zero = Splat(0.0f);
+  const bool level = q.direction.y == 0.0f;
   RayBest best{q.maxDistance};
-  if (flat == glm::vec2(0.0f)) {  // straight up or down: every collider's wedge holds it
-    for (const Near& n : near_)
-      if (n.t > best.best || !Test(n, q, flat, best)) break;
-  } else {
-    const int s = SectorOf<kSectors>(flat);
-    for (uint32_t k = sectorStart_[s]; k < sectorStart_[s + 1]; ++k)
-      if (!Test(near_[inSector_[k]], q, flat, best)) break;
+  for (size_t g = 0; g < cull_.size(); ++g) {
+    const Cull& c = cull_[g];
+    if (c.t[0] > best.best) break;  // nearest first: these and all after them start beyond the hit
+    const F4 b = Splat(best.best);
+    const M4 m = (Load(level ? c.levelT : c.t) <= b) & (Load(c.fromX) * dz - Load(c.fromZ) * dx >= zero) &
+                 (dx * Load(c.toZ) - dz * Load(c.toX) >= zero);
+    for (int bits = Bits(m); bits; bits &= bits - 1) {
+      const Near& n = near_[g * 4 + size_t(__builtin_ctz(unsigned(bits)))];
+      if (n.t > best.best) break;
+      const RayIndex::Leaf& leaf = leaves_[n.leaf];
+      float t;
+      glm::vec3 normal;
+      const bool met = n.box ? RayOrientedBoxFrom(n.rel, leaf.axes, leaf.half, q.direction, best.best, t, normal)
+                             : RayLeaf(leaf, q, best.best, t, normal);
+      if (met) best.best = t, best.normal = normal, best.body = leaf.body;
+    }
   }
   if (!best.body) return false;
   hit.distance = best.best;
@@ -144,6 +184,114 @@ bool RayFan::Raycast(glm::vec3 direction, RaycastHit& hit, float maxDistance) co
   hit.normal = best.normal;
   hit.collider = best.body->owner;
   return true;
+}
+
+void RayFan::Raycast(std::span<const glm::vec3> directions, std::span<Hit> out, float maxDistance) const {
+  PhysicsWorld::Get().raycastCount += directions.size();
+  for (size_t first = 0; first < directions.size(); first += kChunk)
+    CastChunk(directions.data() + first, out.data() + first, int(std::min<size_t>(kChunk, directions.size() - first)),
+              maxDistance);
+}
+
+// The rays of one chunk against every gathered collider in turn, four rays to a step; a lane's
+// arithmetic is that of the single ray's (Raycast above, RayOrientedBoxFrom).
+void RayFan::CastChunk(const glm::vec3* directions, Hit* out, int count, float maxDistance) const {
+  alignas(16) float dx[kChunk], dy[kChunk], dz[kChunk], best[kChunk];
+  int nearest[kChunk];  // the near_ entry hit so far, -1 for none
+  glm::vec3 normal[kChunk];
+  const int groups = (count + 3) / 4;
+  const bool usable = maxDistance > 0.0f && IsFinite(origin_);
+  const float reach = std::min(maxDistance, reach_);
+  for (int i = 0; i < groups * 4; ++i) {
+    const glm::vec3 d = i < count ? directions[i] : glm::vec3(0.0f);
+    dx[i] = d.x, dy[i] = d.y, dz[i] = d.z;
+    nearest[i] = -1;
+  }
+  const F4 zero = Splat(0.0f);
+  for (int g = 0; g < groups; ++g) {
+    const F4 x = Load(dx + 4 * g), y = Load(dy + 4 * g), z = Load(dz + 4 * g);
+    const F4 len = Sqrt(x * x + y * y + z * z);
+    // An unusable ray gets a length below zero: no collider starts that near.
+    const M4 ok = (len >= Splat(1e-12f)) & (len < Splat(INFINITY));
+    Store(dx + 4 * g, Select(ok, x / len, zero));
+    Store(dy + 4 * g, Select(ok, y / len, zero));
+    Store(dz + 4 * g, Select(ok, z / len, zero));
+    Store(best + 4 * g, Select(usable ? ok : None(), Splat(reach), Splat(-1.0f)));
+  }
+  for (size_t k = 0; k < near_.size(); ++k) {
+    const Near& n = near_[k];
+    const F4 t = Splat(n.t), fromX = Splat(n.from.x), fromZ = Splat(n.from.y), toX = Splat(n.to.x),
+             toZ = Splat(n.to.y);
+    const RayIndex::Leaf& leaf = leaves_[n.leaf];
+    // A box's slabs: per axis its direction, and the ray's distances to both faces times its speed.
+    F4 ax[3], ay[3], az[3], nearFace[3], farFace[3];
+    bool outside[3];
+    for (int i = 0; i < 3; ++i) {
+      const float oi = n.rel[i], h = leaf.half[i];
+      ax[i] = Splat(leaf.axes[i].x), ay[i] = Splat(leaf.axes[i].y), az[i] = Splat(leaf.axes[i].z);
+      nearFace[i] = Splat(-h - oi), farFace[i] = Splat(h - oi);
+      outside[i] = std::abs(oi) > h;
+    }
+    for (int g = 0; g < groups; ++g) {
+      const F4 x = Load(dx + 4 * g), y = Load(dy + 4 * g), z = Load(dz + 4 * g), b = Load(best + 4 * g);
+      M4 m = (t <= b) & (fromX * z - fromZ * x >= zero) & (x * toZ - z * toX >= zero);
+      if (n.levelMiss) m = AndNot(m, y == zero);
+      if (!Bits(m)) continue;
+      if (!n.box) {
+        for (int bits = Bits(m); bits; bits &= bits - 1) {
+          const int l = 4 * g + __builtin_ctz(unsigned(bits));
+          RayQuery q;
+          q.origin = origin_;
+          q.direction = {dx[l], dy[l], dz[l]};
+          q.maxDistance = reach;
+          q.layerMask = layerMask_;
+          q.hitTriggers = hitTriggers_;
+          float hitT;
+          glm::vec3 hitNormal;
+          if (RayLeaf(leaf, q, best[l], hitT, hitNormal)) best[l] = hitT, nearest[l] = int(k), normal[l] = hitNormal;
+        }
+        continue;
+      }
+      F4 tmin = Splat(-INFINITY), tmax = Splat(INFINITY), axis = Splat(-1.0f), axisDir = zero;
+      M4 miss = None();
+      for (int i = 0; i < 3; ++i) {
+        const F4 di = ax[i] * x + ay[i] * y + az[i] * z;
+        const M4 parallel = Abs(di) < Splat(1e-12f);
+        if (outside[i]) miss = miss | parallel;
+        const F4 inv = Splat(1.0f) / di;
+        const F4 t1 = nearFace[i] * inv, t2 = farFace[i] * inv;
+        const M4 swap = t1 > t2;
+        const F4 lo = Select(swap, t2, t1), hi = Select(swap, t1, t2);
+        const M4 raise = AndNot(lo > tmin, parallel);
+        tmin = Select(raise, lo, tmin);
+        axis = Select(raise, Splat(float(i)), axis);
+        axisDir = Select(raise, di, axisDir);
+        tmax = Select(AndNot(hi < tmax, parallel), hi, tmax);
+      }
+      miss = miss | (tmin > tmax) | (axis < zero) | (tmin < zero) | (tmin > b);
+      const M4 met = AndNot(m, miss);
+      const int bits = Bits(met);
+      if (!bits) continue;
+      Store(best + 4 * g, Select(met, tmin, b));
+      alignas(16) float axes[4], dirs[4];
+      Store(axes, axis);
+      Store(dirs, axisDir);
+      for (int left = bits; left; left &= left - 1) {
+        const int lane = __builtin_ctz(unsigned(left)), l = 4 * g + lane;
+        const glm::vec3& a = leaf.axes[int(axes[lane])];
+        nearest[l] = int(k);
+        normal[l] = dirs[lane] > 0.0f ? -a : a;
+      }
+    }
+  }
+  for (int i = 0; i < count; ++i) {
+    Hit& h = out[i];
+    h.hit = nearest[i] >= 0;
+    if (!h.hit) continue;
+    h.distance = best[i];
+    h.point = origin_ + glm::vec3(dx[i], dy[i], dz[i]) * best[i];
+    h.normal = normal[i];
+  }
 }
 
 }  // namespace engine

@@ -4,12 +4,13 @@
 //
 // What a ray from the fixed origin needs of a box is worked out once at the gather: the origin in
 // the box's frame, and the wedge of directions, seen from above, that can reach its bounds. The
-// compass round the origin is cut into sectors, each listing the colliders whose wedge overlaps
-// it, nearest first: a ray looks only at its sector's list, and tests exactly only those whose
-// wedge holds it.
+// culling data is laid out four colliders at a time, so that one ray weeds out four at once; a
+// batch of rays goes the other way round, each collider against four rays at a time, with the
+// same exact box test in every lane.
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <vector>
 
 #include <glm/glm.hpp>
@@ -27,8 +28,16 @@ class RayFan {
   RayFan() {
     leaves_.reserve(kRoom);
     near_.reserve(kRoom);
-    inSector_.reserve(4 * kRoom);
+    cull_.reserve(kRoom / 4);
   }
+
+  // One answer of a batch: Physics::Raycast's distance, point and normal (not the collider).
+  struct Hit {
+    bool hit = false;
+    float distance = 0.0f;
+    glm::vec3 point{0.0f};
+    glm::vec3 normal{0.0f};
+  };
 
   // Gathers the colliders on `layerMask` within `reach` of `origin`, where queries see them now.
   // Gather again once colliders have moved, been added or gone: each frame, at least.
@@ -36,35 +45,41 @@ class RayFan {
               QueryTriggerInteraction triggers = QueryTriggerInteraction::UseGlobal);
   // Physics::Raycast from the gathered origin, no further than the reach.
   bool Raycast(glm::vec3 direction, RaycastHit& hit, float maxDistance) const;
+  // The same for every direction at once: out[i] answers directions[i] (out is at least as long).
+  void Raycast(std::span<const glm::vec3> directions, std::span<Hit> out, float maxDistance) const;
 
   glm::vec3 origin() const { return origin_; }
   size_t gathered() const { return near_.size(); }
 
  private:
-  // One gathered collider, nearest first.
+  // One gathered collider, nearest first: what its exact test needs.
   struct Near {
-    float t;  // where its bounds begin, from the origin: no ray meets it sooner
+    float t;         // where its bounds begin, from the origin: no ray meets it sooner
+    bool box;
+    bool levelMiss;  // a level ray, at the origin's height, passes over or under it
+    glm::vec3 rel;   // a box: the origin in its frame
+    uint32_t leaf;
+    glm::vec2 from, to;  // its wedge, as in Cull
+  };
+  // Four gathered colliders, in the order of near_; the last group is filled up with colliders
+  // that no ray reaches.
+  struct alignas(16) Cull {
+    float t[4];
+    float levelT[4];  // t, or infinity for a collider that level rays pass
     // Seen from above, a ray's direction d can reach the bounds only when cross(from, d) >= 0 and
     // cross(d, to) >= 0; an origin above or inside the bounds' footprint gets zero vectors,
     // which let every direction through.
-    glm::vec2 from, to;
-    float ylo, yhi;  // a level ray stays at the origin's height
-    bool box;
-    glm::vec3 rel;  // a box: the origin in its frame
-    uint32_t leaf;
+    float fromX[4], fromZ[4], toX[4], toZ[4];
   };
   glm::vec3 origin_{0.0f};
   float reach_ = 0.0f;
   int layerMask_ = 0;
   bool hitTriggers_ = true;
-  static constexpr int kSectors = 64;
   std::vector<RayIndex::Leaf> leaves_;
   std::vector<Near> near_;
-  uint32_t sectorStart_[kSectors + 1] = {};  // sector s lists inSector_[start[s]] .. [start[s + 1]]
-  std::vector<uint32_t> inSector_;           // indices into near_, nearest first in each sector
+  std::vector<Cull> cull_;
 
-  void SortIntoSectors();
-  bool Test(const Near& n, const RayQuery& q, glm::vec2 flat, RayBest& best) const;
+  void CastChunk(const glm::vec3* directions, Hit* out, int count, float maxDistance) const;
 };
 
 }  // namespace engine

@@ -34,6 +34,11 @@ void FieldOfView::Reserve(int stepCount) {
   reservedSteps_ = stepCount;
   const size_t points = size_t(stepCount) * 3 + 1, vertices = points + 1;
   viewPoints_.reserve(points);
+  directions_.reserve(size_t(stepCount) + 1);
+  fanHits_.resize(size_t(stepCount) + 1);
+  edges_.reserve(size_t(stepCount));
+  edgeDirections_.reserve(size_t(stepCount));
+  edgeHits_.resize(size_t(stepCount));
   vertices_.assign(vertices, Vector3::zero);
   if (!viewMesh) return;
   viewMesh->SetFan(vertices_, Vector3::up);
@@ -82,15 +87,6 @@ glm::vec3 Dir(float degrees) { return {std::sin(degrees * kDegToRad), 0.0f, std:
 // keeps the rounding from adding up.
 constexpr int kExactEvery = 16;
 
-// One ray of the fan. Inlined into the fan's loop: the direction stays in registers instead of a
-// round trip through memory that the next load cannot take from the two stores.
-[[gnu::always_inline]] inline FieldOfView::ViewCastInfo CastInFan(const engine::RayFan& fan, float radius, float angle,
-                                                                  glm::vec3 dir) {
-  engine::RaycastHit hit;
-  if (fan.Raycast(dir, hit, radius)) return {true, hit.point, hit.distance, angle, dir};
-  return {false, fan.origin() + dir * radius, radius, angle, dir};
-}
-
 }  // namespace
 
 void FieldOfView::DrawFieldOfView() {
@@ -103,24 +99,44 @@ void FieldOfView::DrawFieldOfView() {
   const glm::vec3 origin(localToWorld[3]);
   fan_.Gather(origin, viewRadius, obstacleMask);
   const float turnCos = std::cos(stepAngleSize * kDegToRad), turnSin = std::sin(stepAngleSize * kDegToRad);
-  viewPoints_.clear();
-  ViewCastInfo oldViewCast;
+  // The directions do not hang on the answers: all of them first, then one batch through the fan.
+  directions_.clear();
   glm::vec3 dir(0.0f);
   for (int i = 0; i <= stepCount; ++i) {
     const float angle = yaw - viewAngle / 2.0f + stepAngleSize * float(i);
     dir = i % kExactEvery == 0 ? Dir(angle)
                                : glm::vec3(dir.x * turnCos + dir.z * turnSin, 0.0f, dir.z * turnCos - dir.x * turnSin);
-    const ViewCastInfo newViewCast = CastInFan(fan_, viewRadius, angle, dir);
-    if (i > 0) {
-      const bool edgeDstThresholdExceeded = std::abs(oldViewCast.dst - newViewCast.dst) > edgeDstThreshold;
-      if (oldViewCast.hit != newViewCast.hit || (oldViewCast.hit && newViewCast.hit && edgeDstThresholdExceeded)) {
-        const EdgeInfo edge = FindEdgeInFan(oldViewCast, newViewCast);
-        if (!Vector3::Equal(edge.pointA, Vector3::zero)) viewPoints_.push_back(edge.pointA);
-        if (!Vector3::Equal(edge.pointB, Vector3::zero)) viewPoints_.push_back(edge.pointB);
-      }
+    directions_.push_back(dir);
+  }
+  fan_.Raycast(directions_, fanHits_, viewRadius);
+  auto cast = [&](int i) {
+    const float angle = yaw - viewAngle / 2.0f + stepAngleSize * float(i);
+    const engine::RayFan::Hit& hit = fanHits_[size_t(i)];
+    const glm::vec3 d = directions_[size_t(i)];
+    return hit.hit ? ViewCastInfo{true, hit.point, hit.distance, angle, d}
+                   : ViewCastInfo{false, fan_.origin() + d * viewRadius, viewRadius, angle, d};
+  };
+  // Where the answer jumps between neighbouring rays lies an edge: all of them are resolved
+  // together, one batch of rays per step of the bisection.
+  edges_.clear();
+  for (int i = 1; i <= stepCount; ++i) {
+    const engine::RayFan::Hit &before = fanHits_[size_t(i) - 1], &after = fanHits_[size_t(i)];
+    const float dstBefore = before.hit ? before.distance : viewRadius, dstAfter = after.hit ? after.distance : viewRadius;
+    const bool edgeDstThresholdExceeded = std::abs(dstBefore - dstAfter) > edgeDstThreshold;
+    if (before.hit != after.hit || (before.hit && after.hit && edgeDstThresholdExceeded))
+      edges_.push_back(EdgeSearch::Between(cast(i - 1), cast(i), i));
+  }
+  ResolveEdges();
+  viewPoints_.clear();
+  size_t nextEdge = 0;
+  for (int i = 0; i <= stepCount; ++i) {
+    if (nextEdge < edges_.size() && edges_[nextEdge].ray == i) {
+      const EdgeSearch& edge = edges_[nextEdge++];
+      if (!Vector3::Equal(edge.minPoint, Vector3::zero)) viewPoints_.push_back(edge.minPoint);
+      if (!Vector3::Equal(edge.maxPoint, Vector3::zero)) viewPoints_.push_back(edge.maxPoint);
     }
-    viewPoints_.push_back(newViewCast.point);
-    oldViewCast = newViewCast;
+    const engine::RayFan::Hit& hit = fanHits_[size_t(i)];
+    viewPoints_.push_back(hit.hit ? hit.point : fan_.origin() + directions_[size_t(i)] * viewRadius);
   }
 
   const size_t vertexCount = viewPoints_.size() + 1;
@@ -148,36 +164,51 @@ FieldOfView::EdgeInfo FieldOfView::FindEdge(ViewCastInfo minViewCast, ViewCastIn
   return FindEdgeInFan(minViewCast, maxViewCast);
 }
 
-FieldOfView::ViewCastInfo FieldOfView::FanCast(float globalAngle, glm::vec3 dir) const {
-  return CastInFan(fan_, viewRadius, globalAngle, dir);
+FieldOfView::EdgeInfo FieldOfView::FindEdgeInFan(ViewCastInfo minViewCast, ViewCastInfo maxViewCast) {
+  edges_.clear();
+  edges_.push_back(EdgeSearch::Between(minViewCast, maxViewCast, 0));
+  ResolveEdges();
+  return {edges_[0].minPoint, edges_[0].maxPoint};
 }
 
-FieldOfView::EdgeInfo FieldOfView::FindEdgeInFan(ViewCastInfo minViewCast, ViewCastInfo maxViewCast) const {
-  float minAngle = minViewCast.angle;
-  float maxAngle = maxViewCast.angle;
-  glm::vec3 minDir = minViewCast.direction, maxDir = maxViewCast.direction;
-  glm::vec3 minPoint = Vector3::zero;
-  glm::vec3 maxPoint = Vector3::zero;
-  for (int i = 0; i < edgeResolveIterations; ++i) {
-    const float angle = (minAngle + maxAngle) / 2.0f;
-    // Halfway between two directions less than a right angle apart is their normalised sum.
-    const glm::vec3 sum = minDir + maxDir;
-    const bool bisect = std::abs(maxAngle - minAngle) <= 90.0f && glm::dot(sum, sum) > 1.0f;
-    const glm::vec3 dir = bisect ? sum * (1.0f / std::sqrt(glm::dot(sum, sum))) : Dir(angle);
-    const ViewCastInfo newViewCast = FanCast(angle, dir);
-    // Always measured against the first ray, not the latest one on its side.
-    const bool edgeDstThresholdExceeded = std::abs(minViewCast.dst - newViewCast.dst) > edgeDstThreshold;
-    if (newViewCast.hit == minViewCast.hit && !edgeDstThresholdExceeded) {
-      minAngle = angle;
-      minDir = dir;
-      minPoint = newViewCast.point;
-    } else {
-      maxAngle = angle;
-      maxDir = dir;
-      maxPoint = newViewCast.point;
+FieldOfView::EdgeSearch FieldOfView::EdgeSearch::Between(const ViewCastInfo& min, const ViewCastInfo& max, int ray) {
+  EdgeSearch e;
+  e.minAngle = min.angle, e.maxAngle = max.angle;
+  e.minDir = min.direction, e.maxDir = max.direction;
+  e.firstHit = min.hit, e.firstDst = min.dst;
+  e.ray = ray;
+  return e;
+}
+
+void FieldOfView::ResolveEdges() {
+  if (edgeHits_.size() < edges_.size()) edgeHits_.resize(edges_.size());
+  for (int i = 0; i < edgeResolveIterations && !edges_.empty(); ++i) {
+    edgeDirections_.clear();
+    for (const EdgeSearch& e : edges_) {
+      // Halfway between two directions less than a right angle apart is their normalised sum.
+      const glm::vec3 sum = e.minDir + e.maxDir;
+      const bool bisect = std::abs(e.maxAngle - e.minAngle) <= 90.0f && glm::dot(sum, sum) > 1.0f;
+      edgeDirections_.push_back(bisect ? sum * (1.0f / std::sqrt(glm::dot(sum, sum))) : Dir((e.minAngle + e.maxAngle) / 2.0f));
+    }
+    fan_.Raycast(edgeDirections_, edgeHits_, viewRadius);
+    for (size_t k = 0; k < edges_.size(); ++k) {
+      EdgeSearch& e = edges_[k];
+      const engine::RayFan::Hit& hit = edgeHits_[k];
+      const float angle = (e.minAngle + e.maxAngle) / 2.0f, dst = hit.hit ? hit.distance : viewRadius;
+      const glm::vec3 dir = edgeDirections_[k], point = hit.hit ? hit.point : fan_.origin() + dir * viewRadius;
+      // Always measured against the first ray, not the latest one on its side.
+      const bool edgeDstThresholdExceeded = std::abs(e.firstDst - dst) > edgeDstThreshold;
+      if (hit.hit == e.firstHit && !edgeDstThresholdExceeded) {
+        e.minAngle = angle;
+        e.minDir = dir;
+        e.minPoint = point;
+      } else {
+        e.maxAngle = angle;
+        e.maxDir = dir;
+        e.maxPoint = point;
+      }
     }
   }
-  return {minPoint, maxPoint};
 }
 
 glm::vec3 FieldOfView::DirFromAngle(float angleInDegrees, bool angleIsGlobal) const {

@@ -57,9 +57,20 @@ class FieldOfView : public engine::Behaviour {
   void StartAttackingPlayer();
 
  private:
-  // The same through the fan gathered for this frame's cone, along a known direction.
-  ViewCastInfo FanCast(float globalAngle, glm::vec3 direction) const;
-  EdgeInfo FindEdgeInFan(ViewCastInfo minViewCast, ViewCastInfo maxViewCast) const;
+  // An edge between two rays, narrowed down by bisection: the last rays on either side.
+  struct EdgeSearch {
+    float minAngle = 0.0f, maxAngle = 0.0f;
+    glm::vec3 minDir{0.0f}, maxDir{0.0f};
+    glm::vec3 minPoint{0.0f}, maxPoint{0.0f};  // zero until a ray lands on that side
+    bool firstHit = false;  // the first ray's answer, which every later one is measured against
+    float firstDst = 0.0f;
+    int ray = 0;  // the fan's ray after the edge
+    static EdgeSearch Between(const ViewCastInfo& min, const ViewCastInfo& max, int ray);
+  };
+  // Through the fan gathered for this frame's cone.
+  EdgeInfo FindEdgeInFan(ViewCastInfo minViewCast, ViewCastInfo maxViewCast);
+  // Runs edgeResolveIterations steps of every search in edges_, each step one batch of rays.
+  void ResolveEdges();
 
   // Grows every buffer, the mesh's included, to the most a cone of `stepCount` steps can need
   // (each step may add two edge points), so that no frame has to.
@@ -69,6 +80,11 @@ class FieldOfView : public engine::Behaviour {
   int reservedSteps_ = -1;
   std::vector<glm::vec3> viewPoints_;
   std::vector<glm::vec3> vertices_;
+  std::vector<glm::vec3> directions_;           // of the fan's rays, cast as one batch
+  std::vector<engine::RayFan::Hit> fanHits_;    // their answers
+  std::vector<EdgeSearch> edges_;               // the edges found between them
+  std::vector<glm::vec3> edgeDirections_;       // one bisection step's rays, one per edge
+  std::vector<engine::RayFan::Hit> edgeHits_;
   std::vector<engine::Ref<engine::Collider>> overlaps_;
   engine::RayFan fan_;  // the obstacles in reach, gathered once a frame
 };

@@ -433,6 +433,27 @@ TEST_F(RayIndexTest, FanAnswersAsSingleRays) {
       ExpectSame(got, Cast({origin, dir, reach, mask, triggers}), size_t(round * 1000 + k));
       hits += got.hit;
     }
+    // The batch form answers each ray to the bit as the single form does, unusable rays and
+    // straight up and down included, over more rays than one pass takes.
+    std::vector<glm::vec3> dirs;
+    for (int k = 0; k < 150; ++k) {
+      const float a = glm::radians(float(k) * 2.4f);
+      dirs.push_back({2.0f * std::sin(a), k % 4 ? 0.0f : 0.3f, 2.0f * std::cos(a)});
+    }
+    dirs.insert(dirs.begin() + round, {{0, 0, 0}, {0, 1, 0}, {0, -3, 0}, {NAN, 0, 1}, {INFINITY, 0, 0}});
+    for (const float reach : {8.0f, 5.0f, 0.0f}) {
+      std::vector<RayFan::Hit> batch(dirs.size());
+      fan.Raycast(dirs, batch, reach);
+      for (size_t k = 0; k < dirs.size(); ++k) {
+        SCOPED_TRACE("round " + std::to_string(round) + ", ray " + std::to_string(k));
+        RaycastHit hit;
+        ASSERT_EQ(batch[k].hit, fan.Raycast(dirs[k], hit, reach));
+        if (!batch[k].hit) continue;
+        EXPECT_EQ(batch[k].distance, hit.distance);
+        EXPECT_EQ(batch[k].point, hit.point);
+        EXPECT_EQ(batch[k].normal, hit.normal);
+      }
+    }
   }
   EXPECT_GT(hits, 500);
 }
