@@ -28,6 +28,22 @@ void Wedge(glm::vec2 lo, glm::vec2 hi, glm::vec2& from, glm::vec2& to) {
   }
 }
 
+// A measure of a direction's angle counter-clockwise from +x, in [0, 4), rising with the angle,
+// without trigonometry. The direction must not be zero.
+float Compass(glm::vec2 d) {
+  // Quadrants in turn: r, 2 - r, 2 + r, 4 - r for r = |z| / (|x| + |z|); selects, no branches.
+  const float r = std::abs(d.y) / (std::abs(d.x) + std::abs(d.y));
+  const bool west = d.x < 0.0f, south = d.y < 0.0f;
+  const float base = west ? 2.0f : (south ? 4.0f : 0.0f);
+  return west != south ? base - r : base + r;
+}
+
+// The compass round the origin cut into this many sectors. The wedges are padded well beyond the
+// compass's rounding, so a ray that can meet a collider lies in one of the collider's sectors.
+constexpr int kSectors = 64;
+
+int SectorOf(glm::vec2 d) { return std::clamp(int(Compass(d) * (kSectors / 4.0f)), 0, kSectors - 1); }
+
 // Four floats side by side and the masks their comparisons give. Every operation rounds as the
 // scalar one does, so a lane computes exactly what the scalar code computes for its ray.
 #if defined(__SSE2__)
@@ -127,6 +143,14 @@ void RayFan::Gather(glm::vec3 origin, float reach, int layerMask, QueryTriggerIn
     n.levelMiss = origin.y < leaf.lo.y || origin.y > leaf.hi.y;
     n.rel = leaf.box ? BoxFrameOf(leaf.axes, origin - leaf.center) : glm::vec3(0.0f);
     n.leaf = uint32_t(i);
+    // Its run of sectors, from the wedge's first edge counter-clockwise to its last; a collider
+    // seen from inside its footprint is in all of them.
+    if (n.from == glm::vec2(0.0f)) {
+      n.firstSector = 0, n.sectors = kSectors;
+    } else {
+      n.firstSector = uint8_t(SectorOf(n.from));
+      n.sectors = uint8_t((SectorOf(n.to) - n.firstSector + kSectors) % kSectors + 1);
+    }
     near_.push_back(n);
   }
   std::sort(near_.begin(), near_.end(), [](const Near& a, const Near& b) { return a.t < b.t; });
@@ -196,30 +220,87 @@ void RayFan::Raycast(std::span<const glm::vec3> directions, std::span<Hit> out, 
 // The rays of one chunk against every gathered collider in turn, four rays to a step; a lane's
 // arithmetic is that of the single ray's (Raycast above, RayOrientedBoxFrom).
 void RayFan::CastChunk(const glm::vec3* directions, Hit* out, int count, float maxDistance) const {
-  alignas(16) float dx[kChunk], dy[kChunk], dz[kChunk], best[kChunk];
-  int nearest[kChunk];  // the near_ entry hit so far, -1 for none
+  // The rays in order of their sectors, those straight up or down last (every wedge holds them);
+  // a collider then meets only the runs of rays in its sectors. The tail of the last group of
+  // four is filled with rays that reach nothing.
+  alignas(16) float dx[kChunk + 4], dy[kChunk + 4], dz[kChunk + 4], best[kChunk + 4];
+  alignas(16) float ux[kChunk + 4], uy[kChunk + 4], uz[kChunk + 4];  // unit directions in the caller's order
+  alignas(16) int sector[kChunk + 4];  // -1 for a ray that reaches nothing, kSectors for an upright one
+  int ray[kChunk];  // the caller's index of each place in that order
+  // The nearest hit so far of each place: its near_ entry (-1 for none), and for a box the axis
+  // of the face and the ray's speed along it, for other shapes the normal.
+  alignas(16) float nearest[kChunk + 4], faceAxis[kChunk + 4], faceDir[kChunk + 4];
   glm::vec3 normal[kChunk];
-  const int groups = (count + 3) / 4;
+  int start[kSectors + 2] = {};  // sector s holds the places start[s] .. start[s + 1]; then the upright rays
   const bool usable = maxDistance > 0.0f && IsFinite(origin_);
   const float reach = std::min(maxDistance, reach_);
-  for (int i = 0; i < groups * 4; ++i) {
+  const int callerGroups = (count + 3) / 4;
+  for (int i = 0; i < callerGroups * 4; ++i) {
     const glm::vec3 d = i < count ? directions[i] : glm::vec3(0.0f);
-    dx[i] = d.x, dy[i] = d.y, dz[i] = d.z;
-    nearest[i] = -1;
+    ux[i] = d.x, uy[i] = d.y, uz[i] = d.z;
   }
   const F4 zero = Splat(0.0f);
-  for (int g = 0; g < groups; ++g) {
-    const F4 x = Load(dx + 4 * g), y = Load(dy + 4 * g), z = Load(dz + 4 * g);
+  for (int g = 0; g < callerGroups; ++g) {
+    const F4 x = Load(ux + 4 * g), y = Load(uy + 4 * g), z = Load(uz + 4 * g);
     const F4 len = Sqrt(x * x + y * y + z * z);
-    // An unusable ray gets a length below zero: no collider starts that near.
     const M4 ok = (len >= Splat(1e-12f)) & (len < Splat(INFINITY));
-    Store(dx + 4 * g, Select(ok, x / len, zero));
-    Store(dy + 4 * g, Select(ok, y / len, zero));
-    Store(dz + 4 * g, Select(ok, z / len, zero));
-    Store(best + 4 * g, Select(usable ? ok : None(), Splat(reach), Splat(-1.0f)));
+    const F4 fx = Select(ok, x / len, zero), fy = Select(ok, y / len, zero), fz = Select(ok, z / len, zero);
+    Store(ux + 4 * g, fx);
+    Store(uy + 4 * g, fy);
+    Store(uz + 4 * g, fz);
+    // The compass as Compass() reckons it, four at a time.
+    const F4 absX = Abs(fx), absZ = Abs(fz);
+    const M4 flat = (absX > zero) | (absZ > zero);
+    const F4 r = Select(flat, absZ / (absX + absZ), zero);
+    const M4 west = fx < zero, south = fz < zero;
+    const F4 base = Select(west, Splat(2.0f), Select(south, Splat(4.0f), zero));
+    const M4 turned = AndNot(west, south) | AndNot(south, west);
+    const F4 compass = Select(turned, base - r, base + r);
+    alignas(16) float c[4];
+    Store(c, compass * Splat(kSectors / 4.0f));
+    const int okBits = usable ? Bits(ok) : 0, flatBits = Bits(flat);
+    for (int lane = 0; lane < 4; ++lane) {
+      const int i = 4 * g + lane;
+      sector[i] = !(okBits >> lane & 1) || i >= count ? -1
+                  : !(flatBits >> lane & 1)           ? kSectors
+                                                      : std::clamp(int(c[lane]), 0, kSectors - 1);
+    }
   }
+  // A fan's rays come in order of their angle: runs of one sector, counted and moved whole.
+  for (int i = 0, j; i < count; i = j) {
+    for (j = i + 1; j < count && sector[j] == sector[i];) ++j;
+    if (sector[i] >= 0) start[sector[i] + 1] += j - i;
+  }
+  for (int s = 0; s <= kSectors; ++s) start[s + 1] += start[s];
+  const int placed = start[kSectors + 1];
+  int fill[kSectors + 1];
+  std::copy(start, start + kSectors + 1, fill);
+  for (int i = 0, j; i < count; i = j) {
+    for (j = i + 1; j < count && sector[j] == sector[i];) ++j;
+    if (sector[i] < 0) continue;
+    int p = fill[sector[i]];
+    fill[sector[i]] += j - i;
+    for (int q = i; q < j; ++q, ++p) ray[p] = q, dx[p] = ux[q], dy[p] = uy[q], dz[p] = uz[q];
+  }
+  const int groups = (placed + 3) / 4;
+  for (int p = 0; p < placed; ++p) best[p] = reach, nearest[p] = -1.0f;
+  // The filling gets a reach below zero: no collider starts that near.
+  for (int p = placed; p < groups * 4; ++p) dx[p] = dy[p] = dz[p] = 0.0f, best[p] = -1.0f, nearest[p] = -1.0f;
+
   for (size_t k = 0; k < near_.size(); ++k) {
     const Near& n = near_[k];
+    // The runs of places this collider's sectors hold: its sectors, maybe past the last one
+    // round to the first, and the upright rays. A group of four at the seam of two runs may be
+    // tested twice, which changes nothing.
+    int runs[3][2], runCount = 0;
+    const int last = n.firstSector + n.sectors;
+    runs[runCount][0] = start[n.firstSector], runs[runCount++][1] = start[std::min(last, kSectors)];
+    if (last > kSectors) runs[runCount][0] = 0, runs[runCount++][1] = start[last - kSectors];
+    if (start[kSectors + 1] > start[kSectors])
+      runs[runCount][0] = start[kSectors], runs[runCount++][1] = start[kSectors + 1];
+    bool any = false;
+    for (int r = 0; r < runCount; ++r) any |= runs[r][0] < runs[r][1];
+    if (!any) continue;
     const F4 t = Splat(n.t), fromX = Splat(n.from.x), fromZ = Splat(n.from.y), toX = Splat(n.to.x),
              toZ = Splat(n.to.y);
     const RayIndex::Leaf& leaf = leaves_[n.leaf];
@@ -232,65 +313,68 @@ void RayFan::CastChunk(const glm::vec3* directions, Hit* out, int count, float m
       nearFace[i] = Splat(-h - oi), farFace[i] = Splat(h - oi);
       outside[i] = std::abs(oi) > h;
     }
-    for (int g = 0; g < groups; ++g) {
-      const F4 x = Load(dx + 4 * g), y = Load(dy + 4 * g), z = Load(dz + 4 * g), b = Load(best + 4 * g);
-      M4 m = (t <= b) & (fromX * z - fromZ * x >= zero) & (x * toZ - z * toX >= zero);
-      if (n.levelMiss) m = AndNot(m, y == zero);
-      if (!Bits(m)) continue;
-      if (!n.box) {
-        for (int bits = Bits(m); bits; bits &= bits - 1) {
-          const int l = 4 * g + __builtin_ctz(unsigned(bits));
-          RayQuery q;
-          q.origin = origin_;
-          q.direction = {dx[l], dy[l], dz[l]};
-          q.maxDistance = reach;
-          q.layerMask = layerMask_;
-          q.hitTriggers = hitTriggers_;
-          float hitT;
-          glm::vec3 hitNormal;
-          if (RayLeaf(leaf, q, best[l], hitT, hitNormal)) best[l] = hitT, nearest[l] = int(k), normal[l] = hitNormal;
+    for (int r = 0; r < runCount; ++r) {
+      if (runs[r][0] >= runs[r][1]) continue;
+      for (int g = runs[r][0] / 4; g <= (runs[r][1] - 1) / 4; ++g) {
+        const F4 x = Load(dx + 4 * g), y = Load(dy + 4 * g), z = Load(dz + 4 * g), b = Load(best + 4 * g);
+        M4 m = (t <= b) & (fromX * z - fromZ * x >= zero) & (x * toZ - z * toX >= zero);
+        if (n.levelMiss) m = AndNot(m, y == zero);
+        if (!Bits(m)) continue;
+        if (!n.box) {
+          for (int bits = Bits(m); bits; bits &= bits - 1) {
+            const int l = 4 * g + __builtin_ctz(unsigned(bits));
+            RayQuery q;
+            q.origin = origin_;
+            q.direction = {dx[l], dy[l], dz[l]};
+            q.maxDistance = reach;
+            q.layerMask = layerMask_;
+            q.hitTriggers = hitTriggers_;
+            float hitT;
+            glm::vec3 hitNormal;
+            if (RayLeaf(leaf, q, best[l], hitT, hitNormal))
+              best[l] = hitT, nearest[l] = float(k), faceAxis[l] = -1.0f, normal[l] = hitNormal;
+          }
+          continue;
         }
-        continue;
-      }
-      F4 tmin = Splat(-INFINITY), tmax = Splat(INFINITY), axis = Splat(-1.0f), axisDir = zero;
-      M4 miss = None();
-      for (int i = 0; i < 3; ++i) {
-        const F4 di = ax[i] * x + ay[i] * y + az[i] * z;
-        const M4 parallel = Abs(di) < Splat(1e-12f);
-        if (outside[i]) miss = miss | parallel;
-        const F4 inv = Splat(1.0f) / di;
-        const F4 t1 = nearFace[i] * inv, t2 = farFace[i] * inv;
-        const M4 swap = t1 > t2;
-        const F4 lo = Select(swap, t2, t1), hi = Select(swap, t1, t2);
-        const M4 raise = AndNot(lo > tmin, parallel);
-        tmin = Select(raise, lo, tmin);
-        axis = Select(raise, Splat(float(i)), axis);
-        axisDir = Select(raise, di, axisDir);
-        tmax = Select(AndNot(hi < tmax, parallel), hi, tmax);
-      }
-      miss = miss | (tmin > tmax) | (axis < zero) | (tmin < zero) | (tmin > b);
-      const M4 met = AndNot(m, miss);
-      const int bits = Bits(met);
-      if (!bits) continue;
-      Store(best + 4 * g, Select(met, tmin, b));
-      alignas(16) float axes[4], dirs[4];
-      Store(axes, axis);
-      Store(dirs, axisDir);
-      for (int left = bits; left; left &= left - 1) {
-        const int lane = __builtin_ctz(unsigned(left)), l = 4 * g + lane;
-        const glm::vec3& a = leaf.axes[int(axes[lane])];
-        nearest[l] = int(k);
-        normal[l] = dirs[lane] > 0.0f ? -a : a;
+        F4 tmin = Splat(-INFINITY), tmax = Splat(INFINITY), axis = Splat(-1.0f), axisDir = zero;
+        M4 miss = None();
+        for (int i = 0; i < 3; ++i) {
+          const F4 di = ax[i] * x + ay[i] * y + az[i] * z;
+          const M4 parallel = Abs(di) < Splat(1e-12f);
+          if (outside[i]) miss = miss | parallel;
+          const F4 inv = Splat(1.0f) / di;
+          const F4 t1 = nearFace[i] * inv, t2 = farFace[i] * inv;
+          const M4 swap = t1 > t2;
+          const F4 lo = Select(swap, t2, t1), hi = Select(swap, t1, t2);
+          const M4 raise = AndNot(lo > tmin, parallel);
+          tmin = Select(raise, lo, tmin);
+          axis = Select(raise, Splat(float(i)), axis);
+          axisDir = Select(raise, di, axisDir);
+          tmax = Select(AndNot(hi < tmax, parallel), hi, tmax);
+        }
+        miss = miss | (tmin > tmax) | (axis < zero) | (tmin < zero) | (tmin > b);
+        const M4 met = AndNot(m, miss);
+        if (!Bits(met)) continue;
+        Store(best + 4 * g, Select(met, tmin, b));
+        Store(nearest + 4 * g, Select(met, Splat(float(k)), Load(nearest + 4 * g)));
+        Store(faceAxis + 4 * g, Select(met, axis, Load(faceAxis + 4 * g)));
+        Store(faceDir + 4 * g, Select(met, axisDir, Load(faceDir + 4 * g)));
       }
     }
   }
-  for (int i = 0; i < count; ++i) {
-    Hit& h = out[i];
-    h.hit = nearest[i] >= 0;
-    if (!h.hit) continue;
-    h.distance = best[i];
-    h.point = origin_ + glm::vec3(dx[i], dy[i], dz[i]) * best[i];
-    h.normal = normal[i];
+  for (int i = 0; i < count; ++i) out[i].hit = false;
+  for (int p = 0; p < placed; ++p) {
+    if (nearest[p] < 0.0f) continue;
+    Hit& h = out[ray[p]];
+    h.hit = true;
+    h.distance = best[p];
+    h.point = origin_ + glm::vec3(dx[p], dy[p], dz[p]) * best[p];
+    if (faceAxis[p] < 0.0f) {
+      h.normal = normal[p];
+    } else {
+      const glm::vec3& a = leaves_[near_[size_t(nearest[p])].leaf].axes[int(faceAxis[p])];
+      h.normal = faceDir[p] > 0.0f ? -a : a;
+    }
   }
 }
 

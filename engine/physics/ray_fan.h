@@ -60,6 +60,7 @@ class RayFan {
     glm::vec3 rel;   // a box: the origin in its frame
     uint32_t leaf;
     glm::vec2 from, to;  // its wedge, as in Cull
+    uint8_t firstSector, sectors;  // the compass sectors the wedge overlaps
   };
   // Four gathered colliders, in the order of near_; the last group is filled up with colliders
   // that no ray reaches.
