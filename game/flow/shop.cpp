@@ -149,8 +149,8 @@ void ShopManager::shopGain(bool watched) {
 
 // ---- ShopCard
 
-std::string ShopCard::StateLine(const ChickBlueprint& chick, int wallet) {
-  if (chick.isUnlocked) return "OWNED";
+std::string ShopCard::StateLine(const ChickBlueprint& chick, int wallet, bool worn) {
+  if (chick.isUnlocked) return worn ? "WEARING" : "OWNED";
   if (wallet >= chick.price) return engine::Format("{0} coins", chick.price);
   return engine::Format("{0} coins - {1} more needed", chick.price, SaturatingSub(chick.price, wallet));
 }
@@ -161,7 +161,9 @@ void ShopCard::LateUpdate() {
   if (index < 0 || index >= int(shop->chickz.size())) return;
   const ChickBlueprint& chick = shop->chickz[size_t(index)];
   if (nameText) nameText->text = index < int(names.size()) ? names[size_t(index)] : chick.name;
-  if (stateText) stateText->text = StateLine(chick, PlayerPrefs::GetInt(kNumberOfCoinsKey, 0));
+  if (stateText)
+    stateText->text = StateLine(chick, PlayerPrefs::GetInt(kNumberOfCoinsKey, 0),
+                                PlayerPrefs::GetInt("SelectedChick", 0) == index);
   if (portrait && index < int(colors.size())) portrait->color = colors[size_t(index)];
 }
 

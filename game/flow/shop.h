@@ -128,8 +128,9 @@ class ShopCard : public engine::Behaviour {
   std::vector<engine::Color> colors;
 
   void LateUpdate() override;
-  // "OWNED"; or the price, and how many coins are missing when the wallet falls short.
-  static std::string StateLine(const ChickBlueprint& chick, int wallet);
+  // "WEARING" for the owned bird the hero wears (browsing to an owned bird picks it), "OWNED" for
+  // another owned one; or the price, and how many coins are missing when the wallet falls short.
+  static std::string StateLine(const ChickBlueprint& chick, int wallet, bool worn);
 };
 
 class Chicksho : public engine::Behaviour {

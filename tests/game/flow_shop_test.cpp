@@ -98,7 +98,7 @@ TEST_F(ShopTest, CardNamesTheBirdOnShowAndItsState) {
   for (int i = 0; i < 8; ++i) shop.ChangeNext();          // round to the first again
   shop.UnlockChick();
   world().Frame();
-  EXPECT_EQ(card.stateText->text, "OWNED");
+  EXPECT_EQ(card.stateText->text, "WEARING");  // bought, so worn
   EXPECT_EQ(card.portrait->color, engine::Colors::red);
 }
 
