@@ -53,7 +53,7 @@ void DrawFullScreen(ImDrawList& draw, glm::vec2 screen, const platform::AdScreen
   draw.AddRectFilled(ImVec2(0, 0), ImVec2(screen.x, screen.y), IM_COL32(14, 16, 30, 255));
   // A made-up advertised game: a sunny card with a title and an install button.
   const float u = screen.x / 10.0f;
-  const ImVec2 card(screen.x * 0.5f - 4 * u, screen.y * 0.22f);
+  const ImVec2 card(screen.x * 0.5f - 4 * u, screen.y * 0.17f);  // leaves room under INSTALL for the countdown
   draw.AddRectFilled(card, ImVec2(card.x + 8 * u, card.y + 8 * u), IM_COL32(255, 176, 50, 255), u * 0.6f);
   draw.AddCircleFilled(ImVec2(screen.x * 0.5f, card.y + 3.4f * u), 2.0f * u, IM_COL32(255, 236, 120, 255), 40);
   for (int i = 0; i < 3; ++i)
