@@ -139,7 +139,18 @@ constexpr Color kFeathers[] = {{0.95f, 0.8f, 0.2f, 1},  {0.95f, 0.55f, 0.2f, 1},
 
 Color FeathersOf(int index) { return kFeathers[size_t(index) % std::size(kFeathers)]; }
 
+// The bird in its plant disguise: its models are switched off and the plant under it shows.
+bool Disguised(const GameObject& bird) {
+  if (const auto* chooser = bird.GetComponent<flow::ChickSelector>()) {
+    const int i = chooser->currentChickIndex;
+    if (i >= 0 && size_t(i) < chooser->chicks.size())
+      if (const GameObject* chick = chooser->chicks[size_t(i)].get()) return !chick->activeInHierarchy();
+  }
+  return false;
+}
+
 void DrawBird(const GameObject& object, float time) {
+  if (Disguised(object)) return;
   int variant = 0;
   Color feathers = MaterialColor(object, FeathersOf(0));
   if (const auto* chooser = object.GetComponent<flow::ChickSelector>()) {
@@ -432,6 +443,7 @@ const Look kLooks[] = {
     {"DemoSpinner", DrawMarker, 0.5f},
     {"tag:CarHere", DrawCar, 0.9f},
     {"tag:Baby", DrawEnemy, 0.5f},
+    {"tag:CoolPlant", DrawPlant, 0.4f},
     {"tag:Key", DrawKey, 0.25f},
     {"material:Bars", DrawGate, 0.0f},
     {"material:Sparkle", DrawSparkle, 0.0f},
@@ -506,6 +518,7 @@ bool HeroCaught(const GameObject& hero) {
 bool CastsShadow(const Look& look) { return look.shadow > 0.0f; }
 
 float ShadowRadius(const Look& look, const GameObject& object) {
+  if (look.draw == DrawBird && Disguised(object)) return 0.0f;  // the plant casts its own
   const glm::vec3 s = glm::abs(object.transform().lossyScale());
   return look.shadow * std::max(s.x, s.z);
 }
