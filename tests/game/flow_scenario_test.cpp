@@ -4,7 +4,9 @@
 #include <sstream>
 
 #include "engine/input/input.h"
+#include "engine/ui/layout.h"
 #include "flow_fixture.h"
+#include "game/flow/coins.h"
 #include "services/storage_module.h"
 
 namespace hushwing::flow {
@@ -137,6 +139,28 @@ TEST_F(FlowScenarioTest, TheWatchedCoinGetsTheHeroCaught) {
   Press("DefeatPanel/Buttons/Retry");
   EXPECT_EQ(ActiveIndex(), kLevelB);
   EXPECT_EQ(world().FindGameObject("DefeatPanel/Buttons"), nullptr);
+}
+
+// The pot counts up at the top of the screen while the bonus level is played and comes forward onto
+// the bonus panel's card once the exit is reached, so the player sees what COLLECT will credit.
+TEST_F(FlowScenarioTest, TheBonusPotShowsOnTheBonusPanel) {
+  world().OpenScene(world().BuildIndexOf("flow_bonus"));
+  world().RunFrames(2);
+  Press("StartPanel/Start");
+  ASSERT_TRUE(WalkUntil([] { return engine::World::Get().FindGameObject("BonusPanel/Buttons") != nullptr; }, 12.0));
+  world().RunSeconds(0.5);
+  engine::GameObject* amount = world().FindGameObject("BonusPanel/Pot/Amount");
+  ASSERT_NE(amount, nullptr);
+  EXPECT_EQ(amount->GetComponent<engine::Text>()->text, std::to_string(CoinBonusManager::numberOfBonusCoins));
+  EXPECT_GT(CoinBonusManager::numberOfBonusCoins, 0);
+  engine::UiLayout layout;
+  layout.Build({450.0f, 800.0f});
+  const engine::UiElement* pot = layout.Find(world().FindGameObject("BonusPanel/Pot")->id());
+  const engine::UiElement* card = layout.Find(world().FindGameObject("BonusPanel/Buttons/Card")->id());
+  ASSERT_TRUE(pot && card);
+  EXPECT_TRUE(card->rect.Contains(pot->rect.min) && card->rect.Contains(pot->rect.max - glm::vec2(1.0f)));
+  // Drawn after the card, so in front of it.
+  EXPECT_GT(pot - layout.elements().data(), card - layout.elements().data());
 }
 
 }  // namespace
