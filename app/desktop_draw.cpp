@@ -315,8 +315,10 @@ Happenings DrawWorld(const Camera& camera, glm::ivec2 viewport) {
   glLineWidth(1.0f);
 
   glDisable(GL_BLEND);  // opaque: blending would read back every pixel it writes
+  CullHiddenFaces(true);
   DrawObjects(Pass::Solid, time);
   DrawShopModels(time);
+  CullHiddenFaces(false);
   glEnable(GL_BLEND);
   glDepthMask(GL_FALSE);
   glEnable(GL_POLYGON_OFFSET_FILL);

@@ -16,6 +16,18 @@ constexpr float kPi = 3.14159265f;
 glm::quat gRotation(1.0f, 0.0f, 0.0f, 0.0f);
 glm::vec3 gScale(1.0f);
 
+// Culling of the faces turned away from the camera, in the opaque pass. Every shape winds its faces
+// the same way round seen from outside; a negative scale mirrors it and turns that round.
+bool gCulling = false;
+bool gModelMirrored = false;
+GLenum gFront = GL_CCW;
+
+void Facing(bool shapeMirrored) {
+  if (!gCulling) return;
+  const GLenum front = shapeMirrored != gModelMirrored ? GL_CW : GL_CCW;
+  if (front != gFront) glFrontFace(gFront = front);
+}
+
 void Vertex(glm::vec3 p) { glVertex3f(p.x, p.y, p.z); }
 
 void Shade(Color color, glm::vec3 localNormal) {
@@ -46,9 +58,16 @@ Color Lit(Color color, glm::vec3 worldNormal) {
   return {glm::min(glm::vec3(color) * light, glm::vec3(1.0f)), color.w};
 }
 
+void CullHiddenFaces(bool on) { gCulling = on; }
+
 void BeginModel(glm::vec3 position, glm::quat rotation, glm::vec3 scale) {
   gRotation = rotation;
   gScale = scale;
+  if (gCulling) {
+    glEnable(GL_CULL_FACE);
+    glCullFace(GL_BACK);
+    gModelMirrored = scale.x * scale.y * scale.z < 0.0f;
+  }
   glPushMatrix();
   glTranslatef(position.x, position.y, position.z);
   glMultMatrixf(glm::value_ptr(glm::mat4_cast(rotation)));
@@ -57,15 +76,22 @@ void BeginModel(glm::vec3 position, glm::quat rotation, glm::vec3 scale) {
 
 void EndModel() {
   glPopMatrix();
+  if (gCulling) {
+    glDisable(GL_CULL_FACE);
+    if (gFront != GL_CCW) glFrontFace(gFront = GL_CCW);
+    gModelMirrored = false;
+  }
   gRotation = glm::quat(1.0f, 0.0f, 0.0f, 0.0f);
   gScale = glm::vec3(1.0f);
 }
 
 void Box(glm::vec3 c, glm::vec3 h, Color color) {
-  static constexpr int kFaces[6][4] = {{1, 3, 7, 5}, {0, 4, 6, 2}, {2, 6, 7, 3},
-                                       {0, 1, 5, 4}, {4, 5, 7, 6}, {0, 2, 3, 1}};
+  // Each face's corners clockwise seen from outside, as the balls' and tubes' faces wind.
+  static constexpr int kFaces[6][4] = {{1, 5, 7, 3}, {0, 2, 6, 4}, {2, 3, 7, 6},
+                                       {0, 4, 5, 1}, {4, 6, 7, 5}, {0, 1, 3, 2}};
   static constexpr glm::vec3 kNormals[6] = {{1, 0, 0}, {-1, 0, 0}, {0, 1, 0}, {0, -1, 0}, {0, 0, 1}, {0, 0, -1}};
   auto corner = [&](int i) { return c + glm::vec3((i & 1) ? h.x : -h.x, (i & 2) ? h.y : -h.y, (i & 4) ? h.z : -h.z); };
+  Facing(h.x * h.y * h.z < 0.0f);
   glShadeModel(GL_FLAT);  // one colour a face
   glBegin(GL_QUADS);
   for (int f = 0; f < 6; ++f) {
@@ -78,6 +104,7 @@ void Box(glm::vec3 c, glm::vec3 h, Color color) {
 
 void Ball(glm::vec3 c, glm::vec3 r, Color color, int detail) {
   const int stacks = std::max(3, detail), slices = std::max(4, detail * 2);
+  Facing(r.x * r.y * r.z < 0.0f);
   for (int s = 0; s < stacks; ++s) {
     const float a0 = kPi * float(s) / float(stacks) - kPi / 2, a1 = kPi * float(s + 1) / float(stacks) - kPi / 2;
     glBegin(GL_QUAD_STRIP);
@@ -100,6 +127,7 @@ void Tube(glm::vec3 a, glm::vec3 b, float ra, float rb, Color color, int slices)
   glm::vec3 u, v;
   const glm::vec3 dir = axis / length;
   Basis(dir, u, v);
+  Facing(false);  // radii are not negative
   const float slope = (ra - rb) / length;  // the side's normal leans towards the narrow end
   glBegin(GL_QUAD_STRIP);
   for (int k = 0; k <= slices; ++k) {
@@ -110,18 +138,21 @@ void Tube(glm::vec3 a, glm::vec3 b, float ra, float rb, Color color, int slices)
     Vertex(b + out * rb);
   }
   glEnd();
+  // The rim runs round one way at a and the other at b, so both caps wind as the side does.
   struct Cap {
     glm::vec3 centre;
     float radius;
     glm::vec3 normal;
+    bool backwards;
   };
-  for (const Cap& cap : {Cap{a, ra, -dir}, Cap{b, rb, dir}}) {
-    const auto& [centre, radius, normal] = cap;
+  for (const Cap& cap : {Cap{a, ra, -dir, false}, Cap{b, rb, dir, true}}) {
+    const auto& [centre, radius, normal, backwards] = cap;
     if (radius <= 0.0f) continue;
     Shade(color, normal);
     glBegin(GL_TRIANGLE_FAN);
     Vertex(centre);
-    for (int k = 0; k <= slices; ++k) {
+    for (int i = 0; i <= slices; ++i) {
+      const int k = backwards ? slices - i : i;
       const float t = 2 * kPi * float(k) / float(slices);
       Vertex(centre + (u * std::cos(t) + v * std::sin(t)) * radius);
     }

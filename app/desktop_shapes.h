@@ -14,6 +14,10 @@ glm::vec3 SunDirection();
 // `color` lit by the sun on a surface facing `worldNormal`.
 Color Lit(Color color, glm::vec3 worldNormal);
 
+// While on, models skip the faces turned away from the camera: every shape here is closed, so in
+// an opaque pass those faces are hidden behind its front ones anyway. Off for translucent passes.
+void CullHiddenFaces(bool on);
+
 void BeginModel(glm::vec3 position, glm::quat rotation, glm::vec3 scale = glm::vec3(1.0f));
 void EndModel();
 
