@@ -347,9 +347,6 @@ bool RayMesh(const PhysicsBody& b, const RayQuery& q, float maxT, float& t, glm:
   return true;
 }
 
-// Loose bodies past this count are found through Bullet's tree instead of one by one.
-constexpr size_t kLooseScan = 48;
-
 }  // namespace
 
 bool RayBody(const PhysicsBody& b, const RayQuery& q, float maxT, float& t, glm::vec3& n) {

@@ -196,6 +196,8 @@ class PhysicsWorld {
   std::vector<RayNode> rayStack_;  // kept between casts: casting allocates nothing
   RayIndex index_;
   std::vector<PhysicsBody*> loose_;  // bodies outside the index
+  // Loose bodies past this count are found through Bullet's tree instead of one by one.
+  static constexpr size_t kLooseScan = 48;
   int looseLayers_ = 0;              // their layer bits
   std::vector<PhysicsBody*> settling_;
   uint64_t steps_ = 0;
@@ -210,6 +212,27 @@ class PhysicsWorld {
 
 template <typename Sink>
 void PhysicsWorld::Overlap(glm::vec3 center, float radius, int layerMask, bool hitTriggers, Sink&& sink) {
+  // A body the sphere touches has bounds that meet the sphere's box: the still bodies come from
+  // the ray index, whose branches off the mask are skipped whole, the loose ones from their list.
+  const glm::vec3 lo = center - radius, hi = center + radius;
+  if (!index_.ForEachInBox(lo, hi, layerMask, hitTriggers, [&](const RayIndex::Leaf& leaf) {
+        return !SphereTouches(*leaf.body, center, radius) || sink(const_cast<PhysicsBody&>(*leaf.body));
+      }))
+    return;
+  if (!(looseLayers_ & layerMask)) return;
+  if (loose_.size() <= kLooseScan) {
+    for (size_t i = 0; i < loose_.size(); ++i) {
+      PhysicsBody& b = *loose_[i];
+      const btBroadphaseProxy* proxy = b.getBroadphaseHandle();
+      if (!proxy || !(b.layerBit & layerMask) || (b.trigger && !hitTriggers)) continue;
+      const glm::vec3 blo(proxy->m_aabbMin.x(), proxy->m_aabbMin.y(), proxy->m_aabbMin.z());
+      const glm::vec3 bhi(proxy->m_aabbMax.x(), proxy->m_aabbMax.y(), proxy->m_aabbMax.z());
+      if (blo.x > hi.x || bhi.x < lo.x || blo.y > hi.y || bhi.y < lo.y || blo.z > hi.z || bhi.z < lo.z) continue;
+      if (SphereTouches(b, center, radius) && !sink(b)) return;
+    }
+    return;
+  }
+  // Many loose bodies (a level's first steps): Bullet's tree finds them; the indexed ones are done.
   struct Callback final : btBroadphaseAabbCallback {
     glm::vec3 c;
     float r;
@@ -220,7 +243,7 @@ void PhysicsWorld::Overlap(glm::vec3 center, float radius, int layerMask, bool h
     bool process(const btBroadphaseProxy* proxy) override {
       if (!open) return false;
       auto* body = static_cast<PhysicsBody*>(proxy->m_clientObject);
-      if (!(body->layerBit & mask) || (body->trigger && !triggers)) return true;
+      if (body->indexSlot >= 0 || !(body->layerBit & mask) || (body->trigger && !triggers)) return true;
       if (SphereTouches(*body, c, r)) open = (*sink)(*body);
       return open;
     }
@@ -230,9 +253,7 @@ void PhysicsWorld::Overlap(glm::vec3 center, float radius, int layerMask, bool h
   cb.mask = layerMask;
   cb.triggers = hitTriggers;
   cb.sink = &sink;
-  const btVector3 lo(center.x - radius, center.y - radius, center.z - radius);
-  const btVector3 hi(center.x + radius, center.y + radius, center.z + radius);
-  broadphase_.aabbTest(lo, hi, cb);
+  broadphase_.aabbTest(btVector3(lo.x, lo.y, lo.z), btVector3(hi.x, hi.y, hi.z), cb);
 }
 
 template <typename Fn>

@@ -72,6 +72,10 @@ class RayIndex {
   void Cast(const RayQuery& ray, const RaySlab& slab, RayBest& hit) const;
   // Appends the leaves on `layerMask` whose bounds come within `reach` of `origin`.
   void Gather(glm::vec3 origin, float reach, int layerMask, bool hitTriggers, std::vector<Leaf>& out) const;
+  // Calls `fn(leaf)` for the leaves on `layerMask` whose bounds meet the box lo..hi, until it
+  // returns false; false then. Branches with no body on the mask are never entered.
+  template <typename Fn>
+  bool ForEachInBox(glm::vec3 lo, glm::vec3 hi, int layerMask, bool hitTriggers, Fn&& fn) const;
 
  private:
   struct Node {
@@ -87,6 +91,33 @@ class RayIndex {
   std::vector<Leaf> leaves_;
   size_t live_ = 0;
 };
+
+template <typename Fn>
+bool RayIndex::ForEachInBox(glm::vec3 lo, glm::vec3 hi, int layerMask, bool hitTriggers, Fn&& fn) const {
+  if (nodes_.empty()) return true;
+  auto meets = [&](glm::vec3 a, glm::vec3 b) {
+    return a.x <= hi.x && b.x >= lo.x && a.y <= hi.y && b.y >= lo.y && a.z <= hi.z && b.z >= lo.z;
+  };
+  uint32_t stack[64];  // one waiting branch per level at most, as in Gather
+  int top = 0;
+  stack[top++] = 0;
+  while (top > 0) {
+    const uint32_t n = stack[--top];
+    const Node& node = nodes_[n];
+    if (!(node.layers & layerMask) || !meets(node.lo, node.hi)) continue;
+    if (!node.count) {
+      stack[top++] = node.right;
+      stack[top++] = n + 1;
+      continue;
+    }
+    for (uint32_t i = node.first; i < node.first + node.count; ++i) {
+      const Leaf& leaf = leaves_[i];
+      if ((leaf.layerBit & layerMask) && !(leaf.trigger && !hitTriggers) && meets(leaf.lo, leaf.hi) && !fn(leaf))
+        return false;
+    }
+  }
+  return true;
+}
 
 // The exact ray test of one leaf; the same arithmetic as RayBox for a box.
 bool RayLeaf(const RayIndex::Leaf& leaf, const RayQuery& ray, float maxT, float& t, glm::vec3& normal);

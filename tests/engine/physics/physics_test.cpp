@@ -380,6 +380,47 @@ TEST_F(RayIndexTest, StillCollidersAnswerAlikeOnceTheySettle) {
   EXPECT_GT(hits, 600);
 }
 
+// Overlap queries find the same colliders whether the still ones are loose (Bullet's tree) or in
+// the ray index (its branches off the mask skipped), with a mover among them.
+TEST_F(RayIndexTest, OverlapsFindTheSameCollidersOnceTheySettle) {
+  BuildField();
+  auto& mover = Add<SphereCollider>("Mover", {2, 1, 2}, kWall);
+  mover.gameObject().AddComponent<Rigidbody>();
+  Physics::SyncTransforms();
+  std::mt19937 rng(5);
+  std::uniform_real_distribution<float> u(-1.0f, 1.0f);
+  struct Probe {
+    glm::vec3 center;
+    float radius;
+    int mask;
+    QueryTriggerInteraction triggers;
+  };
+  const int masks[] = {kAllLayers, 1 << kWall, 1 << kZone, (1 << kWall) | (1 << kZone), 1 << kMeshLayer};
+  std::vector<Probe> probes;
+  for (int i = 0; i < 600; ++i)
+    probes.push_back({{12 * u(rng), 1 + 2 * u(rng), 12 * u(rng)}, 0.5f + 3.0f * (u(rng) + 1.0f), masks[i % 5],
+                      i % 3 ? QueryTriggerInteraction::UseGlobal : QueryTriggerInteraction::Ignore});
+  auto found = [](const Probe& p) {
+    std::vector<std::string> names;
+    for (const Ref<Collider>& c : Physics::OverlapSphere(p.center, p.radius, p.mask, p.triggers))
+      names.push_back(c->gameObject().name());
+    std::sort(names.begin(), names.end());
+    return names;
+  };
+  std::vector<std::vector<std::string>> fresh;
+  for (const Probe& p : probes) fresh.push_back(found(p));
+  world().RunFrames(60);  // still long enough to be indexed; the mover stays loose
+  size_t seen = 0;
+  for (size_t i = 0; i < probes.size(); ++i) {
+    EXPECT_EQ(found(probes[i]), fresh[i]) << "probe " << i;
+    seen += fresh[i].size();
+  }
+  EXPECT_GT(seen, 1000u);
+  // A buffer that fills stops the query: never more than it holds.
+  std::vector<Ref<Collider>> two(2);
+  EXPECT_EQ(Physics::OverlapSphereNonAlloc({0, 1, 0}, 30.0f, two, kAllLayers), 2);
+}
+
 TEST_F(RayIndexTest, SettledCollidersFollowMovesLayersAndDestroys) {
   BuildFixture();
   world().RunFrames(60);
