@@ -13,6 +13,7 @@
 #include "engine/core/prefs.h"
 #include "engine/core/world.h"
 #include "engine/input/input.h"
+#include "engine/ui/layout.h"
 #include "engine/ui/ui.h"
 #include "game/flow/debug_cheats.h"
 #include "platform/device.h"
@@ -138,6 +139,20 @@ void RunStep(const ScriptStep& step) {
       engine::GameObject* object = engine::World::Get().FindGameObject(step.path);
       engine::Button* button = object ? object->GetComponent<engine::Button>() : nullptr;
       if (!button || !button->clickable()) return Fail(step, "no clickable button at '" + step.path + "'");
+      // A tap at the button's centre on a portrait phone screen must reach it: a prompt or panel in
+      // front of it takes the tap, as it would a player's.
+      {
+        static engine::UiLayout layout;
+        layout.Build({720.0f, 1280.0f});
+        if (const engine::UiElement* at = layout.Find(object->id())) {
+          const engine::Button* reached = layout.ButtonAt(at->rect.centre());
+          if (reached != button) {
+            const engine::UiElement* front = layout.HitTest(at->rect.centre());
+            return Fail(step, "the button at '" + step.path + "' is covered by '" +
+                                  (front ? front->object->name() : std::string("nothing")) + "'");
+          }
+        }
+      }
       Debug::Log(engine::Format("script: press {0} at {1} s", step.path, engine::Time::time()));
       button->Click();
       return;

@@ -184,6 +184,31 @@ TEST_F(ScriptRunTest, AFailedStepFailsTheRunWithItsLine) {
   }
 }
 
+// A press is a tap at the button's centre: a prompt on a canvas in front takes it, as it would a
+// player's, and the press fails naming what covers the button.
+TEST_F(ScriptRunTest, APressUnderAPromptFailsLikeATap) {
+  GameObject& menu = world().CreateGameObject("Menu");
+  menu.AddComponent<Canvas>();
+  GameObject& play = world().CreateGameObject("Play", &menu.transform());
+  play.AddComponent<RectTransform>().size = {300.0f, 120.0f};
+  play.AddComponent<Image>();
+  play.AddComponent<Button>().onClick.AddListener([this] { ++clicks; });
+  GameObject& overlay = world().CreateGameObject("Overlay");
+  Canvas& front = overlay.AddComponent<Canvas>();
+  front.sortingOrder = 50;
+  GameObject& prompt = world().CreateGameObject("Prompt", &overlay.transform());
+  prompt.AddComponent<Image>();  // fills the screen and takes the pointer
+
+  Run("press Menu/Play at 0.5 s\n");
+  EXPECT_TRUE(ScriptFailure().starts_with("script line 1: the button at 'Menu/Play' is covered by 'Prompt'"))
+      << ScriptFailure();
+  EXPECT_EQ(clicks, 0);
+  front.set_enabled(false);  // the prompt closed
+  Run("press Menu/Play at 0.5 s\n");
+  EXPECT_EQ(ScriptFailure(), "");
+  EXPECT_EQ(clicks, 1);
+}
+
 // A relaunch holds the steps after it for the next launch, whose clock starts again at zero.
 TEST_F(ScriptRunTest, ARelaunchHandsTheRestToTheNextLaunch) {
   Script s;
