@@ -301,10 +301,12 @@ Happenings DrawWorld(const Camera& camera, glm::ivec2 viewport) {
   glClearColor(0.52f, 0.7f, 0.82f, 1.0f);  // a pale sky behind the level
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
   const float aspect = viewport.y > 0 ? float(viewport.x) / float(viewport.y) : 1.0f;
+  const glm::mat4 projection = camera.projection(aspect);
   glMatrixMode(GL_PROJECTION);
-  glLoadMatrixf(glm::value_ptr(camera.projection(aspect)));
+  glLoadMatrixf(glm::value_ptr(projection));
   glMatrixMode(GL_MODELVIEW);
   glLoadMatrixf(glm::value_ptr(camera.view()));
+  SizeShapesFor(projection * camera.view(), 0.5f * float(viewport.y) * projection[1][1]);
   glDisable(GL_LIGHTING);
   glDisable(GL_TEXTURE_2D);
   glDisable(GL_CULL_FACE);

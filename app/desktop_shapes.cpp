@@ -12,9 +12,35 @@ namespace {
 
 constexpr float kPi = 3.14159265f;
 
-// The turn and scale of the model being drawn, for its normals.
+// The place, turn and scale of the model being drawn, for its normals and its size on screen.
+glm::vec3 gPosition(0.0f);
 glm::quat gRotation(1.0f, 0.0f, 0.0f, 0.0f);
 glm::vec3 gScale(1.0f);
+
+// The camera, for how large a shape comes out on screen; unset (0) draws every shape in full.
+glm::mat4 gViewProjection(1.0f);
+float gPixelsAtUnitDepth = 0.0f;
+
+// How far, in pixels, a round shape's outline may stray from the true curve, and the fewest sides
+// it is cut into: finer than the eye or the pixel grid tells apart.
+constexpr float kOutlineError = 0.3f;
+constexpr int kFewestSides = 6;
+
+// The sides a round shape of `radius` about `centre` (model units) needs on screen, at most `most`:
+// a far or small one needs fewer than the model asks for, and each side saves triangles.
+int SidesFor(glm::vec3 centre, float radius, int most) {
+  const int fewest = std::min(most, kFewestSides);
+  if (gPixelsAtUnitDepth <= 0.0f) return most;
+  const glm::vec3 world = gPosition + gRotation * (centre * gScale);
+  const float depth = (gViewProjection * glm::vec4(world, 1.0f)).w;
+  if (depth <= 0.1f) return most;
+  const glm::vec3 size = glm::abs(gScale);
+  const float pixels = radius * std::max({size.x, size.y, size.z}) * gPixelsAtUnitDepth / depth;
+  if (pixels <= kOutlineError) return fewest;
+  // A side spanning angle 2t strays r (1 - cos t) from the circle.
+  const float sides = std::ceil(kPi / std::acos(1.0f - kOutlineError / pixels));
+  return std::clamp(int(sides), fewest, most);
+}
 
 // Culling of the faces turned away from the camera, in the opaque pass. Every shape winds its faces
 // the same way round seen from outside; a negative scale mirrors it and turns that round.
@@ -60,7 +86,13 @@ Color Lit(Color color, glm::vec3 worldNormal) {
 
 void CullHiddenFaces(bool on) { gCulling = on; }
 
+void SizeShapesFor(const glm::mat4& viewProjection, float pixelsAtUnitDepth) {
+  gViewProjection = viewProjection;
+  gPixelsAtUnitDepth = pixelsAtUnitDepth;
+}
+
 void BeginModel(glm::vec3 position, glm::quat rotation, glm::vec3 scale) {
+  gPosition = position;
   gRotation = rotation;
   gScale = scale;
   if (gCulling) {
@@ -81,6 +113,7 @@ void EndModel() {
     if (gFront != GL_CCW) glFrontFace(gFront = GL_CCW);
     gModelMirrored = false;
   }
+  gPosition = glm::vec3(0.0f);
   gRotation = glm::quat(1.0f, 0.0f, 0.0f, 0.0f);
   gScale = glm::vec3(1.0f);
 }
@@ -103,6 +136,8 @@ void Box(glm::vec3 c, glm::vec3 h, Color color) {
 }
 
 void Ball(glm::vec3 c, glm::vec3 r, Color color, int detail) {
+  const int most = std::max(4, detail * 2);
+  detail = (SidesFor(c, std::max({std::abs(r.x), std::abs(r.y), std::abs(r.z)}), most) + 1) / 2;
   const int stacks = std::max(3, detail), slices = std::max(4, detail * 2);
   Facing(r.x * r.y * r.z < 0.0f);
   for (int s = 0; s < stacks; ++s) {
@@ -121,6 +156,7 @@ void Ball(glm::vec3 c, glm::vec3 r, Color color, int detail) {
 }
 
 void Tube(glm::vec3 a, glm::vec3 b, float ra, float rb, Color color, int slices) {
+  slices = SidesFor((a + b) * 0.5f, std::max(ra, rb), slices);
   const glm::vec3 axis = b - a;
   const float length = glm::length(axis);
   if (length < 1e-5f) return;

@@ -18,6 +18,11 @@ Color Lit(Color color, glm::vec3 worldNormal);
 // an opaque pass those faces are hidden behind its front ones anyway. Off for translucent passes.
 void CullHiddenFaces(bool on);
 
+// The camera the shapes are seen from: balls and tubes that come out small on screen are cut into
+// fewer sides, never so few that their outline strays a third of a pixel. `pixelsAtUnitDepth` is
+// the viewport's half height over the tangent of half the vertical field of view.
+void SizeShapesFor(const glm::mat4& viewProjection, float pixelsAtUnitDepth);
+
 void BeginModel(glm::vec3 position, glm::quat rotation, glm::vec3 scale = glm::vec3(1.0f));
 void EndModel();
 
