@@ -178,13 +178,18 @@ void GameUi::Draw(ImDrawList& draw, glm::vec2 screen) {
     if (clipped) draw.PopClipRect();
   }
   if (const UiElement* f = keysUsed_ ? layout_.Find(focused_) : nullptr; f && f->button && f->button->clickable()) {
-    // A ring that breathes, so the focus is seen on any background.
+    // A ring that breathes, dark outside and white inside, so the focus is seen on the pale cards
+    // as well as on the dark world.
     const float pulse = 0.65f + 0.35f * std::sin(float(ImGui::GetTime()) * 6.0f);
     const float pad = 6.0f * f->scale + 3.0f;
+    const float width = std::max(3.0f, 8.0f * f->scale);
     const glm::vec2 size = f->rect.size();
     const float round = std::min(size.x, size.y) * 0.3f + pad;
+    const float out = pad + width;
+    draw.AddRect(V(f->rect.min - out), V(f->rect.max + out), IM_COL32(30, 24, 80, int(255 * pulse)), round + width, 0,
+                 width);
     draw.AddRect(V(f->rect.min - pad), V(f->rect.max + pad), IM_COL32(255, 255, 255, int(255 * pulse)), round, 0,
-                 std::max(3.0f, 8.0f * f->scale));
+                 width);
   }
 }
 
