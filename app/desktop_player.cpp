@@ -1,5 +1,6 @@
 // The desktop player: an SDL2 window with an OpenGL 2.1 context and Dear ImGui, running the world
 // on the wall clock and drawing it from the render step of every frame.
+#include <bitset>
 #include <cfloat>
 #include <cmath>
 #include <cstdio>
@@ -126,6 +127,9 @@ class DesktopPlayer {
   std::optional<glm::vec2> dragPress_;  // window pixels, y down
   bool uiPress_ = false;                // the mouse button went down on the game's UI
   glm::ivec2 stickFlick_{0};            // the stick's last menu direction, so one push moves once
+  // Keys whose press (not a repeat) moved the menu focus: only their repeats move it on, so a key
+  // held to steer the hero into the exit does not run the focus over the panel that comes up.
+  std::bitset<SDL_NUM_SCANCODES> focusKeys_;
   glm::vec2 dragNow_{0.0f};
   // What feeds the gamepad's left stick; the gamepad takes the strongest each frame.
   std::shared_ptr<engine::KeyboardStick> keysStick_ = std::make_shared<engine::KeyboardStick>();
@@ -343,7 +347,14 @@ void DesktopPlayer::HandleKey(const SDL_KeyboardEvent& e) {
   if (down && ImGui::GetIO().WantTextInput) return;  // typing into the overlay is not play
   if (down && !e.repeat && e.keysym.sym == SDLK_m && audio_) audio_->SetMuted(!audio_->muted());
   if (down && !ImGui::GetIO().WantCaptureKeyboard) {
-    if (auto command = MenuCommandFor(e.keysym, ui_->MenuUp()); command && MenuCommand(*command)) return;
+    if (auto command = MenuCommandFor(e.keysym, ui_->MenuUp())) {
+      const bool moves = *command == UiCommand::Up || *command == UiCommand::Down || *command == UiCommand::Left ||
+                         *command == UiCommand::Right;
+      const size_t sc = size_t(e.keysym.scancode) % focusKeys_.size();
+      if (!e.repeat) focusKeys_[sc] = moves;
+      if (moves && e.repeat && !focusKeys_[sc]) return;  // held from before the menu came up
+      if (MenuCommand(*command)) return;
+    }
   }
   // Releases always reach the keyboard, so a key pressed before a menu came up does not stick.
   if (auto key = KeyFor(e.keysym.scancode)) engine::Keyboard::current().SetKey(*key, down);
