@@ -163,5 +163,17 @@ TEST_F(FlowScenarioTest, TheBonusPotShowsOnTheBonusPanel) {
   EXPECT_GT(pot - layout.elements().data(), card - layout.elements().data());
 }
 
+// With the keyboard or a gamepad, Enter with nothing focused presses a screen's main button: in the
+// chest room that is a chest to open (the first), not BACK out of the room.
+TEST_F(FlowScenarioTest, EnterInTheChestRoomOpensAChest) {
+  world().OpenScene(kChestRoom);
+  world().RunFrames(2);
+  engine::UiLayout layout;
+  layout.Build({720.0f, 1280.0f});
+  std::vector<const engine::UiElement*> candidates;
+  layout.FocusCandidates(candidates);
+  EXPECT_EQ(engine::MainButton(candidates), world().FindGameObject("Room/ChestButtons/Chest0/Open")->id());
+}
+
 }  // namespace
 }  // namespace hushwing::flow
