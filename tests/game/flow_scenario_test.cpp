@@ -163,16 +163,34 @@ TEST_F(FlowScenarioTest, TheBonusPotShowsOnTheBonusPanel) {
   EXPECT_GT(pot - layout.elements().data(), card - layout.elements().data());
 }
 
-// With the keyboard or a gamepad, Enter with nothing focused presses a screen's main button: in the
-// chest room that is a chest to open (the first), not BACK out of the room.
-TEST_F(FlowScenarioTest, EnterInTheChestRoomOpensAChest) {
-  world().OpenScene(kChestRoom);
-  world().RunFrames(2);
-  engine::UiLayout layout;
-  layout.Build({720.0f, 1280.0f});
-  std::vector<const engine::UiElement*> candidates;
-  layout.FocusCandidates(candidates);
-  EXPECT_EQ(engine::MainButton(candidates), world().FindGameObject("Room/ChestButtons/Chest0/Open")->id());
+// With the keyboard or a gamepad, Enter with nothing focused presses a screen's main button: the
+// action a player expects of the screen, never the way out of it.
+TEST_F(FlowScenarioTest, EnterPressesEachScreensMainAction) {
+  struct Case {
+    const char* scene;
+    const char* main;
+  } cases[] = {
+      {"flow_level_a", "StartPanel/Start"},
+      {"level_08_portal_booths", "StartPanel/Start"},
+      {"flow_bonus", "StartPanel/Start"},
+      {"flow_chest_room", "Room/ChestButtons/Chest0/Open"},  // not BACK
+      {"flow_shop", "Ui/Play"},
+      {"flow_box_room", "Ui/Viewport/List/Row(Clone)/Open"},  // the first box, not BACK
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.scene);
+    world().OpenScene(world().BuildIndexOf(c.scene));
+    world().RunFrames(2);
+    engine::UiLayout layout;
+    layout.Build({720.0f, 1280.0f});
+    std::vector<const engine::UiElement*> candidates;
+    layout.FocusCandidates(candidates);
+    const engine::ObjectId main = engine::MainButton(candidates);
+    const engine::GameObject* expected = world().FindGameObject(c.main);
+    ASSERT_NE(expected, nullptr);
+    const auto* found = dynamic_cast<const engine::GameObject*>(engine::Object::Find(main));
+    EXPECT_EQ(main, expected->id()) << "main button: " << (found ? found->name() : "none");
+  }
 }
 
 }  // namespace
