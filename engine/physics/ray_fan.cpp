@@ -173,6 +173,10 @@ void RayFan::Gather(glm::vec3 origin, float reach, int layerMask, QueryTriggerIn
 
 bool RayFan::Raycast(glm::vec3 direction, RaycastHit& hit, float maxDistance) const {
   PhysicsWorld::Get().raycastCount++;
+  return RaycastQuiet(direction, hit, maxDistance);
+}
+
+bool RayFan::RaycastQuiet(glm::vec3 direction, RaycastHit& hit, float maxDistance, bool withCollider) const {
   const float len = glm::length(direction);
   if (!std::isfinite(len) || len < 1e-12f || !(maxDistance > 0.0f) || !IsFinite(origin_)) return false;
   RayQuery q;
@@ -206,11 +210,21 @@ bool RayFan::Raycast(glm::vec3 direction, RaycastHit& hit, float maxDistance) co
   hit.distance = best.best;
   hit.point = q.origin + q.direction * best.best;
   hit.normal = best.normal;
-  hit.collider = best.body->owner;
+  if (withCollider) hit.collider = best.body->owner;
   return true;
 }
 
 void RayFan::Raycast(std::span<const glm::vec3> directions, std::span<Hit> out, float maxDistance) const {
+  // A few rays cost less one by one than the set-up of a pass over every collider.
+  if (directions.size() <= kFewRays) {
+    for (size_t i = 0; i < directions.size(); ++i) {
+      RaycastHit hit;
+      out[i].hit = RaycastQuiet(directions[i], hit, maxDistance, false);
+      if (out[i].hit) out[i].distance = hit.distance, out[i].point = hit.point, out[i].normal = hit.normal;
+    }
+    PhysicsWorld::Get().raycastCount += directions.size();
+    return;
+  }
   PhysicsWorld::Get().raycastCount += directions.size();
   for (size_t first = 0; first < directions.size(); first += kChunk)
     CastChunk(directions.data() + first, out.data() + first, int(std::min<size_t>(kChunk, directions.size() - first)),

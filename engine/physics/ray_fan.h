@@ -80,6 +80,9 @@ class RayFan {
   std::vector<Near> near_;
   std::vector<Cull> cull_;
 
+  // The single ray without counting it; the collider only when asked for.
+  bool RaycastQuiet(glm::vec3 direction, RaycastHit& hit, float maxDistance, bool withCollider = true) const;
+  static constexpr size_t kFewRays = 12;
   void CastChunk(const glm::vec3* directions, Hit* out, int count, float maxDistance) const;
 };
 

@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <cmath>
 #include <random>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -483,8 +484,16 @@ TEST_F(RayIndexTest, FanAnswersAsSingleRays) {
     }
     dirs.insert(dirs.begin() + round, {{0, 0, 0}, {0, 1, 0}, {0, -3, 0}, {NAN, 0, 1}, {INFINITY, 0, 0}});
     for (const float reach : {8.0f, 5.0f, 0.0f}) {
-      std::vector<RayFan::Hit> batch(dirs.size());
+      // A long batch and a short one, which goes ray by ray.
+      std::vector<RayFan::Hit> batch(dirs.size()), few(6);
       fan.Raycast(dirs, batch, reach);
+      fan.Raycast(std::span(dirs).subspan(size_t(round), few.size()), few, reach);
+      for (size_t k = 0; k < few.size(); ++k) {
+        ASSERT_EQ(few[k].hit, batch[size_t(round) + k].hit);
+        if (few[k].hit) {
+          EXPECT_EQ(few[k].point, batch[size_t(round) + k].point);
+        }
+      }
       for (size_t k = 0; k < dirs.size(); ++k) {
         SCOPED_TRACE("round " + std::to_string(round) + ", ray " + std::to_string(k));
         RaycastHit hit;
