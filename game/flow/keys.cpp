@@ -50,8 +50,9 @@ void MysKey::OnTriggerEnter(engine::Collider& other) {
 
 void MysKyeManager::Awake() {
   currentMyskeysIndex = ShowOnlyModel(mkeysModels, PlayerPrefs::GetInt("SelectedKeys", 0), this);
+  // A key bought on an earlier visit stays bought: its flag is read back, or the player would pay again.
   for (MysKeysBlueprint& key : mkeys)
-    if (key.keyprice == 0) key.iskeyUnlocked = true;
+    if (key.keyprice == 0 || PlayerPrefs::GetInt(key.myname, 0) == 1) key.iskeyUnlocked = true;
   UpdateKeyUI();
 }
 
@@ -80,7 +81,7 @@ void MysKyeManager::UpdateKeyUI() {
 
 void MysKyeManager::UnlockedKeys() {
   MysKeysBlueprint* key = Current();
-  if (!key) return;
+  if (!key || key->iskeyUnlocked) return;
   PlayerPrefs::SetInt("NumberOfMysKeys", SaturatingSub(PlayerPrefs::GetInt("NumberOfMysKeys", 0), key->keyprice));
   PlayerPrefs::SetInt(key->myname, 1);
   key->iskeyUnlocked = true;

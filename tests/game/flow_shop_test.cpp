@@ -273,6 +273,22 @@ TEST_F(ChestRoomTest, KeyModelUnlockSpendsLevelKeys) {
   EXPECT_FALSE(models.keyButton->gameObject().activeSelf());
 }
 
+// The unlock flag is stored; a later visit must not offer (and charge for) the same key again.
+TEST_F(ChestRoomTest, AKeyModelBoughtBeforeStaysBought) {
+  engine::PlayerPrefs::SetInt("NumberOfMysKeys", 7);
+  engine::PlayerPrefs::SetInt("GoldKey", 1);
+  auto& object = Make("KeyModels");
+  object.SetActive(false);
+  auto& models = object.AddComponent<MysKyeManager>();
+  models.mkeysModels = {&Make("KeyModel")};
+  models.mkeys = {MysKeysBlueprint{"GoldKey", 0, 2, false}};
+  models.keyButton = &LabelledButton(Make("Unlock"));
+  object.SetActive(true);
+  EXPECT_FALSE(models.keyButton->gameObject().activeSelf());
+  models.UnlockedKeys();  // bound to the hidden button only; even so it must not charge twice
+  EXPECT_EQ(Pref("NumberOfMysKeys"), 7);
+}
+
 TEST_F(ChestRoomTest, BoxListPaysFromThePurse) {
   auto& purse = Make("Purse").AddComponent<BoxRoof>();
   purse.BoxKeys = 5;
