@@ -92,5 +92,19 @@ TEST_F(SideScenesTest, ShopOpensOnTheWornModelAsOwned) {
   EXPECT_FALSE(Shown("Ui/Buy"));
 }
 
+// The box room's vault is where level keys are spent: the gold key is bought once and stays bought.
+TEST_F(SideScenesTest, BoxRoomVaultSpendsLevelKeysOnce) {
+  engine::PlayerPrefs::SetInt("NumberOfMysKeys", 6);
+  Open("flow_box_room");
+  Press("Ui/Vault/Unlock");
+  EXPECT_EQ(Pref("NumberOfMysKeys"), 1);
+  EXPECT_EQ(Pref("GoldKeyUnlocked"), 1);
+  EXPECT_FALSE(Shown("Ui/Vault/Unlock"));
+  Open("flow_box_room");  // a later visit
+  EXPECT_FALSE(Shown("Ui/Vault/Unlock"));
+  EXPECT_TRUE(Shown("Ui/Vault/Unlocked"));
+  EXPECT_EQ(Pref("NumberOfMysKeys"), 1);
+}
+
 }  // namespace
 }  // namespace hushwing::flow
