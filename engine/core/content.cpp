@@ -94,6 +94,15 @@ GameObject* FindBelowRoots(const std::vector<GameObject*>& roots, std::string_vi
   return nullptr;
 }
 
+// An object's name as far as it can be read before the object is checked: a name that is not text
+// is refused later with its field named, so the path meanwhile says "GameObject" (or "?" for what
+// is not an object at all).
+std::string NameIn(const nlohmann::json& j) {
+  if (!j.is_object()) return "?";
+  auto name = j.find("name");
+  return name != j.end() && name->is_string() ? name->get<std::string>() : "GameObject";
+}
+
 struct PendingRef {
   std::string path;
   ReadContext::Assign assign;
@@ -133,7 +142,7 @@ class Builder final : public ReadContext {
       ~Nest() { --depth; }
     } nest(depth_);
     if (j.contains("prefab")) return BuildInstance(j, parent, path);
-    GameObject& go = World::Get().CreateAsset(j.value("name", std::string("GameObject")));
+    GameObject& go = World::Get().CreateAsset(NameIn(j));
     created_.push_back(go.id());
     if (parent) go.transform().SetParent(&parent->transform(), false);
     ApplyObjectKeys(j, go, /*allowPrefabKeys=*/false);
@@ -144,8 +153,7 @@ class Builder final : public ReadContext {
     if (j.contains("children")) {
       if (!j["children"].is_array()) Fail("\"children\" must be an array");
       for (const auto& child : j["children"]) {
-        std::string childName = child.is_object() ? child.value("name", std::string("GameObject")) : "?";
-        BuildObject(child, &go, path + "/" + childName);
+        BuildObject(child, &go, path + "/" + NameIn(child));
       }
     }
     objectPath_ = path;
@@ -296,7 +304,7 @@ class Builder final : public ReadContext {
     scope_->outer = outer;
     std::string outerFile = file_;
     file_ = prefabPath;
-    GameObject& go = BuildObject(prefab, parent, prefab.value("name", std::string("GameObject")));
+    GameObject& go = BuildObject(prefab, parent, NameIn(prefab));
     scope_->instanceRoot = &go;
     chain_.pop_back();
     file_ = outerFile;
@@ -309,8 +317,7 @@ class Builder final : public ReadContext {
         for (const auto& cj : j["components"]) BuildComponent(cj, go);
       if (j.contains("children"))
         for (const auto& child : j["children"])
-          BuildObject(child, &go,
-                      path + "/" + (child.is_object() ? child.value("name", std::string("GameObject")) : "?"));
+          BuildObject(child, &go, path + "/" + NameIn(child));
       objectPath_ = path;
     }
     if (j.contains("overrides")) ApplyOverrides(j["overrides"], go, path);
@@ -377,8 +384,7 @@ std::vector<GameObject*> BuildSceneObjects(Builder& b, const std::string& file) 
     if (key != "objects" && key != "name") throw ContentError(file + ": unknown key '" + key + "'");
   std::vector<GameObject*> roots;
   for (const auto& j : doc["objects"]) {
-    std::string name = j.is_object() ? j.value("name", std::string("GameObject")) : "?";
-    roots.push_back(&b.BuildObject(j, nullptr, name));
+    roots.push_back(&b.BuildObject(j, nullptr, NameIn(j)));
   }
   b.SetSceneScope(roots);
   b.ResolveAll();

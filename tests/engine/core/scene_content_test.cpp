@@ -223,6 +223,9 @@ TEST_F(ContentTest, BadContentNamesFileObjectComponentAndField) {
        {"X", "position", "out of range"}},
       {R"({"objects": [{"name": "X", "children": [{"prefab": ""}]}]})", "empty prefab path", {"X/", "prefab", "empty"}},
       {R"({"objects": [{"prefab": "prefabs"}]})", "folder as prefab", {"prefab", "prefabs", "not a regular file"}},
+      {R"({"objects": [{"prefab": "prefabs/box.json", "name": {"a": 1}}]})", "instance name not text", {"name", "expected a string"}},
+      {R"({"objects": [{"name": "X", "children": [{"name": 7}]}]})", "child name not text", {"X/", "name", "expected a string"}},
+      {R"({"objects": [{"name": ["X"]}]})", "root name not text", {"scenes/bad.json", "name", "expected a string"}},
   };
   for (const BadCase& c : cases) {
     Write("scenes/bad.json", c.scene);
