@@ -32,14 +32,6 @@ class FlowScenarioTest : public FlowTest {
     FlowTest::TearDown();
   }
 
-  void Press(const std::string& path) {
-    engine::GameObject* object = world().FindGameObject(path);
-    ASSERT_NE(object, nullptr) << path;
-    auto* button = object->GetComponent<engine::Button>();
-    ASSERT_TRUE(button && button->clickable()) << path;
-    button->Click();
-    world().RunFrames(2);  // a requested scene opens in the next frame
-  }
   // Holds the stick forward until `done` or the time runs out.
   bool WalkUntil(const std::function<bool()>& done, double seconds) {
     auto forward =

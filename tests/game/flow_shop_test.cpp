@@ -172,6 +172,19 @@ class ChestRoomTest : public FlowTest {
     object.SetActive(true);
     return room;
   }
+  // One gold key model priced at 2 level keys, under the unlock flag "GoldKey".
+  MysKyeManager& KeyModels() {
+    auto& object = Make("KeyModels");
+    object.SetActive(false);
+    auto& models = object.AddComponent<MysKyeManager>();
+    models.mkeysModels = {&Make("KeyModel")};
+    models.mkeys = {MysKeysBlueprint{"GoldKey", 0, 2, false}};
+    models.keyButton = &LabelledButton(Make("Unlock"));
+    models.alert = &Make("Alert");
+    models.alerto = &Make("AlertAnim").AddComponent<engine::Animator>();
+    object.SetActive(true);
+    return models;
+  }
 };
 
 TEST_F(ChestRoomTest, DefaultRewardsAreShuffledOverTheChests) {
@@ -255,15 +268,7 @@ TEST_F(ChestRoomTest, EnteringTheRoomSavesTheLevelAndReports) {
 
 TEST_F(ChestRoomTest, KeyModelUnlockSpendsLevelKeys) {
   engine::PlayerPrefs::SetInt("NumberOfMysKeys", 2);
-  auto& object = Make("KeyModels");
-  object.SetActive(false);
-  auto& models = object.AddComponent<MysKyeManager>();
-  models.mkeysModels = {&Make("KeyModel")};
-  models.mkeys = {MysKeysBlueprint{"GoldKey", 0, 2, false}};
-  models.keyButton = &LabelledButton(Make("Unlock"));
-  models.alert = &Make("Alert");
-  models.alerto = &Make("AlertAnim").AddComponent<engine::Animator>();
-  object.SetActive(true);
+  MysKyeManager& models = KeyModels();
   EXPECT_TRUE(models.keyButton->interactable);
   EXPECT_EQ(models.keyButton->GetComponentInChildren<engine::Text>(true)->text, "UNLOCK WITH 2");
   EXPECT_EQ(models.alerto->triggers(), std::vector<std::string>{"Alerting"});
@@ -277,13 +282,7 @@ TEST_F(ChestRoomTest, KeyModelUnlockSpendsLevelKeys) {
 TEST_F(ChestRoomTest, AKeyModelBoughtBeforeStaysBought) {
   engine::PlayerPrefs::SetInt("NumberOfMysKeys", 7);
   engine::PlayerPrefs::SetInt("GoldKey", 1);
-  auto& object = Make("KeyModels");
-  object.SetActive(false);
-  auto& models = object.AddComponent<MysKyeManager>();
-  models.mkeysModels = {&Make("KeyModel")};
-  models.mkeys = {MysKeysBlueprint{"GoldKey", 0, 2, false}};
-  models.keyButton = &LabelledButton(Make("Unlock"));
-  object.SetActive(true);
+  MysKyeManager& models = KeyModels();
   EXPECT_FALSE(models.keyButton->gameObject().activeSelf());
   models.UnlockedKeys();  // bound to the hidden button only; even so it must not charge twice
   EXPECT_EQ(Pref("NumberOfMysKeys"), 7);

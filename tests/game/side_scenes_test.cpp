@@ -22,14 +22,6 @@ class SideScenesTest : public FlowTest {
     world().OpenScene(IndexOf(scene));
     world().RunFrames(2);
   }
-  void Press(const std::string& path) {
-    engine::GameObject* object = world().FindGameObject(path);
-    ASSERT_NE(object, nullptr) << path;
-    auto* button = object->GetComponent<engine::Button>();
-    ASSERT_TRUE(button && button->clickable()) << path;
-    button->Click();
-    world().RunFrames(2);
-  }
   // Lookups see active objects only.
   bool Shown(const std::string& path) { return world().FindGameObject(path) != nullptr; }
   void HeroTo(std::string_view object) {
