@@ -133,8 +133,11 @@ void BM_GameFrame(benchmark::State& state) {
     state.counters["vs_reference"] = us / it->second;  // goal: at most 0.05
 }
 
-// Allocations from the first frame after the level's start on, over many frames: the first
-// time each guard sees the hero (its kill sequence sets triggers, plays a sound) included.
+// Allocations from the first frame after the level's start on, over many frames, sightings
+// included. Between counted frames the hero is set down in front of one guard after another,
+// inside its cell, and stood up again if a guard caught it (the catch puts the bird on a layer no
+// eye sees and stops its controller): every guard sees it, the first time and on later rounds,
+// and runs its kill sequence (triggers, a sound, the button) inside the counted frames.
 // Args: guards, frames.
 void BM_GameFrameAllocations(benchmark::State& state) {
   const Layout l = MakeLayout(int(state.range(0)), 200);
@@ -142,21 +145,38 @@ void BM_GameFrameAllocations(benchmark::State& state) {
   // The level starts: Awake, OnEnable and Start, the first steps, still bodies settled into the
   // ray index. Nobody sees the hero in this second.
   World::Get().RunFrames(60);
-  std::vector<char> sawHero(level.zones.size(), 0);
-  long allocating = 0, allocations = 0;
+  constexpr int64_t kFramesPerGuard = 30;  // the zone looks every 0.2 s: two or three looks
+  std::vector<char> sawHero(level.zones.size(), 0), seeing(level.zones.size(), 0);
+  long allocating = 0, allocations = 0, sightings = 0;
   for (auto _ : state) {
     for (int64_t f = 0; f < state.range(1); ++f) {
+      if (f % kFramesPerGuard == 0) {
+        const auto& eyes = level.cones[size_t(f / kFramesPerGuard) % level.cones.size()]->transform();
+        glm::vec3 at = eyes.position() + eyes.forward() * 0.6f;
+        at.y = level.hero->position().y;
+        level.hero->set_position(at);
+        GameObject& bird = level.hero->gameObject();
+        bird.set_layer(kHeroLayer);
+        bird.set_tag("Player");
+        bird.GetComponent<hushwing::gameplay::PlayerController>()->set_enabled(true);
+      }
       const long before = hushwing::bench::Allocations();
       World::Get().Frame();
       const long made = hushwing::bench::Allocations() - before;
       allocating += made != 0;
       allocations += made;
-      for (size_t g = 0; g < level.zones.size(); ++g) sawHero[g] |= level.zones[g]->canSeePlayer;
+      for (size_t g = 0; g < level.zones.size(); ++g) {
+        const bool sees = level.zones[g]->canSeePlayer;
+        sightings += sees && !seeing[g];
+        seeing[g] = sees;
+        sawHero[g] |= sees;
+      }
     }
   }
   state.counters["frames"] = double(state.range(1));
   state.counters["allocating_frames"] = double(allocating);
   state.counters["allocations"] = double(allocations);
+  state.counters["sightings"] = double(sightings);
   state.counters["guards_that_saw_the_hero"] = double(std::count(sawHero.begin(), sawHero.end(), 1));
 }
 

@@ -37,6 +37,7 @@ constexpr int kFloorLayer = 8, kObstacleLayer = 9, kHeroLayer = 10;
 struct GameLevel {
   std::vector<hushwing::gameplay::FieldOfView*> cones;
   std::vector<hushwing::gameplay::FieldOFViewAttack*> zones;
+  engine::Transform* hero = nullptr;  // the bird: its controller moves it, not the prefab's root
 
   GameLevel(const Layout& l, int rays) {
     using namespace engine;
@@ -53,6 +54,7 @@ struct GameLevel {
 
     GameObject& hero = Instantiate(Content::Prefab("prefabs/hero.json"));
     hero.transform().set_position({l.hero.x, 0, l.hero.z});
+    this->hero = hero.transform().Find("Bird");
     // The hero prefab waits for the start button; here it walks at once.
     hero.transform().Find("Bird")->gameObject().GetComponent<hushwing::gameplay::PlayerController>()->set_enabled(true);
     Gamepad::current().AddSource(std::make_shared<CircleStick>());
