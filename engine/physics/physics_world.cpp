@@ -435,9 +435,8 @@ bool PhysicsWorld::Raycast(const RayQuery& ray, RaycastHit* hit) {
   return true;
 }
 
-void PhysicsWorld::GatherFan(glm::vec3 origin, float reach, int layerMask, bool hitTriggers,
-                             std::vector<RayIndex::Leaf>& out) {
-  index_.Gather(origin, reach, layerMask, hitTriggers, out);
+void PhysicsWorld::GatherLoose(glm::vec3 origin, float reach, int layerMask, bool hitTriggers,
+                               std::vector<RayIndex::Leaf>& out) const {
   const glm::vec3 lo = origin - reach, hi = origin + reach;
   if (!(looseLayers_ & layerMask)) return;
   for (const PhysicsBody* b : loose_) {

@@ -119,8 +119,14 @@ class PhysicsWorld {
   void Step();
 
   bool Raycast(const RayQuery& ray, RaycastHit* hit);
-  // The leaves of every body on the mask whose bounds come within `reach` of `origin`.
-  void GatherFan(glm::vec3 origin, float reach, int layerMask, bool hitTriggers, std::vector<RayIndex::Leaf>& out);
+  // The leaves of the still bodies (the ray index) on the mask whose bounds come within `reach`
+  // of `origin`; they stay good while stillVersion() holds.
+  void GatherStill(glm::vec3 origin, float reach, int layerMask, bool hitTriggers, std::vector<RayIndex::Leaf>& out) const {
+    index_.Gather(origin, reach, layerMask, hitTriggers, out);
+  }
+  uint64_t stillVersion() const { return index_.version(); }
+  // The same for the bodies not in the index (moving, or not settled yet), as they stand now.
+  void GatherLoose(glm::vec3 origin, float reach, int layerMask, bool hitTriggers, std::vector<RayIndex::Leaf>& out) const;
   // Calls `sink(body)` for every body touching the sphere until it returns false.
   template <typename Sink>
   void Overlap(glm::vec3 center, float radius, int layerMask, bool hitTriggers, Sink&& sink);

@@ -118,7 +118,6 @@ constexpr int kChunk = 64;
 }  // namespace
 
 void RayFan::Gather(glm::vec3 origin, float reach, int layerMask, QueryTriggerInteraction triggers) {
-  leaves_.clear();
   near_.clear();
   cull_.clear();
   origin_ = origin;
@@ -127,8 +126,27 @@ void RayFan::Gather(glm::vec3 origin, float reach, int layerMask, QueryTriggerIn
   PhysicsWorld& world = PhysicsWorld::Get();
   hitTriggers_ = triggers == QueryTriggerInteraction::Collide ||
                  (triggers == QueryTriggerInteraction::UseGlobal && world.queriesHitTriggers);
-  if (!IsFinite(origin) || !(reach_ > 0.0f)) return;
-  world.GatherFan(origin, reach_, layerMask, hitTriggers_, leaves_);
+  if (!IsFinite(origin) || !(reach_ > 0.0f)) {
+    leaves_.clear();
+    stillVersion_ = 0;
+    return;
+  }
+  // A box within the reach of this origin is within the reach plus the margin of the kept one:
+  // the kept leaves hold every still body in reach, and the distance test below drops the rest.
+  const float margin = reach_ * kStillMargin;
+  if (stillVersion_ != world.stillVersion() || layerMask != keptMask_ || hitTriggers_ != keptTriggers_ ||
+      reach_ != stillReach_ || !(glm::length(origin - stillOrigin_) <= margin)) {
+    leaves_.clear();
+    world.GatherStill(origin, reach_ + margin, layerMask, hitTriggers_, leaves_);
+    still_ = leaves_.size();
+    stillVersion_ = world.stillVersion();
+    stillOrigin_ = origin;
+    stillReach_ = reach_;
+    keptMask_ = layerMask;
+    keptTriggers_ = hitTriggers_;
+  }
+  leaves_.resize(still_);
+  world.GatherLoose(origin, reach_, layerMask, hitTriggers_, leaves_);
   for (size_t i = 0; i < leaves_.size(); ++i) {
     const RayIndex::Leaf& leaf = leaves_[i];
     Near n;

@@ -76,7 +76,19 @@ class RayFan {
   float reach_ = 0.0f;
   int layerMask_ = 0;
   bool hitTriggers_ = true;
+  // The still bodies' leaves first, gathered a margin beyond the reach round stillOrigin_ and
+  // kept while the origin stays within the margin and the index does not change; then the loose
+  // bodies', gathered every time.
   std::vector<RayIndex::Leaf> leaves_;
+  size_t still_ = 0;
+  uint64_t stillVersion_ = 0;  // 0: nothing kept
+  glm::vec3 stillOrigin_{0.0f};
+  float stillReach_ = 0.0f;
+  int keptMask_ = 0;
+  bool keptTriggers_ = false;
+  // How far the origin may move, as a share of the reach, before the still leaves are gathered
+  // again: a wider margin gathers more leaves less often.
+  static constexpr float kStillMargin = 1.0f / 16.0f;
   std::vector<Near> near_;
   std::vector<Cull> cull_;
 

@@ -1,5 +1,7 @@
 #include "engine/physics/ray_index.h"
 
+#include <atomic>
+
 #include "engine/physics/physics_world.h"
 
 namespace engine {
@@ -18,7 +20,13 @@ RaySlab::RaySlab(glm::vec3 origin, glm::vec3 direction) : o(origin) {
   for (int i = 0; i < 3; ++i) inv[i] = std::abs(direction[i]) < 1e-20f ? 1e30f : 1.0f / direction[i];
 }
 
+uint64_t RayIndex::NextVersion() {
+  static std::atomic<uint64_t> next{1};
+  return next.fetch_add(1, std::memory_order_relaxed);
+}
+
 void RayIndex::Clear() {
+  version_ = NextVersion();
   for (const Leaf& leaf : leaves_)
     if (leaf.body) const_cast<PhysicsBody*>(leaf.body)->indexSlot = -1;
   nodes_.clear();
@@ -100,6 +108,7 @@ void RayIndex::Drop(PhysicsBody& body) {
   leaf.layerBit = 0;
   leaf.body = nullptr;
   body.indexSlot = -1;
+  version_ = NextVersion();
   if (--live_ == 0) Clear();  // nothing left to answer: no walk over dead leaves
 }
 

@@ -67,6 +67,9 @@ class RayIndex {
   size_t size() const { return leaves_.size(); }
   // Leaves still answering rays.
   size_t live() const { return live_; }
+  // Changes whenever a leaf is added, dropped or rebuilt, and is never the same for two indexes:
+  // leaves copied out stay good while it holds.
+  uint64_t version() const { return version_; }
 
   // Lowers `hit.best` to the nearest body of the index the ray meets.
   void Cast(const RayQuery& ray, const RaySlab& slab, RayBest& hit) const;
@@ -90,6 +93,8 @@ class RayIndex {
   std::vector<Node> nodes_;
   std::vector<Leaf> leaves_;
   size_t live_ = 0;
+  uint64_t version_ = NextVersion();
+  static uint64_t NextVersion();
 };
 
 template <typename Fn>

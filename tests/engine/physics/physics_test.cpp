@@ -508,6 +508,50 @@ TEST_F(RayIndexTest, FanAnswersAsSingleRays) {
   EXPECT_GT(hits, 500);
 }
 
+// One fan kept across frames, its origin creeping a little at a time, while settled colliders
+// move, go away and new ones settle in: each gather answers for the world as it stands then.
+TEST_F(RayIndexTest, AKeptFanFollowsItsOriginAndTheStillColliders) {
+  BuildField();
+  world().RunFrames(60);
+  std::mt19937 rng(13);
+  std::uniform_real_distribution<float> u(-1.0f, 1.0f);
+  RayFan fan;
+  glm::vec3 origin(-6.0f, 1.0f, 0.0f);
+  long hits = 0;
+  for (int round = 0; round < 60; ++round) {
+    switch (round % 6) {
+      case 1:  // a settled box moves across the fan's path
+        world().FindGameObject("Field" + std::to_string(round))->transform().set_position({6 * u(rng), 1, 6 * u(rng)});
+        break;
+      case 3:
+        Destroy(*world().FindGameObject("Field" + std::to_string(round)));
+        break;
+      case 5: {  // a new box, left to settle into the index
+        auto& box = Add<BoxCollider>("New" + std::to_string(round), {6 * u(rng), 1, 6 * u(rng)}, kWall);
+        box.size = {1, 1.5f, 1};
+        world().RunFrames(40);
+        break;
+      }
+    }
+    world().Frame();
+    // Steps of up to 0.3: several within the kept gather's margin, then one beyond it.
+    origin += glm::vec3(0.15f * (1.0f + u(rng)), 0.0f, 0.05f * u(rng));
+    fan.Gather(origin, 8.0f, 1 << kWall);
+    for (int k = 0; k < 90; ++k) {
+      const float a = glm::radians(float(k) * 4.0f);
+      const glm::vec3 dir(std::sin(a), 0.0f, std::cos(a));
+      RaycastHit hit;
+      RayAnswer got;
+      got.hit = fan.Raycast(dir, hit, 8.0f);
+      if (got.hit) got.collider = hit.collider.get(), got.distance = hit.distance, got.normal = hit.normal;
+      ExpectSame(got, Cast({origin, dir, 8.0f, 1 << kWall, QueryTriggerInteraction::UseGlobal}),
+                 size_t(round * 1000 + k));
+      hits += got.hit;
+    }
+  }
+  EXPECT_GT(hits, 1500);
+}
+
 // Handlers that destroy at once what delivery is walking: their own object, their own component.
 TEST_F(PhysicsTest, HandlersMayDestroyTheirOwnObjectOrComponent) {
   struct DropsObject : Behaviour {
