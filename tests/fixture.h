@@ -2,6 +2,9 @@
 // device, whose SDK stand-ins run on the world's virtual real time.
 #pragma once
 
+#include <string>
+
+#include "engine/ui/ui.h"
 #include "platform/device.h"
 #include "world_fixture.h"
 
@@ -18,6 +21,17 @@ class WorldTest : public EngineTest {
   void TearDown() override {
     platform::Device::Reset();
     EngineTest::TearDown();
+  }
+
+  // Clicks the button on the active object at `path`, as a player's tap would, and runs the two
+  // frames in which a requested scene opens.
+  void Press(const std::string& path) {
+    engine::GameObject* object = world().FindGameObject(path);
+    ASSERT_NE(object, nullptr) << path;
+    auto* button = object->GetComponent<engine::Button>();
+    ASSERT_TRUE(button && button->clickable()) << path;
+    button->Click();
+    world().RunFrames(2);
   }
 };
 

@@ -15,7 +15,6 @@
 
 #include "engine/core/content.h"
 #include "engine/core/prefs.h"
-#include "engine/ui/ui.h"
 #include "fixture.h"
 #include "services/ads/ads_provider.h"
 #include "services/service_provider.h"
@@ -104,17 +103,6 @@ class FlowTest : public hushwing::testing::WorldTest {
     engine::Content::InstallSceneLoader();
   }
   int IndexOf(std::string_view scene) const { return engine::World::Get().BuildIndexOf(scene); }
-
-  // Clicks the button on the active object at `path`, as a player's tap would, and runs the two
-  // frames in which a requested scene opens.
-  void Press(const std::string& path) {
-    engine::GameObject* object = world().FindGameObject(path);
-    ASSERT_NE(object, nullptr) << path;
-    auto* button = object->GetComponent<engine::Button>();
-    ASSERT_TRUE(button && button->clickable()) << path;
-    button->Click();
-    world().RunFrames(2);
-  }
 
   void TearDown() override {
     ScriptedAds::Clear();

@@ -42,14 +42,6 @@ class ShippedStartupTest : public hushwing::testing::WorldTest {
       if (go->GetComponent<T>()) ++n;
     return n;
   }
-  void Press(const std::string& path) {
-    engine::GameObject* object = world().FindGameObject(path);
-    ASSERT_NE(object, nullptr) << path;
-    auto* button = object->GetComponent<engine::Button>();
-    ASSERT_TRUE(button && button->clickable()) << path;
-    button->Click();
-    world().RunFrames(2);
-  }
 };
 
 TEST_F(ShippedStartupTest, PersistentControllersExistOnceAcrossReloads) {
