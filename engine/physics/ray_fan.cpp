@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -118,8 +119,7 @@ constexpr int kChunk = 64;
 }  // namespace
 
 void RayFan::Gather(glm::vec3 origin, float reach, int layerMask, QueryTriggerInteraction triggers) {
-  near_.clear();
-  cull_.clear();
+  const glm::vec3 lastOrigin = origin_;
   origin_ = origin;
   reach_ = std::min(reach, 1e6f);
   layerMask_ = layerMask;
@@ -127,8 +127,11 @@ void RayFan::Gather(glm::vec3 origin, float reach, int layerMask, QueryTriggerIn
   hitTriggers_ = triggers == QueryTriggerInteraction::Collide ||
                  (triggers == QueryTriggerInteraction::UseGlobal && world.queriesHitTriggers);
   if (!IsFinite(origin) || !(reach_ > 0.0f)) {
+    near_.clear();
+    cull_.clear();
     leaves_.clear();
     stillVersion_ = 0;
+    setUp_ = false;
     return;
   }
   // A box within the reach of this origin is within the reach plus the margin of the kept one:
@@ -144,9 +147,16 @@ void RayFan::Gather(glm::vec3 origin, float reach, int layerMask, QueryTriggerIn
     stillReach_ = reach_;
     keptMask_ = layerMask;
     keptTriggers_ = hitTriggers_;
+    setUp_ = false;
   }
   leaves_.resize(still_);
   world.GatherLoose(origin, reach_, layerMask, hitTriggers_, leaves_);
+  // Not moved at all, the same still leaves and no loose ones, now or last time: the set-up
+  // below would come out the same.
+  if (setUp_ && leaves_.size() == still_ && std::memcmp(&origin, &lastOrigin, sizeof origin) == 0) return;
+  setUp_ = leaves_.size() == still_;
+  near_.clear();
+  cull_.clear();
   for (size_t i = 0; i < leaves_.size(); ++i) {
     const RayIndex::Leaf& leaf = leaves_[i];
     Near n;

@@ -91,6 +91,9 @@ class RayFan {
   static constexpr float kStillMargin = 1.0f / 16.0f;
   std::vector<Near> near_;
   std::vector<Cull> cull_;
+  // near_ and cull_ were set up from the kept still leaves alone, at origin_: they stand while
+  // neither changes.
+  bool setUp_ = false;
 
   // The single ray without counting it; the collider only when asked for.
   bool RaycastQuiet(glm::vec3 direction, RaycastHit& hit, float maxDistance, bool withCollider = true) const;

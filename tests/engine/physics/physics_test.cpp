@@ -517,11 +517,16 @@ TEST_F(RayIndexTest, AKeptFanFollowsItsOriginAndTheStillColliders) {
   std::uniform_real_distribution<float> u(-1.0f, 1.0f);
   RayFan fan;
   glm::vec3 origin(-6.0f, 1.0f, 0.0f);
+  // A box on the move every round, never settled: in reach now and then, while the origin holds.
+  auto& drifter = Add<BoxCollider>("Drifter", origin + glm::vec3(2, 0, 0), kWall);
   long hits = 0;
   for (int round = 0; round < 60; ++round) {
+    drifter.transform().set_position(round % 8 == 2 ? origin + glm::vec3(3 * u(rng), 0, 3 * u(rng))
+                                                    : glm::vec3(100.0f + float(round), 1, 0));
     switch (round % 6) {
-      case 1:  // a settled box moves across the fan's path
+      case 1:  // a settled box moves across the fan's path and settles again
         world().FindGameObject("Field" + std::to_string(round))->transform().set_position({6 * u(rng), 1, 6 * u(rng)});
+        world().RunFrames(40);
         break;
       case 3:
         Destroy(*world().FindGameObject("Field" + std::to_string(round)));
@@ -534,8 +539,9 @@ TEST_F(RayIndexTest, AKeptFanFollowsItsOriginAndTheStillColliders) {
       }
     }
     world().Frame();
-    // Steps of up to 0.3: several within the kept gather's margin, then one beyond it.
-    origin += glm::vec3(0.15f * (1.0f + u(rng)), 0.0f, 0.05f * u(rng));
+    // Steps of up to 0.3: several within the kept gather's margin, then one beyond it. Every
+    // other pair of rounds the origin holds still while a box moves, goes or settles in.
+    if (round % 4 < 2) origin += glm::vec3(0.15f * (1.0f + u(rng)), 0.0f, 0.05f * u(rng));
     fan.Gather(origin, 8.0f, 1 << kWall);
     for (int k = 0; k < 90; ++k) {
       const float a = glm::radians(float(k) * 4.0f);
