@@ -188,7 +188,7 @@ void RayFan::Gather(glm::vec3 origin, float reach, int layerMask, QueryTriggerIn
     const size_t j = k % 4;
     if (k >= near_.size()) {
       c.t[j] = c.levelT[j] = INFINITY;
-      c.fromX[j] = c.fromZ[j] = c.toX[j] = c.toZ[j] = 0.0f;
+      c.fromX[j] = c.fromZ[j] = c.toX[j] = c.toZ[j] = c.slack[j] = 0.0f;
       continue;
     }
     const Near& n = near_[k];
@@ -196,15 +196,36 @@ void RayFan::Gather(glm::vec3 origin, float reach, int layerMask, QueryTriggerIn
     c.levelT[j] = n.levelMiss ? INFINITY : n.t;
     c.fromX[j] = n.from.x, c.fromZ[j] = n.from.y;
     c.toX[j] = n.to.x, c.toZ[j] = n.to.y;
+    c.slack[j] = -1e-4f * (std::abs(n.from.x) + std::abs(n.from.y) + std::abs(n.to.x) + std::abs(n.to.y));
   }
 }
 
 bool RayFan::Raycast(glm::vec3 direction, RaycastHit& hit, float maxDistance) const {
   PhysicsWorld::Get().raycastCount++;
-  return RaycastQuiet(direction, hit, maxDistance);
+  return RaycastQuiet(direction, hit, maxDistance, true, Among{});
 }
 
-bool RayFan::RaycastQuiet(glm::vec3 direction, RaycastHit& hit, float maxDistance, bool withCollider) const {
+RayFan::Among RayFan::Between(glm::vec3 a, glm::vec3 b) const {
+  Among among;
+  if (near_.size() > 128) return among;
+  // A wedge edge that both directions turn away from, every direction between them turns away
+  // from too: the cross product is linear.
+  among.all = false;
+  const F4 ax = Splat(a.x), az = Splat(a.z), bx = Splat(b.x), bz = Splat(b.z);
+  for (size_t g = 0; g < cull_.size(); ++g) {
+    const Cull& c = cull_[g];
+    const F4 fromX = Load(c.fromX), fromZ = Load(c.fromZ), toX = Load(c.toX), toZ = Load(c.toZ), slack = Load(c.slack);
+    const M4 afterFrom = (fromX * az - fromZ * ax >= slack) | (fromX * bz - fromZ * bx >= slack);
+    const M4 beforeTo = (ax * toZ - az * toX >= slack) | (bx * toZ - bz * toX >= slack);
+    among.bits[g / 16] |= uint64_t(Bits(afterFrom & beforeTo)) << (4 * (g % 16));
+  }
+  // The filling of the last group is no collider.
+  if (near_.size() < 128) among.bits[near_.size() / 64] &= (uint64_t(1) << (near_.size() % 64)) - 1;
+  return among;
+}
+
+bool RayFan::RaycastQuiet(glm::vec3 direction, RaycastHit& hit, float maxDistance, bool withCollider,
+                          const Among& among) const {
   const float len = glm::length(direction);
   if (!std::isfinite(len) || len < 1e-12f || !(maxDistance > 0.0f) || !IsFinite(origin_)) return false;
   RayQuery q;
@@ -217,22 +238,39 @@ bool RayFan::RaycastQuiet(glm::vec3 direction, RaycastHit& hit, float maxDistanc
   const F4 dx = Splat(q.direction.x), dz = Splat(q.direction.z), zero = Splat(0.0f);
   const bool level = q.direction.y == 0.0f;
   RayBest best{q.maxDistance};
-  for (size_t g = 0; g < cull_.size(); ++g) {
-    const Cull& c = cull_[g];
-    if (c.t[0] > best.best) break;  // nearest first: these and all after them start beyond the hit
-    const F4 b = Splat(best.best);
-    const M4 m = (Load(level ? c.levelT : c.t) <= b) & (Load(c.fromX) * dz - Load(c.fromZ) * dx >= zero) &
-                 (dx * Load(c.toZ) - dz * Load(c.toX) >= zero);
-    for (int bits = Bits(m); bits; bits &= bits - 1) {
-      const Near& n = near_[g * 4 + size_t(__builtin_ctz(unsigned(bits)))];
-      if (n.t > best.best) break;
-      const RayIndex::Leaf& leaf = leaves_[n.leaf];
-      float t;
-      glm::vec3 normal;
-      const bool met = n.box ? RayOrientedBoxFrom(n.rel, leaf.axes, leaf.half, q.direction, best.best, t, normal)
-                             : RayLeaf(leaf, q, best.best, t, normal);
-      if (met) best.best = t, best.normal = normal, best.body = leaf.body;
+  auto test = [&](const Near& n) {
+    const RayIndex::Leaf& leaf = leaves_[n.leaf];
+    float t;
+    glm::vec3 normal;
+    const bool met = n.box ? RayOrientedBoxFrom(n.rel, leaf.axes, leaf.half, q.direction, best.best, t, normal)
+                           : RayLeaf(leaf, q, best.best, t, normal);
+    if (met) best.best = t, best.normal = normal, best.body = leaf.body;
+  };
+  if (among.all) {
+    for (size_t g = 0; g < cull_.size(); ++g) {
+      const Cull& c = cull_[g];
+      if (c.t[0] > best.best) break;  // nearest first: these and all after them start beyond the hit
+      const F4 b = Splat(best.best);
+      const M4 m = (Load(level ? c.levelT : c.t) <= b) & (Load(c.fromX) * dz - Load(c.fromZ) * dx >= zero) &
+                   (dx * Load(c.toZ) - dz * Load(c.toX) >= zero);
+      for (int bits = Bits(m); bits; bits &= bits - 1) {
+        const Near& n = near_[g * 4 + size_t(__builtin_ctz(unsigned(bits)))];
+        if (n.t > best.best) break;
+        test(n);
+      }
     }
+  } else {
+    // The same tests of the same colliders in the same order, less those the ray cannot meet.
+    const glm::vec2 d(q.direction.x, q.direction.z);
+    for (size_t word = 0; word < 2; ++word) {
+      for (uint64_t bits = among.bits[word]; bits; bits &= bits - 1) {
+        const Near& n = near_[64 * word + size_t(__builtin_ctzll(bits))];
+        if (n.t > best.best) goto done;
+        if ((level && n.levelMiss) || Cross(n.from, d) < 0.0f || Cross(d, n.to) < 0.0f) continue;
+        test(n);
+      }
+    }
+  done:;
   }
   if (!best.body) return false;
   hit.distance = best.best;
@@ -247,7 +285,7 @@ void RayFan::Raycast(std::span<const glm::vec3> directions, std::span<Hit> out, 
   if (directions.size() <= kFewRays) {
     for (size_t i = 0; i < directions.size(); ++i) {
       RaycastHit hit;
-      out[i].hit = RaycastQuiet(directions[i], hit, maxDistance, false);
+      out[i].hit = RaycastQuiet(directions[i], hit, maxDistance, false, Among{});
       if (out[i].hit) out[i].distance = hit.distance, out[i].point = hit.point, out[i].normal = hit.normal;
     }
     PhysicsWorld::Get().raycastCount += directions.size();
@@ -257,6 +295,16 @@ void RayFan::Raycast(std::span<const glm::vec3> directions, std::span<Hit> out, 
   for (size_t first = 0; first < directions.size(); first += kChunk)
     CastChunk(directions.data() + first, out.data() + first, int(std::min<size_t>(kChunk, directions.size() - first)),
               maxDistance);
+}
+
+void RayFan::Raycast(std::span<const glm::vec3> directions, std::span<const Among> among, std::span<Hit> out,
+                     float maxDistance) const {
+  for (size_t i = 0; i < directions.size(); ++i) {
+    RaycastHit hit;
+    out[i].hit = RaycastQuiet(directions[i], hit, maxDistance, false, among[i]);
+    if (out[i].hit) out[i].distance = hit.distance, out[i].point = hit.point, out[i].normal = hit.normal;
+  }
+  PhysicsWorld::Get().raycastCount += directions.size();
 }
 
 // The rays of one chunk against every gathered collider in turn, four rays to a step; a lane's

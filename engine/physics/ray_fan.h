@@ -48,6 +48,20 @@ class RayFan {
   // The same for every direction at once: out[i] answers directions[i] (out is at least as long).
   void Raycast(std::span<const glm::vec3> directions, std::span<Hit> out, float maxDistance) const;
 
+  // Some of the gathered colliders, nearest first, as bits; or all of them.
+  struct Among {
+    uint64_t bits[2] = {0, 0};
+    bool all = true;
+  };
+  // The gathered colliders that a ray between `a` and `b` may meet, where between means along
+  // a * s + b * t for some s, t >= 0: what the rays of a search that bisects two rays need to test.
+  // It holds until the next gather.
+  Among Between(glm::vec3 a, glm::vec3 b) const;
+  // The batch again, each ray tested against its own colliders only: directions[i] must lie
+  // between the two directions that gave among[i]. The answers are the same.
+  void Raycast(std::span<const glm::vec3> directions, std::span<const Among> among, std::span<Hit> out,
+               float maxDistance) const;
+
   glm::vec3 origin() const { return origin_; }
   size_t gathered() const { return near_.size(); }
 
@@ -71,6 +85,9 @@ class RayFan {
     // cross(d, to) >= 0; an origin above or inside the bounds' footprint gets zero vectors,
     // which let every direction through.
     float fromX[4], fromZ[4], toX[4], toZ[4];
+    // Below zero, how far a cross product with a wedge edge may round below zero: far more
+    // than rays bisected from a pair stray off their plane.
+    float slack[4];
   };
   glm::vec3 origin_{0.0f};
   float reach_ = 0.0f;
@@ -96,7 +113,8 @@ class RayFan {
   bool setUp_ = false;
 
   // The single ray without counting it; the collider only when asked for.
-  bool RaycastQuiet(glm::vec3 direction, RaycastHit& hit, float maxDistance, bool withCollider = true) const;
+  bool RaycastQuiet(glm::vec3 direction, RaycastHit& hit, float maxDistance, bool withCollider,
+                    const Among& among) const;
   static constexpr size_t kFewRays = 12;
   void CastChunk(const glm::vec3* directions, Hit* out, int count, float maxDistance) const;
 };

@@ -39,6 +39,7 @@ void FieldOfView::Reserve(int stepCount) {
   edges_.reserve(size_t(stepCount));
   edgeDirections_.reserve(size_t(stepCount));
   edgeHits_.resize(size_t(stepCount));
+  edgeAmong_.reserve(size_t(stepCount));
   vertices_.assign(vertices, Vector3::zero);
   if (!viewMesh) return;
   viewMesh->SetFan(vertices_, Vector3::up);
@@ -180,17 +181,28 @@ FieldOfView::EdgeSearch FieldOfView::EdgeSearch::Between(const ViewCastInfo& min
   return e;
 }
 
+bool FieldOfView::EdgeSearch::Bisects() const {
+  // Halfway between two directions less than a right angle apart is their normalised sum; the
+  // halves are then closer still.
+  const glm::vec3 sum = minDir + maxDir;
+  return std::abs(maxAngle - minAngle) <= 90.0f && glm::dot(sum, sum) > 1.0f;
+}
+
 void FieldOfView::ResolveEdges() {
   if (edgeHits_.size() < edges_.size()) edgeHits_.resize(edges_.size());
+  // Every ray of a bisecting search lies between its first two: only the colliders those can
+  // meet need testing.
+  edgeAmong_.clear();
+  for (const EdgeSearch& e : edges_)
+    edgeAmong_.push_back(e.Bisects() ? fan_.Between(e.minDir, e.maxDir) : engine::RayFan::Among{});
   for (int i = 0; i < edgeResolveIterations && !edges_.empty(); ++i) {
     edgeDirections_.clear();
     for (const EdgeSearch& e : edges_) {
-      // Halfway between two directions less than a right angle apart is their normalised sum.
       const glm::vec3 sum = e.minDir + e.maxDir;
-      const bool bisect = std::abs(e.maxAngle - e.minAngle) <= 90.0f && glm::dot(sum, sum) > 1.0f;
-      edgeDirections_.push_back(bisect ? sum * (1.0f / std::sqrt(glm::dot(sum, sum))) : Dir((e.minAngle + e.maxAngle) / 2.0f));
+      edgeDirections_.push_back(e.Bisects() ? sum * (1.0f / std::sqrt(glm::dot(sum, sum)))
+                                            : Dir((e.minAngle + e.maxAngle) / 2.0f));
     }
-    fan_.Raycast(edgeDirections_, edgeHits_, viewRadius);
+    fan_.Raycast(edgeDirections_, edgeAmong_, edgeHits_, viewRadius);
     for (size_t k = 0; k < edges_.size(); ++k) {
       EdgeSearch& e = edges_[k];
       const engine::RayFan::Hit& hit = edgeHits_[k];

@@ -66,6 +66,8 @@ class FieldOfView : public engine::Behaviour {
     float firstDst = 0.0f;
     int ray = 0;  // the fan's ray after the edge
     static EdgeSearch Between(const ViewCastInfo& min, const ViewCastInfo& max, int ray);
+    // Its next ray is the sum of the last two, normalised: true of every step once of the first.
+    bool Bisects() const;
   };
   // Through the fan gathered for this frame's cone.
   EdgeInfo FindEdgeInFan(ViewCastInfo minViewCast, ViewCastInfo maxViewCast);
@@ -85,6 +87,7 @@ class FieldOfView : public engine::Behaviour {
   std::vector<EdgeSearch> edges_;               // the edges found between them
   std::vector<glm::vec3> edgeDirections_;       // one bisection step's rays, one per edge
   std::vector<engine::RayFan::Hit> edgeHits_;
+  std::vector<engine::RayFan::Among> edgeAmong_;  // the colliders each edge's rays can meet
   std::vector<engine::Ref<engine::Collider>> overlaps_;
   engine::RayFan fan_;  // the obstacles in reach, gathered once a frame
 };

@@ -504,6 +504,34 @@ TEST_F(RayIndexTest, FanAnswersAsSingleRays) {
         EXPECT_EQ(batch[k].normal, hit.normal);
       }
     }
+    // Searches that bisect a pair of rays, each ray tested only against what the pair can meet,
+    // answer as the whole fan does: neighbours, pairs further apart, tilted and upright ones.
+    std::vector<glm::vec3> between;
+    std::vector<RayFan::Among> among;
+    for (size_t k = 0; k + 9 < dirs.size(); ++k) {
+      const glm::vec3 from = dirs[k], to = dirs[k + (k % 3 ? 1 : 9)];
+      auto usable = [](glm::vec3 d) { return std::isfinite(glm::length(d)) && glm::length(d) > 0.0f; };
+      if (!usable(from) || !usable(to)) continue;
+      glm::vec3 a = glm::normalize(from), b = glm::normalize(to);
+      if (k % 2) std::swap(a, b);  // either way round
+      const RayFan::Among pair = fan.Between(a, b);
+      for (int step = 0; step < 5; ++step) {
+        const glm::vec3 mid = glm::normalize(a + b);
+        between.push_back(mid);
+        among.push_back(pair);
+        (u(rng) < 0.0f ? a : b) = mid;
+      }
+    }
+    std::vector<RayFan::Hit> narrowed(between.size()), whole(between.size());
+    fan.Raycast(between, among, narrowed, 8.0f);
+    fan.Raycast(between, whole, 8.0f);
+    for (size_t k = 0; k < between.size(); ++k) {
+      SCOPED_TRACE("round " + std::to_string(round) + ", bisected ray " + std::to_string(k));
+      ASSERT_EQ(narrowed[k].hit, whole[k].hit);
+      if (!whole[k].hit) continue;
+      EXPECT_EQ(narrowed[k].distance, whole[k].distance);
+      EXPECT_EQ(narrowed[k].normal, whole[k].normal);
+    }
   }
   EXPECT_GT(hits, 500);
 }
