@@ -32,8 +32,7 @@ void FieldOfView::Reserve(int stepCount) {
   stepCount = std::max(stepCount, 0);
   if (stepCount <= reservedSteps_) return;
   reservedSteps_ = stepCount;
-  const size_t points = size_t(stepCount) * 3 + 1, vertices = points + 1;
-  viewPoints_.reserve(points);
+  const size_t vertices = size_t(stepCount) * 3 + 2;  // the origin, every ray, two points per edge
   directions_.reserve(size_t(stepCount) + 1);
   fanHits_.resize(size_t(stepCount) + 1);
   edges_.reserve(size_t(stepCount));
@@ -84,9 +83,6 @@ namespace {
 // (sin a, 0, cos a) for an angle in degrees.
 glm::vec3 Dir(float degrees) { return {std::sin(degrees * kDegToRad), 0.0f, std::cos(degrees * kDegToRad)}; }
 
-// The fan's directions come from turning the last one by the step; an exact one every so many
-// keeps the rounding from adding up.
-constexpr int kExactEvery = 16;
 
 }  // namespace
 
@@ -99,15 +95,22 @@ void FieldOfView::DrawFieldOfView() {
   const glm::mat4 localToWorld = transform().localToWorldMatrix();
   const glm::vec3 origin(localToWorld[3]);
   fan_.Gather(origin, viewRadius, obstacleMask);
-  const float turnCos = std::cos(stepAngleSize * kDegToRad), turnSin = std::sin(stepAngleSize * kDegToRad);
   // The directions do not hang on the answers: all of them first, then one batch through the fan.
-  directions_.clear();
-  glm::vec3 dir(0.0f);
-  for (int i = 0; i <= stepCount; ++i) {
-    const float angle = yaw - viewAngle / 2.0f + stepAngleSize * float(i);
-    dir = i % kExactEvery == 0 ? Dir(angle)
-                               : glm::vec3(dir.x * turnCos + dir.z * turnSin, 0.0f, dir.z * turnCos - dir.x * turnSin);
-    directions_.push_back(dir);
+  // Each is an exact one turned by a few steps, so no rounding adds up along the fan.
+  if (!(turnsStep_ == stepAngleSize)) {
+    for (int k = 0; k < kExactEvery; ++k)
+      turns_[size_t(k)] = {std::cos(stepAngleSize * float(k) * kDegToRad), std::sin(stepAngleSize * float(k) * kDegToRad)};
+    turnsStep_ = stepAngleSize;
+  }
+  const int rays = std::max(stepCount + 1, 0);  // none for a negative opening
+  directions_.resize(size_t(rays));
+  for (int first = 0; first < rays; first += kExactEvery) {
+    const glm::vec3 exact = Dir(yaw - viewAngle / 2.0f + stepAngleSize * float(first));
+    for (int k = 0; k < std::min(kExactEvery, rays - first); ++k) {
+      const glm::vec2 turn = turns_[size_t(k)];
+      directions_[size_t(first + k)] =
+          glm::vec3(exact.x * turn.x + exact.z * turn.y, 0.0f, exact.z * turn.x - exact.x * turn.y);
+    }
   }
   fan_.Raycast(directions_, fanHits_, viewRadius);
   auto cast = [&](int i) {
@@ -128,23 +131,22 @@ void FieldOfView::DrawFieldOfView() {
       edges_.push_back(EdgeSearch::Between(cast(i - 1), cast(i), i));
   }
   ResolveEdges();
-  viewPoints_.clear();
+  // The points in the fan's order, each edge's before the ray that found it, into the object's
+  // frame; the first vertex is the origin.
+  const glm::mat4 worldToLocal = glm::inverse(localToWorld);
+  size_t vertexCount = 0;
+  auto add = [&](glm::vec3 point) { vertices_[vertexCount++] = glm::vec3(worldToLocal * glm::vec4(point, 1.0f)); };
+  vertices_[vertexCount++] = Vector3::zero;
   size_t nextEdge = 0;
   for (int i = 0; i <= stepCount; ++i) {
     if (nextEdge < edges_.size() && edges_[nextEdge].ray == i) {
       const EdgeSearch& edge = edges_[nextEdge++];
-      if (!Vector3::Equal(edge.minPoint, Vector3::zero)) viewPoints_.push_back(edge.minPoint);
-      if (!Vector3::Equal(edge.maxPoint, Vector3::zero)) viewPoints_.push_back(edge.maxPoint);
+      if (!Vector3::Equal(edge.minPoint, Vector3::zero)) add(edge.minPoint);
+      if (!Vector3::Equal(edge.maxPoint, Vector3::zero)) add(edge.maxPoint);
     }
     const engine::RayFan::Hit& hit = fanHits_[size_t(i)];
-    viewPoints_.push_back(hit.hit ? hit.point : fan_.origin() + directions_[size_t(i)] * viewRadius);
+    add(hit.hit ? hit.point : fan_.origin() + directions_[size_t(i)] * viewRadius);
   }
-
-  const size_t vertexCount = viewPoints_.size() + 1;
-  vertices_[0] = Vector3::zero;
-  const glm::mat4 worldToLocal = glm::inverse(localToWorld);
-  for (size_t k = 0; k < viewPoints_.size(); ++k)
-    vertices_[k + 1] = glm::vec3(worldToLocal * glm::vec4(viewPoints_[k], 1.0f));
   if (!viewMesh) return;
   // The fan lies in the world's horizontal plane through the origin: one normal for all, up
   // when the rays turn clockwise seen from above (normals go by the transpose of the matrix).

@@ -2,6 +2,8 @@
 // by obstacles, rebuilt as a mesh every frame; and every 0.2 s the list of targets in plain view.
 #pragma once
 
+#include <array>
+#include <cmath>
 #include <memory>
 #include <vector>
 
@@ -80,9 +82,13 @@ class FieldOfView : public engine::Behaviour {
 
   // Kept across frames so that a steady-state rebuild allocates nothing.
   int reservedSteps_ = -1;
-  std::vector<glm::vec3> viewPoints_;
   std::vector<glm::vec3> vertices_;
   std::vector<glm::vec3> directions_;           // of the fan's rays, cast as one batch
+  // The fan's directions are exact ones turned by 0 to kExactEvery - 1 steps: those turns, as
+  // (cos, sin), for the step they were made for.
+  static constexpr int kExactEvery = 16;
+  std::array<glm::vec2, kExactEvery> turns_{};
+  float turnsStep_ = NAN;
   std::vector<engine::RayFan::Hit> fanHits_;    // their answers
   std::vector<EdgeSearch> edges_;               // the edges found between them
   std::vector<glm::vec3> edgeDirections_;       // one bisection step's rays, one per edge
