@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <type_traits>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -113,6 +114,37 @@ inline F4 Select(M4 m, F4 a, F4 b) {
 inline int Bits(M4 m) { return m.v[0] | m.v[1] << 1 | m.v[2] << 2 | m.v[3] << 3; }
 #endif
 
+// RayOrientedBoxFrom for a level ray and a box whose second axis is vertical: along that axis the
+// ray is parallel, so only the other two slabs can bound it. The same answer to the bit.
+bool RayUprightBoxFrom(glm::vec3 local, const glm::mat3& axes, glm::vec3 half, glm::vec3 d, float maxT, float& t,
+                       glm::vec3& normal) {
+  if (std::abs(local.y) > half.y) return false;
+  float tmin = -INFINITY, tmax = INFINITY;
+  int axis = -1;
+  float axisDir = 0.0f;
+  for (int i = 0; i < 3; i += 2) {
+    const float oi = local[i], di = axes[i].x * d.x + axes[i].z * d.z, h = half[i];
+    if (std::abs(di) < 1e-12f) {
+      if (std::abs(oi) > h) return false;
+      continue;
+    }
+    const float inv = 1.0f / di;
+    float t1 = (-h - oi) * inv, t2 = (h - oi) * inv;
+    if (t1 > t2) std::swap(t1, t2);
+    if (t1 > tmin) {
+      tmin = t1;
+      axis = i;
+      axisDir = di;
+    }
+    tmax = std::min(tmax, t2);
+    if (tmin > tmax) return false;
+  }
+  if (axis < 0 || tmin < 0.0f || tmin > maxT) return false;
+  t = tmin;
+  normal = axisDir > 0.0f ? -axes[axis] : axes[axis];
+  return true;
+}
+
 // Rays per pass of a batch over the gathered colliders: the rays' state stays in the cache.
 constexpr int kChunk = 64;
 
@@ -168,6 +200,7 @@ void RayFan::Gather(glm::vec3 origin, float reach, int layerMask, QueryTriggerIn
     const float pad = 1e-3f + 1e-5f * glm::length(glm::max(glm::abs(lo), glm::abs(hi)));
     Wedge(glm::vec2(lo.x, lo.z) - pad, glm::vec2(hi.x, hi.z) + pad, n.from, n.to);
     n.box = leaf.box;
+    n.upright = leaf.box && leaf.axes[1].x == 0.0f && leaf.axes[1].z == 0.0f;
     n.levelMiss = origin.y < leaf.lo.y || origin.y > leaf.hi.y;
     n.rel = leaf.box ? BoxFrameOf(leaf.axes, origin - leaf.center) : glm::vec3(0.0f);
     n.leaf = uint32_t(i);
@@ -242,8 +275,9 @@ bool RayFan::RaycastQuiet(glm::vec3 direction, RaycastHit& hit, float maxDistanc
     const RayIndex::Leaf& leaf = leaves_[n.leaf];
     float t;
     glm::vec3 normal;
-    const bool met = n.box ? RayOrientedBoxFrom(n.rel, leaf.axes, leaf.half, q.direction, best.best, t, normal)
-                           : RayLeaf(leaf, q, best.best, t, normal);
+    const bool met = !n.box                ? RayLeaf(leaf, q, best.best, t, normal)
+                     : level && n.upright ? RayUprightBoxFrom(n.rel, leaf.axes, leaf.half, q.direction, best.best, t, normal)
+                                          : RayOrientedBoxFrom(n.rel, leaf.axes, leaf.half, q.direction, best.best, t, normal);
     if (met) best.best = t, best.normal = normal, best.body = leaf.body;
   };
   if (among.all) {
@@ -373,6 +407,9 @@ void RayFan::CastChunk(const glm::vec3* directions, Hit* out, int count, float m
     for (int q = i; q < j; ++q, ++p) ray[p] = q, dx[p] = ux[q], dy[p] = uy[q], dz[p] = uz[q];
   }
   const int groups = (placed + 3) / 4;
+  // A fan is level: against upright boxes its rays need two slabs, not three.
+  bool level = true;
+  for (int p = 0; p < placed; ++p) level &= dy[p] == 0.0f;
   for (int p = 0; p < placed; ++p) best[p] = reach, nearest[p] = -1.0f;
   // The filling gets a reach below zero: no collider starts that near.
   for (int p = placed; p < groups * 4; ++p) dx[p] = dy[p] = dz[p] = 0.0f, best[p] = -1.0f, nearest[p] = -1.0f;
@@ -403,6 +440,9 @@ void RayFan::CastChunk(const glm::vec3* directions, Hit* out, int count, float m
       nearFace[i] = Splat(-h - oi), farFace[i] = Splat(h - oi);
       outside[i] = std::abs(oi) > h;
     }
+    // Level rays and an upright box: parallel to its second axis, missing it when outside that slab.
+    const bool flat = level && n.upright;
+    if (flat && outside[1]) continue;
     for (int r = 0; r < runCount; ++r) {
       if (runs[r][0] >= runs[r][1]) continue;
       for (int g = runs[r][0] / 4; g <= (runs[r][1] - 1) / 4; ++g) {
@@ -428,8 +468,9 @@ void RayFan::CastChunk(const glm::vec3* directions, Hit* out, int count, float m
         }
         F4 tmin = Splat(-INFINITY), tmax = Splat(INFINITY), axis = Splat(-1.0f), axisDir = zero;
         M4 miss = None();
-        for (int i = 0; i < 3; ++i) {
-          const F4 di = ax[i] * x + ay[i] * y + az[i] * z;
+        auto slab = [&](int i, auto flatTag) {
+          // y is zero in a level ray: leaving out its term changes no bit of a slab that counts.
+          const F4 di = flatTag ? ax[i] * x + az[i] * z : ax[i] * x + ay[i] * y + az[i] * z;
           const M4 parallel = Abs(di) < Splat(1e-12f);
           if (outside[i]) miss = miss | parallel;
           const F4 inv = Splat(1.0f) / di;
@@ -441,6 +482,12 @@ void RayFan::CastChunk(const glm::vec3* directions, Hit* out, int count, float m
           axis = Select(raise, Splat(float(i)), axis);
           axisDir = Select(raise, di, axisDir);
           tmax = Select(AndNot(hi < tmax, parallel), hi, tmax);
+        };
+        if (flat) {
+          slab(0, std::true_type{});
+          slab(2, std::true_type{});
+        } else {
+          for (int i = 0; i < 3; ++i) slab(i, std::false_type{});
         }
         miss = miss | (tmin > tmax) | (axis < zero) | (tmin < zero) | (tmin > b);
         const M4 met = AndNot(m, miss);

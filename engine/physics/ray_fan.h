@@ -71,6 +71,7 @@ class RayFan {
     float t;         // where its bounds begin, from the origin: no ray meets it sooner
     bool box;
     bool levelMiss;  // a level ray, at the origin's height, passes over or under it
+    bool upright;    // a box whose second axis is vertical: level rays run along its top and bottom
     glm::vec3 rel;   // a box: the origin in its frame
     uint32_t leaf;
     glm::vec2 from, to;  // its wedge, as in Cull

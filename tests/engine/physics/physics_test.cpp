@@ -482,6 +482,18 @@ TEST_F(RayIndexTest, FanAnswersAsSingleRays) {
       const float a = glm::radians(float(k) * 2.4f);
       dirs.push_back({2.0f * std::sin(a), k % 4 ? 0.0f : 0.3f, 2.0f * std::cos(a)});
     }
+    // A level fan alone, as a cone casts it, meets upright boxes in their two flat slabs only.
+    std::vector<glm::vec3> level;
+    std::copy_if(dirs.begin(), dirs.end(), std::back_inserter(level), [](glm::vec3 d) { return d.y == 0.0f; });
+    std::vector<RayFan::Hit> levelHits(level.size());
+    fan.Raycast(level, levelHits, 8.0f);
+    for (size_t k = 0; k < level.size(); ++k) {
+      RaycastHit hit;
+      ASSERT_EQ(levelHits[k].hit, fan.Raycast(level[k], hit, 8.0f)) << "level ray " << k;
+      if (!levelHits[k].hit) continue;
+      EXPECT_EQ(levelHits[k].distance, hit.distance) << "level ray " << k;
+      EXPECT_EQ(levelHits[k].normal, hit.normal) << "level ray " << k;
+    }
     dirs.insert(dirs.begin() + round, {{0, 0, 0}, {0, 1, 0}, {0, -3, 0}, {NAN, 0, 1}, {INFINITY, 0, 0}});
     for (const float reach : {8.0f, 5.0f, 0.0f}) {
       // A long batch and a short one, which goes ray by ray.
