@@ -146,7 +146,7 @@ bool RayUprightBoxFrom(glm::vec3 local, const glm::mat3& axes, glm::vec3 half, g
 }
 
 // Rays per pass of a batch over the gathered colliders: the rays' state stays in the cache.
-constexpr int kChunk = 64;
+constexpr int kChunk = 128;
 
 }  // namespace
 
