@@ -34,6 +34,7 @@ void FieldOfView::Reserve(int stepCount) {
   reservedSteps_ = stepCount;
   const size_t vertices = size_t(stepCount) * 3 + 2;  // the origin, every ray, two points per edge
   directions_.reserve(size_t(stepCount) + 1);
+  turns_.reserve(size_t(stepCount) + 1);
   fanHits_.resize(size_t(stepCount) + 1);
   edges_.reserve(size_t(stepCount));
   edgeDirections_.reserve(size_t(stepCount));
@@ -96,30 +97,21 @@ void FieldOfView::DrawFieldOfView() {
   const glm::vec3 origin(localToWorld[3]);
   fan_.Gather(origin, viewRadius, obstacleMask);
   // The directions do not hang on the answers: all of them first, then one batch through the fan.
-  // Each is an exact one turned by a few steps, so no rounding adds up along the fan.
-  if (!(turnsStep_ == stepAngleSize)) {
-    for (int k = 0; k < kExactEvery; ++k)
+  // Each is the cone's left edge turned by a whole number of steps, from a table kept while the
+  // step and the count stay the same: no sine per ray, and no rounding that adds up along the fan.
+  const int rays = std::max(stepCount + 1, 0);  // none for a negative opening
+  if (!(turnsStep_ == stepAngleSize) || turns_.size() != size_t(rays)) {
+    turns_.resize(size_t(rays));
+    for (int k = 0; k < rays; ++k)
       turns_[size_t(k)] = {std::cos(stepAngleSize * float(k) * kDegToRad), std::sin(stepAngleSize * float(k) * kDegToRad)};
     turnsStep_ = stepAngleSize;
   }
-  const int rays = std::max(stepCount + 1, 0);  // none for a negative opening
+  const float firstAngle = yaw - viewAngle / 2.0f;
+  const glm::vec3 left = Dir(firstAngle);
   directions_.resize(size_t(rays));
-  for (int first = 0; first < rays; first += kExactEvery) {
-    const glm::vec3 exact = Dir(yaw - viewAngle / 2.0f + stepAngleSize * float(first));
-    for (int k = 0; k < std::min(kExactEvery, rays - first); ++k) {
-      const glm::vec2 turn = turns_[size_t(k)];
-      directions_[size_t(first + k)] =
-          glm::vec3(exact.x * turn.x + exact.z * turn.y, 0.0f, exact.z * turn.x - exact.x * turn.y);
-    }
-  }
+  for (size_t k = 0; k < size_t(rays); ++k)
+    directions_[k] = glm::vec3(left.x * turns_[k].x + left.z * turns_[k].y, 0.0f, left.z * turns_[k].x - left.x * turns_[k].y);
   fan_.Raycast(directions_, fanHits_, viewRadius);
-  auto cast = [&](int i) {
-    const float angle = yaw - viewAngle / 2.0f + stepAngleSize * float(i);
-    const engine::RayFan::Hit& hit = fanHits_[size_t(i)];
-    const glm::vec3 d = directions_[size_t(i)];
-    return hit.hit ? ViewCastInfo{true, hit.point, hit.distance, angle, d}
-                   : ViewCastInfo{false, fan_.origin() + d * viewRadius, viewRadius, angle, d};
-  };
   // Where the answer jumps between neighbouring rays lies an edge: all of them are resolved
   // together, one batch of rays per step of the bisection.
   edges_.clear();
@@ -128,14 +120,18 @@ void FieldOfView::DrawFieldOfView() {
     const float dstBefore = before.hit ? before.distance : viewRadius, dstAfter = after.hit ? after.distance : viewRadius;
     const bool edgeDstThresholdExceeded = std::abs(dstBefore - dstAfter) > edgeDstThreshold;
     if (before.hit != after.hit || (before.hit && after.hit && edgeDstThresholdExceeded))
-      edges_.push_back(EdgeSearch::Between(cast(i - 1), cast(i), i));
+      edges_.push_back(EdgeSearch::Between(firstAngle + stepAngleSize * float(i - 1), directions_[size_t(i) - 1],
+                                           firstAngle + stepAngleSize * float(i), directions_[size_t(i)], before.hit,
+                                           dstBefore, i));
   }
   ResolveEdges();
   // The points in the fan's order, each edge's before the ray that found it, into the object's
   // frame; the first vertex is the origin.
   const glm::mat4 worldToLocal = glm::inverse(localToWorld);
+  const glm::mat3 turn(worldToLocal);
+  const glm::vec3 shift(worldToLocal[3]);
   size_t vertexCount = 0;
-  auto add = [&](glm::vec3 point) { vertices_[vertexCount++] = glm::vec3(worldToLocal * glm::vec4(point, 1.0f)); };
+  auto add = [&](glm::vec3 point) { vertices_[vertexCount++] = turn * point + shift; };
   vertices_[vertexCount++] = Vector3::zero;
   size_t nextEdge = 0;
   for (int i = 0; i <= stepCount; ++i) {
@@ -169,16 +165,18 @@ FieldOfView::EdgeInfo FieldOfView::FindEdge(ViewCastInfo minViewCast, ViewCastIn
 
 FieldOfView::EdgeInfo FieldOfView::FindEdgeInFan(ViewCastInfo minViewCast, ViewCastInfo maxViewCast) {
   edges_.clear();
-  edges_.push_back(EdgeSearch::Between(minViewCast, maxViewCast, 0));
+  edges_.push_back(EdgeSearch::Between(minViewCast.angle, minViewCast.direction, maxViewCast.angle,
+                                       maxViewCast.direction, minViewCast.hit, minViewCast.dst, 0));
   ResolveEdges();
   return {edges_[0].minPoint, edges_[0].maxPoint};
 }
 
-FieldOfView::EdgeSearch FieldOfView::EdgeSearch::Between(const ViewCastInfo& min, const ViewCastInfo& max, int ray) {
+FieldOfView::EdgeSearch FieldOfView::EdgeSearch::Between(float minAngle, glm::vec3 minDir, float maxAngle,
+                                                         glm::vec3 maxDir, bool firstHit, float firstDst, int ray) {
   EdgeSearch e;
-  e.minAngle = min.angle, e.maxAngle = max.angle;
-  e.minDir = min.direction, e.maxDir = max.direction;
-  e.firstHit = min.hit, e.firstDst = min.dst;
+  e.minAngle = minAngle, e.maxAngle = maxAngle;
+  e.minDir = minDir, e.maxDir = maxDir;
+  e.firstHit = firstHit, e.firstDst = firstDst;
   e.ray = ray;
   return e;
 }

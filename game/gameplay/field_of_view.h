@@ -2,7 +2,6 @@
 // by obstacles, rebuilt as a mesh every frame; and every 0.2 s the list of targets in plain view.
 #pragma once
 
-#include <array>
 #include <cmath>
 #include <memory>
 #include <vector>
@@ -67,7 +66,9 @@ class FieldOfView : public engine::Behaviour {
     bool firstHit = false;  // the first ray's answer, which every later one is measured against
     float firstDst = 0.0f;
     int ray = 0;  // the fan's ray after the edge
-    static EdgeSearch Between(const ViewCastInfo& min, const ViewCastInfo& max, int ray);
+    // From the first ray on each side; the points wait for the bisection.
+    static EdgeSearch Between(float minAngle, glm::vec3 minDir, float maxAngle, glm::vec3 maxDir, bool firstHit,
+                              float firstDst, int ray);
     // Its next ray is the sum of the last two, normalised: true of every step once of the first.
     bool Bisects() const;
   };
@@ -84,10 +85,7 @@ class FieldOfView : public engine::Behaviour {
   int reservedSteps_ = -1;
   std::vector<glm::vec3> vertices_;
   std::vector<glm::vec3> directions_;           // of the fan's rays, cast as one batch
-  // The fan's directions are exact ones turned by 0 to kExactEvery - 1 steps: those turns, as
-  // (cos, sin), for the step they were made for.
-  static constexpr int kExactEvery = 16;
-  std::array<glm::vec2, kExactEvery> turns_{};
+  std::vector<glm::vec2> turns_;  // ray k's turn from the cone's left edge, (cos, sin), for turnsStep_
   float turnsStep_ = NAN;
   std::vector<engine::RayFan::Hit> fanHits_;    // their answers
   std::vector<EdgeSearch> edges_;               // the edges found between them
