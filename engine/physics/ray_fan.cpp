@@ -359,10 +359,10 @@ void RayFan::CastChunk(const glm::vec3* directions, Hit* out, int count, float m
   const bool usable = maxDistance > 0.0f && IsFinite(origin_);
   const float reach = std::min(maxDistance, reach_);
   const int callerGroups = (count + 3) / 4;
-  for (int i = 0; i < callerGroups * 4; ++i) {
-    const glm::vec3 d = i < count ? directions[i] : glm::vec3(0.0f);
-    ux[i] = d.x, uy[i] = d.y, uz[i] = d.z;
-  }
+  // Short loops of a count the compiler cannot see become calls to memset and memcpy, which cost
+  // more than the few stores they make: tails are written four at a time, copies by index.
+  for (int i = 0; i < count; ++i) ux[i] = directions[i].x, uy[i] = directions[i].y, uz[i] = directions[i].z;
+  for (int i = count; i < count + 4; ++i) ux[i] = uy[i] = uz[i] = 0.0f;
   const F4 zero = Splat(0.0f);
   for (int g = 0; g < callerGroups; ++g) {
     const F4 x = Load(ux + 4 * g), y = Load(uy + 4 * g), z = Load(uz + 4 * g);
@@ -404,15 +404,18 @@ void RayFan::CastChunk(const glm::vec3* directions, Hit* out, int count, float m
     if (sector[i] < 0) continue;
     int p = fill[sector[i]];
     fill[sector[i]] += j - i;
-    for (int q = i; q < j; ++q, ++p) ray[p] = q, dx[p] = ux[q], dy[p] = uy[q], dz[p] = uz[q];
+    for (int q = i; q < j; ++q, ++p) ray[p] = q;
   }
-  const int groups = (placed + 3) / 4;
   // A fan is level: against upright boxes its rays need two slabs, not three.
   bool level = true;
-  for (int p = 0; p < placed; ++p) level &= dy[p] == 0.0f;
-  for (int p = 0; p < placed; ++p) best[p] = reach, nearest[p] = -1.0f;
+  for (int p = 0; p < placed; ++p) {
+    const int q = ray[p];
+    dx[p] = ux[q], dy[p] = uy[q], dz[p] = uz[q];
+    level &= dy[p] == 0.0f;
+    best[p] = reach, nearest[p] = -1.0f;
+  }
   // The filling gets a reach below zero: no collider starts that near.
-  for (int p = placed; p < groups * 4; ++p) dx[p] = dy[p] = dz[p] = 0.0f, best[p] = -1.0f, nearest[p] = -1.0f;
+  for (int p = placed; p < placed + 4; ++p) dx[p] = dy[p] = dz[p] = 0.0f, best[p] = -1.0f, nearest[p] = -1.0f;
 
   for (size_t k = 0; k < near_.size(); ++k) {
     const Near& n = near_[k];
