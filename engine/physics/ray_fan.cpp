@@ -116,7 +116,7 @@ inline int Bits(M4 m) { return m.v[0] | m.v[1] << 1 | m.v[2] << 2 | m.v[3] << 3;
 
 // RayOrientedBoxFrom for a level ray and a box whose second axis is vertical: along that axis the
 // ray is parallel, so only the other two slabs can bound it. The same answer to the bit.
-bool RayUprightBoxFrom(glm::vec3 local, const glm::mat3& axes, glm::vec3 half, glm::vec3 d, float maxT, float& t,
+[[gnu::always_inline]] inline bool RayUprightBoxFrom(glm::vec3 local, const glm::mat3& axes, glm::vec3 half, glm::vec3 d, float maxT, float& t,
                        glm::vec3& normal) {
   if (std::abs(local.y) > half.y) return false;
   float tmin = -INFINITY, tmax = INFINITY;
