@@ -116,6 +116,9 @@ class Component : public Object {
 
   // The registered type name ("Guard"), or the C++ name when the type is not registered.
   std::string_view typeName() const;
+  // This component as a collider, or null: physics asks it of every component of each object
+  // that moved, every step, where a dynamic_cast would compare type names.
+  virtual Collider* AsCollider() { return nullptr; }
 
   // Lifecycle, called by the engine; see the frame order in docs/architecture.md.
   virtual void Awake() {}

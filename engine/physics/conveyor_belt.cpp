@@ -28,7 +28,7 @@ void ConveyorBelt::FixedUpdate() {
   moved_.clear();
   PhysicsWorld& world = PhysicsWorld::Get();
   for (const auto& component : gameObject().components()) {
-    auto* collider = dynamic_cast<Collider*>(component.get());
+    Collider* collider = component->AsCollider();
     if (!collider || !collider->isActiveAndEnabled()) continue;
     world.ForEachContact(*collider, [&](PhysicsBody& other) {
       Rigidbody* rb = other.owner->attachedRigidbody();

@@ -141,6 +141,7 @@ class Collider : public Component {
 
   // The rigidbody on this object or the nearest parent, or null.
   Rigidbody* attachedRigidbody() const;
+  Collider* AsCollider() override { return this; }
 
   void OnEnable() override;
   void OnDisable() override;

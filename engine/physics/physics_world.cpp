@@ -197,7 +197,7 @@ void PhysicsWorld::SyncChanged() {
 
 void PhysicsWorld::SyncTree(Transform& t) {
   for (const auto& c : t.gameObject().components())
-    if (auto* collider = dynamic_cast<Collider*>(c.get()); collider && collider->body_) Sync(*collider->body_);
+    if (Collider* collider = c->AsCollider(); collider && collider->body_) Sync(*collider->body_);
   for (Transform* child : t.children()) SyncTree(*child);
 }
 
