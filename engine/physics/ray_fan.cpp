@@ -151,8 +151,14 @@ constexpr int kChunk = 128;
 }  // namespace
 
 void RayFan::Gather(glm::vec3 origin, float reach, int layerMask, QueryTriggerInteraction triggers) {
-  const glm::vec3 lastOrigin = origin_;
+  GatherBetween(origin, reach, glm::vec3(0.0f), glm::vec3(0.0f), layerMask, triggers);
+}
+
+void RayFan::GatherBetween(glm::vec3 origin, float reach, glm::vec3 a, glm::vec3 b, int layerMask,
+                           QueryTriggerInteraction triggers) {
+  const glm::vec3 lastOrigin = origin_, lastA = aimA_, lastB = aimB_;
   origin_ = origin;
+  aimA_ = a, aimB_ = b;
   reach_ = std::min(reach, 1e6f);
   layerMask_ = layerMask;
   PhysicsWorld& world = PhysicsWorld::Get();
@@ -185,12 +191,29 @@ void RayFan::Gather(glm::vec3 origin, float reach, int layerMask, QueryTriggerIn
   world.GatherLoose(origin, reach_, layerMask, hitTriggers_, leaves_);
   // Not moved at all, the same still leaves and no loose ones, now or last time: the set-up
   // below would come out the same.
-  if (setUp_ && leaves_.size() == still_ && std::memcmp(&origin, &lastOrigin, sizeof origin) == 0) return;
+  if (setUp_ && leaves_.size() == still_ && std::memcmp(&origin, &lastOrigin, sizeof origin) == 0 &&
+      std::memcmp(&a, &lastA, sizeof a) == 0 && std::memcmp(&b, &lastB, sizeof b) == 0)
+    return;
   setUp_ = leaves_.size() == still_;
   near_.clear();
   cull_.clear();
+  // Seen from above, the rays lie where cross(a, d) >= 0 and cross(d, b) >= 0 once a turns
+  // counter-clockwise to b: a collider wholly on the far side of either edge is out of their way.
+  // Directions in line cull nothing.
+  glm::vec2 aimA(a.x, a.z), aimB(b.x, b.z);
+  if (Cross(aimA, aimB) < 0.0f) std::swap(aimA, aimB);
+  const bool aimed = Cross(aimA, aimB) > 0.0f;
+  const glm::vec2 normalA(-aimA.y, aimA.x), normalB(aimB.y, -aimB.x);
   for (size_t i = 0; i < leaves_.size(); ++i) {
     const RayIndex::Leaf& leaf = leaves_[i];
+    if (aimed) {
+      const glm::vec2 lo(leaf.lo.x - origin.x, leaf.lo.z - origin.z), hi(leaf.hi.x - origin.x, leaf.hi.z - origin.z);
+      const glm::vec2 mid = (lo + hi) * 0.5f, extent = (hi - lo) * 0.5f;
+      // Far more than the rays' own rounding: culling too little costs time, too much answers.
+      const float slack = 1e-4f * (std::abs(mid.x) + std::abs(mid.y) + extent.x + extent.y);
+      auto farthest = [&](glm::vec2 n) { return glm::dot(n, mid) + std::abs(n.x) * extent.x + std::abs(n.y) * extent.y; };
+      if (farthest(normalA) < -slack || farthest(normalB) < -slack) continue;
+    }
     Near n;
     n.t = glm::length(glm::max(glm::max(leaf.lo - origin, origin - leaf.hi), 0.0f));
     if (n.t > reach_) continue;  // in the gathered cube, out of every ray's reach

@@ -43,6 +43,11 @@ class RayFan {
   // Gather again once colliders have moved, been added or gone: each frame, at least.
   void Gather(glm::vec3 origin, float reach, int layerMask = kDefaultRaycastLayers,
               QueryTriggerInteraction triggers = QueryTriggerInteraction::UseGlobal);
+  // The same for rays that will all lie between `a` and `b` (along a * s + b * t for some
+  // s, t >= 0) until the next gather: the colliders outside that wedge are left out. Both zero
+  // lets every direction through.
+  void GatherBetween(glm::vec3 origin, float reach, glm::vec3 a, glm::vec3 b, int layerMask,
+                     QueryTriggerInteraction triggers = QueryTriggerInteraction::UseGlobal);
   // Physics::Raycast from the gathered origin, no further than the reach.
   bool Raycast(glm::vec3 direction, RaycastHit& hit, float maxDistance) const;
   // The same for every direction at once: out[i] answers directions[i] (out is at least as long).
@@ -109,9 +114,10 @@ class RayFan {
   static constexpr float kStillMargin = 1.0f / 16.0f;
   std::vector<Near> near_;
   std::vector<Cull> cull_;
-  // near_ and cull_ were set up from the kept still leaves alone, at origin_: they stand while
-  // neither changes.
+  // near_ and cull_ were set up from the kept still leaves alone, at origin_, for rays between
+  // aimA_ and aimB_: they stand while none of that changes.
   bool setUp_ = false;
+  glm::vec3 aimA_{0.0f}, aimB_{0.0f};
 
   // The single ray without counting it; the collider only when asked for.
   bool RaycastQuiet(glm::vec3 direction, RaycastHit& hit, float maxDistance, bool withCollider,

@@ -95,7 +95,6 @@ void FieldOfView::DrawFieldOfView() {
   const float yaw = transform().eulerAngles().y;
   const glm::mat4 localToWorld = transform().localToWorldMatrix();
   const glm::vec3 origin(localToWorld[3]);
-  fan_.Gather(origin, viewRadius, obstacleMask);
   // The directions do not hang on the answers: all of them first, then one batch through the fan.
   // Each is the cone's left edge turned by a whole number of steps, from a table kept while the
   // step and the count stay the same: no sine per ray, and no rounding that adds up along the fan.
@@ -111,6 +110,11 @@ void FieldOfView::DrawFieldOfView() {
   directions_.resize(size_t(rays));
   for (size_t k = 0; k < size_t(rays); ++k)
     directions_[k] = glm::vec3(left.x * turns_[k].x + left.z * turns_[k].y, 0.0f, left.z * turns_[k].x - left.x * turns_[k].y);
+  // Every ray, the edges' included, lies between the first and the last when they are less than
+  // half a turn apart: the obstacles behind the cone are left out.
+  const bool narrow = rays > 1 && std::abs(viewAngle) < 180.0f;
+  fan_.GatherBetween(origin, viewRadius, narrow ? directions_.front() : glm::vec3(0.0f),
+                     narrow ? directions_.back() : glm::vec3(0.0f), obstacleMask);
   fan_.Raycast(directions_, fanHits_, viewRadius);
   // Where the answer jumps between neighbouring rays lies an edge: all of them are resolved
   // together, one batch of rays per step of the bisection.

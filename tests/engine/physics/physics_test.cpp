@@ -482,6 +482,38 @@ TEST_F(RayIndexTest, FanAnswersAsSingleRays) {
       const float a = glm::radians(float(k) * 2.4f);
       dirs.push_back({2.0f * std::sin(a), k % 4 ? 0.0f : 0.3f, 2.0f * std::cos(a)});
     }
+    // A fan told that its rays keep to a wedge leaves out what lies outside it and answers the
+    // rays inside as the whole fan does: a quarter turn and nearly half a turn, either way round,
+    // its edges and tilted rays included, one by one and as a batch.
+    {
+      RayFan aimed;
+      const float yaw = glm::radians(float(round) * 37.0f), open = glm::radians(round % 2 ? 90.0f : 175.0f);
+      glm::vec3 a(std::sin(yaw), 0, std::cos(yaw)), b(std::sin(yaw + open), 0, std::cos(yaw + open));
+      if (round % 3 == 0) std::swap(a, b);
+      aimed.GatherBetween(origin, 8.0f, a, b, mask, triggers);
+      std::vector<glm::vec3> inside;
+      for (int k = 0; k <= 80; ++k) {
+        const float share = float(k) / 80.0f;
+        glm::vec3 d = a * (1.0f - share) + b * share;
+        if (k % 4 == 1) d.y = 0.3f;
+        inside.push_back(d);
+      }
+      std::vector<RayFan::Hit> aimedHits(inside.size());
+      aimed.Raycast(inside, aimedHits, 8.0f);
+      for (size_t k = 0; k < inside.size(); ++k) {
+        SCOPED_TRACE("round " + std::to_string(round) + ", ray in the wedge " + std::to_string(k));
+        RaycastHit want, got;
+        const bool hit = fan.Raycast(inside[k], want, 8.0f);
+        ASSERT_EQ(aimed.Raycast(inside[k], got, 8.0f), hit);
+        ASSERT_EQ(aimedHits[k].hit, hit);
+        if (!hit) continue;
+        EXPECT_EQ(got.collider, want.collider);
+        EXPECT_EQ(got.distance, want.distance);
+        EXPECT_EQ(aimedHits[k].distance, want.distance);
+        EXPECT_EQ(aimedHits[k].normal, want.normal);
+      }
+      EXPECT_LE(aimed.gathered(), fan.gathered());
+    }
     // A level fan alone, as a cone casts it, meets upright boxes in their two flat slabs only.
     std::vector<glm::vec3> level;
     std::copy_if(dirs.begin(), dirs.end(), std::back_inserter(level), [](glm::vec3 d) { return d.y == 0.0f; });
