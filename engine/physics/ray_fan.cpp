@@ -413,22 +413,14 @@ void RayFan::CastChunk(const glm::vec3* directions, Hit* out, int count, float m
                                                       : std::clamp(int(c[lane]), 0, kSectors - 1);
     }
   }
-  // A fan's rays come in order of their angle: runs of one sector, counted and moved whole.
-  for (int i = 0, j; i < count; i = j) {
-    for (j = i + 1; j < count && sector[j] == sector[i];) ++j;
-    if (sector[i] >= 0) start[sector[i] + 1] += j - i;
-  }
+  // A counting sort: where a sector's run of rays ends cannot be guessed, so nothing branches on it.
+  for (int i = 0; i < count; ++i) start[sector[i] + 1] += sector[i] >= 0;  // unusable rays add nothing
   for (int s = 0; s <= kSectors; ++s) start[s + 1] += start[s];
   const int placed = start[kSectors + 1];
   int fill[kSectors + 1];
-  std::copy(start, start + kSectors + 1, fill);
-  for (int i = 0, j; i < count; i = j) {
-    for (j = i + 1; j < count && sector[j] == sector[i];) ++j;
-    if (sector[i] < 0) continue;
-    int p = fill[sector[i]];
-    fill[sector[i]] += j - i;
-    for (int q = i; q < j; ++q, ++p) ray[p] = q;
-  }
+  for (int s = 0; s <= kSectors; ++s) fill[s] = start[s];
+  for (int i = 0; i < count; ++i)
+    if (sector[i] >= 0) ray[fill[sector[i]]++] = i;
   // A fan is level: against upright boxes its rays need two slabs, not three.
   bool level = true;
   for (int p = 0; p < placed; ++p) {
