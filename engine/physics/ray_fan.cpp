@@ -204,19 +204,31 @@ void RayFan::GatherBetween(glm::vec3 origin, float reach, glm::vec3 a, glm::vec3
   if (Cross(aimA, aimB) < 0.0f) std::swap(aimA, aimB);
   const bool aimed = Cross(aimA, aimB) > 0.0f;
   const glm::vec2 normalA(-aimA.y, aimA.x), normalB(aimB.y, -aimB.x);
+  // First where each leaf's bounds begin and whether any ray can meet it, kept without a branch
+  // (which of them stays is anybody's guess); then the set-up of those that stay, nearest first.
+  reached_.resize(leaves_.size());
+  size_t reached = 0;
   for (size_t i = 0; i < leaves_.size(); ++i) {
     const RayIndex::Leaf& leaf = leaves_[i];
+    const float t = glm::length(glm::max(glm::max(leaf.lo - origin, origin - leaf.hi), 0.0f));
+    bool keep = t <= reach_;  // in the gathered cube, but maybe out of every ray's reach
     if (aimed) {
       const glm::vec2 lo(leaf.lo.x - origin.x, leaf.lo.z - origin.z), hi(leaf.hi.x - origin.x, leaf.hi.z - origin.z);
       const glm::vec2 mid = (lo + hi) * 0.5f, extent = (hi - lo) * 0.5f;
       // Far more than the rays' own rounding: culling too little costs time, too much answers.
       const float slack = 1e-4f * (std::abs(mid.x) + std::abs(mid.y) + extent.x + extent.y);
       auto farthest = [&](glm::vec2 n) { return glm::dot(n, mid) + std::abs(n.x) * extent.x + std::abs(n.y) * extent.y; };
-      if (farthest(normalA) < -slack || farthest(normalB) < -slack) continue;
+      keep &= (farthest(normalA) >= -slack) & (farthest(normalB) >= -slack);
     }
+    reached_[reached] = {t, uint32_t(i)};
+    reached += keep;
+  }
+  std::sort(reached_.begin(), reached_.begin() + ptrdiff_t(reached),
+            [](const Reached& x, const Reached& y) { return x.t < y.t; });
+  for (size_t k = 0; k < reached; ++k) {
+    const RayIndex::Leaf& leaf = leaves_[reached_[k].leaf];
     Near n;
-    n.t = glm::length(glm::max(glm::max(leaf.lo - origin, origin - leaf.hi), 0.0f));
-    if (n.t > reach_) continue;  // in the gathered cube, out of every ray's reach
+    n.t = reached_[k].t;
     // The wedge of bounds grown a little: it only culls, and rounding must not cull a ray that
     // touches the bounds.
     const glm::vec3 lo = leaf.lo - origin, hi = leaf.hi - origin;
@@ -226,7 +238,7 @@ void RayFan::GatherBetween(glm::vec3 origin, float reach, glm::vec3 a, glm::vec3
     n.upright = leaf.box && leaf.axes[1].x == 0.0f && leaf.axes[1].z == 0.0f;
     n.levelMiss = origin.y < leaf.lo.y || origin.y > leaf.hi.y;
     n.rel = leaf.box ? BoxFrameOf(leaf.axes, origin - leaf.center) : glm::vec3(0.0f);
-    n.leaf = uint32_t(i);
+    n.leaf = reached_[k].leaf;
     // Its run of sectors, from the wedge's first edge counter-clockwise to its last; a collider
     // seen from inside its footprint is in all of them.
     if (n.from == glm::vec2(0.0f)) {
@@ -237,7 +249,6 @@ void RayFan::GatherBetween(glm::vec3 origin, float reach, glm::vec3 a, glm::vec3
     }
     near_.push_back(n);
   }
-  std::sort(near_.begin(), near_.end(), [](const Near& a, const Near& b) { return a.t < b.t; });
   cull_.resize((near_.size() + 3) / 4);
   for (size_t k = 0; k < cull_.size() * 4; ++k) {
     Cull& c = cull_[k / 4];

@@ -27,6 +27,7 @@ class RayFan {
   static constexpr size_t kRoom = 256;
   RayFan() {
     leaves_.reserve(kRoom);
+    reached_.reserve(kRoom);
     near_.reserve(kRoom);
     cull_.reserve(kRoom / 4);
   }
@@ -112,6 +113,12 @@ class RayFan {
   // How far the origin may move, as a share of the reach, before the still leaves are gathered
   // again: a wider margin gathers more leaves less often.
   static constexpr float kStillMargin = 1.0f / 16.0f;
+  // A leaf in reach and in the rays' way, before its set-up.
+  struct Reached {
+    float t;
+    uint32_t leaf;
+  };
+  std::vector<Reached> reached_;
   std::vector<Near> near_;
   std::vector<Cull> cull_;
   // near_ and cull_ were set up from the kept still leaves alone, at origin_, for rays between
