@@ -179,6 +179,14 @@ void RayFan::GatherBetween(glm::vec3 origin, float reach, glm::vec3 a, glm::vec3
       reach_ != stillReach_ || !(glm::length(origin - stillOrigin_) <= margin)) {
     leaves_.clear();
     world.GatherStill(origin, reach_ + margin, layerMask, hitTriggers_, leaves_);
+    // That is a cube: what lies further than the reach plus the margin from here is out of reach
+    // of every origin the kept leaves serve, and need not be looked at again each gather.
+    const float within = (reach_ + margin) * (1.0f + 1e-5f);
+    leaves_.erase(std::remove_if(leaves_.begin(), leaves_.end(),
+                                 [&](const RayIndex::Leaf& leaf) {
+                                   return glm::length(glm::max(glm::max(leaf.lo - origin, origin - leaf.hi), 0.0f)) > within;
+                                 }),
+                  leaves_.end());
     still_ = leaves_.size();
     stillVersion_ = world.stillVersion();
     stillOrigin_ = origin;
