@@ -21,32 +21,7 @@ bool RayOrientedBox(glm::vec3 center, const glm::mat3& axes, glm::vec3 half, glm
 
 bool RayOrientedBoxFrom(glm::vec3 local, const glm::mat3& axes, glm::vec3 half, glm::vec3 d, float maxT, float& t,
                         glm::vec3& normal) {
-  // Slab test in the box's frame.
-  float tmin = -INFINITY, tmax = INFINITY;
-  int axis = -1;
-  float axisDir = 0.0f;
-  for (int i = 0; i < 3; ++i) {
-    const float oi = local[i], di = glm::dot(axes[i], d), h = half[i];
-    if (std::abs(di) < 1e-12f) {
-      if (std::abs(oi) > h) return false;
-      continue;
-    }
-    const float inv = 1.0f / di;
-    float t1 = (-h - oi) * inv, t2 = (h - oi) * inv;
-    if (t1 > t2) std::swap(t1, t2);
-    if (t1 > tmin) {
-      tmin = t1;
-      axis = i;
-      axisDir = di;
-    }
-    tmax = std::min(tmax, t2);
-    if (tmin > tmax) return false;
-  }
-  // A ray that starts inside (or whose box lies behind it) reports nothing.
-  if (axis < 0 || tmin < 0.0f || tmin > maxT) return false;
-  t = tmin;
-  normal = axisDir > 0.0f ? -axes[axis] : axes[axis];
-  return true;
+  return detail::RaySlabs<false>(local, axes, half, d, maxT, t, normal);
 }
 
 bool RaySphere(glm::vec3 c, float r, glm::vec3 o, glm::vec3 d, float maxT, float& t, glm::vec3& normal) {

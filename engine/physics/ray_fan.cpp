@@ -114,37 +114,6 @@ inline F4 Select(M4 m, F4 a, F4 b) {
 inline int Bits(M4 m) { return m.v[0] | m.v[1] << 1 | m.v[2] << 2 | m.v[3] << 3; }
 #endif
 
-// RayOrientedBoxFrom for a level ray and a box whose second axis is vertical: along that axis the
-// ray is parallel, so only the other two slabs can bound it. The same answer to the bit.
-[[gnu::always_inline]] inline bool RayUprightBoxFrom(glm::vec3 local, const glm::mat3& axes, glm::vec3 half, glm::vec3 d, float maxT, float& t,
-                       glm::vec3& normal) {
-  if (std::abs(local.y) > half.y) return false;
-  float tmin = -INFINITY, tmax = INFINITY;
-  int axis = -1;
-  float axisDir = 0.0f;
-  for (int i = 0; i < 3; i += 2) {
-    const float oi = local[i], di = axes[i].x * d.x + axes[i].z * d.z, h = half[i];
-    if (std::abs(di) < 1e-12f) {
-      if (std::abs(oi) > h) return false;
-      continue;
-    }
-    const float inv = 1.0f / di;
-    float t1 = (-h - oi) * inv, t2 = (h - oi) * inv;
-    if (t1 > t2) std::swap(t1, t2);
-    if (t1 > tmin) {
-      tmin = t1;
-      axis = i;
-      axisDir = di;
-    }
-    tmax = std::min(tmax, t2);
-    if (tmin > tmax) return false;
-  }
-  if (axis < 0 || tmin < 0.0f || tmin > maxT) return false;
-  t = tmin;
-  normal = axisDir > 0.0f ? -axes[axis] : axes[axis];
-  return true;
-}
-
 // Rays per pass of a batch over the gathered colliders: the rays' state stays in the cache.
 constexpr int kChunk = 128;
 
