@@ -195,8 +195,9 @@ void RayFan::GatherBetween(glm::vec3 origin, float reach, glm::vec3 a, glm::vec3
       // Far more than the rays' own rounding: culling too little costs time, too much answers.
       const float slack = 1e-4f * (std::abs(mid.x) + std::abs(mid.y) + extent.x + extent.y);
       auto farthest = [&](glm::vec2 n) { return glm::dot(n, mid) + std::abs(n.x) * extent.x + std::abs(n.y) * extent.y; };
-      const bool inTheWay = farthest(normalA) >= -slack && farthest(normalB) >= -slack;
-      keep = keep && inTheWay;
+      // Both sides are worked out and combined without a branch: which leaves stay is anybody's guess.
+      const bool withinA = farthest(normalA) >= -slack, withinB = farthest(normalB) >= -slack;
+      keep &= withinA & withinB;
     }
     reached_[reached] = {t, uint32_t(i)};
     reached += keep;
