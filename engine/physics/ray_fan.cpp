@@ -114,6 +114,11 @@ inline F4 Select(M4 m, F4 a, F4 b) {
 inline int Bits(M4 m) { return m.v[0] | m.v[1] << 1 | m.v[2] << 2 | m.v[3] << 3; }
 #endif
 
+// From a point to the nearest point of a leaf's bounds; zero inside them.
+float DistanceToBounds(const RayIndex::Leaf& leaf, glm::vec3 p) {
+  return glm::length(glm::max(glm::max(leaf.lo - p, p - leaf.hi), 0.0f));
+}
+
 // Rays per pass of a batch over the gathered colliders: the rays' state stays in the cache.
 constexpr int kChunk = 128;
 
@@ -153,7 +158,7 @@ void RayFan::GatherBetween(glm::vec3 origin, float reach, glm::vec3 a, glm::vec3
     const float within = (reach_ + margin) * (1.0f + 1e-5f);
     leaves_.erase(std::remove_if(leaves_.begin(), leaves_.end(),
                                  [&](const RayIndex::Leaf& leaf) {
-                                   return glm::length(glm::max(glm::max(leaf.lo - origin, origin - leaf.hi), 0.0f)) > within;
+                                   return DistanceToBounds(leaf, origin) > within;
                                  }),
                   leaves_.end());
     still_ = leaves_.size();
@@ -187,7 +192,7 @@ void RayFan::GatherBetween(glm::vec3 origin, float reach, glm::vec3 a, glm::vec3
   size_t reached = 0;
   for (size_t i = 0; i < leaves_.size(); ++i) {
     const RayIndex::Leaf& leaf = leaves_[i];
-    const float t = glm::length(glm::max(glm::max(leaf.lo - origin, origin - leaf.hi), 0.0f));
+    const float t = DistanceToBounds(leaf, origin);
     bool keep = t <= reach_;  // in the gathered cube, but maybe out of every ray's reach
     if (aimed) {
       const glm::vec2 lo(leaf.lo.x - origin.x, leaf.lo.z - origin.z), hi(leaf.hi.x - origin.x, leaf.hi.z - origin.z);
@@ -330,11 +335,7 @@ bool RayFan::RaycastQuiet(glm::vec3 direction, RaycastHit& hit, float maxDistanc
 void RayFan::Raycast(std::span<const glm::vec3> directions, std::span<Hit> out, float maxDistance) const {
   // A few rays cost less one by one than the set-up of a pass over every collider.
   if (directions.size() <= kFewRays) {
-    for (size_t i = 0; i < directions.size(); ++i) {
-      RaycastHit hit;
-      out[i].hit = RaycastQuiet(directions[i], hit, maxDistance, false, Among{});
-      if (out[i].hit) out[i].distance = hit.distance, out[i].point = hit.point, out[i].normal = hit.normal;
-    }
+    for (size_t i = 0; i < directions.size(); ++i) CastOne(directions[i], maxDistance, Among{}, out[i]);
     PhysicsWorld::Get().raycastCount += directions.size();
     return;
   }
@@ -346,12 +347,14 @@ void RayFan::Raycast(std::span<const glm::vec3> directions, std::span<Hit> out, 
 
 void RayFan::Raycast(std::span<const glm::vec3> directions, std::span<const Among> among, std::span<Hit> out,
                      float maxDistance) const {
-  for (size_t i = 0; i < directions.size(); ++i) {
-    RaycastHit hit;
-    out[i].hit = RaycastQuiet(directions[i], hit, maxDistance, false, among[i]);
-    if (out[i].hit) out[i].distance = hit.distance, out[i].point = hit.point, out[i].normal = hit.normal;
-  }
+  for (size_t i = 0; i < directions.size(); ++i) CastOne(directions[i], maxDistance, among[i], out[i]);
   PhysicsWorld::Get().raycastCount += directions.size();
+}
+
+void RayFan::CastOne(glm::vec3 direction, float maxDistance, const Among& among, Hit& out) const {
+  RaycastHit hit;
+  out.hit = RaycastQuiet(direction, hit, maxDistance, false, among);
+  if (out.hit) out.distance = hit.distance, out.point = hit.point, out.normal = hit.normal;
 }
 
 // The rays of one chunk against every gathered collider in turn, four rays to a step; a lane's

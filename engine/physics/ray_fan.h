@@ -129,6 +129,8 @@ class RayFan {
   // The single ray without counting it; the collider only when asked for.
   bool RaycastQuiet(glm::vec3 direction, RaycastHit& hit, float maxDistance, bool withCollider,
                     const Among& among) const;
+  // One ray of a batch, answered into its Hit (whose other fields a miss leaves as they were).
+  void CastOne(glm::vec3 direction, float maxDistance, const Among& among, Hit& out) const;
   static constexpr size_t kFewRays = 12;
   void CastChunk(const glm::vec3* directions, Hit* out, int count, float maxDistance) const;
 };

@@ -84,7 +84,6 @@ namespace {
 // (sin a, 0, cos a) for an angle in degrees.
 glm::vec3 Dir(float degrees) { return {std::sin(degrees * kDegToRad), 0.0f, std::cos(degrees * kDegToRad)}; }
 
-
 }  // namespace
 
 void FieldOfView::DrawFieldOfView() {
