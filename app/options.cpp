@@ -5,6 +5,7 @@
 #include <charconv>
 
 #include "app/desktop_view.h"
+#include "engine/core/number_text.h"
 #include "services/date_time.h"
 
 namespace hushwing::app {
@@ -27,7 +28,7 @@ void AddNumber(CLI::App& cli, const std::string& name, const std::string& wants,
          [=](const std::string& text) {
            const std::string& v = Value(name, text);
            T n{};
-           auto r = std::from_chars(v.data(), v.data() + v.size(), n);
+           auto r = engine::FromChars(v.data(), v.data() + v.size(), n);
            if (r.ec != std::errc() || r.ptr != v.data() + v.size() || !inRange(n))
              throw CLI::ValidationError(name + " wants " + wants + ", not '" + v + "'");
            keep(n);

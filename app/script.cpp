@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "engine/core/json_error.h"
+#include "engine/core/number_text.h"
 #include "engine/core/log.h"
 #include "engine/core/prefs.h"
 #include "engine/core/world.h"
@@ -26,7 +27,7 @@ namespace {
 
 bool ParseDouble(const std::string& text, double& out) {
   const char* end = text.data() + text.size();
-  auto r = std::from_chars(text.data(), end, out);
+  auto r = engine::FromChars(text.data(), end, out);
   return r.ec == std::errc() && r.ptr == end && std::isfinite(out);
 }
 

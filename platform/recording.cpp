@@ -2,13 +2,13 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <charconv>
 #include <chrono>
 #include <cmath>
 #include <cstring>
 
 #include "engine/core/format.h"
 #include "engine/core/log.h"
+#include "engine/core/number_text.h"
 
 namespace platform {
 
@@ -42,7 +42,7 @@ nlohmann::ordered_json EventValueJson(const EventValue& value) {
   if (const float* f = std::get_if<float>(&value)) {
     const std::string text = engine::ToString(*f);
     double widened = *f;
-    std::from_chars(text.data(), text.data() + text.size(), widened);
+    engine::FromChars(text.data(), text.data() + text.size(), widened);
     return widened;
   }
   return std::visit([](const auto& v) { return nlohmann::ordered_json(v); }, value);

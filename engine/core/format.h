@@ -8,6 +8,8 @@
 #include <string_view>
 #include <type_traits>
 
+#include "engine/core/number_text.h"
+
 namespace engine {
 
 inline std::string ToString(bool v) { return v ? "True" : "False"; }
@@ -23,12 +25,8 @@ requires(!std::same_as<T, bool> && !std::same_as<T, char>) std::string ToString(
   return std::string(buf, r.ptr);
 }
 
-template <std::floating_point T>
-std::string ToString(T v) {
-  char buf[64];
-  auto r = std::to_chars(buf, buf + sizeof buf, v);
-  return std::string(buf, r.ptr);
-}
+inline std::string ToString(float v) { return FloatText(v); }
+inline std::string ToString(double v) { return FloatText(v); }
 
 template <typename T>
 requires std::is_enum_v<T> std::string ToString(T v) { return ToString(static_cast<std::underlying_type_t<T>>(v)); }

@@ -1,8 +1,9 @@
 #include "services/remote_config/remote_number.h"
 
-#include <charconv>
 #include <cmath>
 #include <type_traits>
+
+#include "engine/core/number_text.h"
 
 namespace Vantor {
 
@@ -21,7 +22,7 @@ std::optional<T> ParseRemoteNumber(std::string_view text) {
   }
   if (text.empty()) return std::nullopt;
   T value{};
-  auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  auto [end, error] = engine::FromChars(text.data(), text.data() + text.size(), value);
   if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
   if constexpr (std::is_floating_point_v<T>) {
     if (!std::isfinite(value)) return std::nullopt;  // "inf" or "nan" would stop interstitials for good
