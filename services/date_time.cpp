@@ -1,7 +1,5 @@
 #include "services/date_time.h"
 
-#include <cctz/civil_time.h>
-#include <cctz/time_zone.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -15,6 +13,14 @@
 
 #include "engine/core/world.h"
 
+// Zones come from cctz over the system's zone database. The browser build has no cctz (Debian's
+// archive serves no source of it to build from): the only zone it knows there is UTC.
+#if __has_include(<cctz/time_zone.h>) && !defined(__EMSCRIPTEN__)
+#define HUSHWING_CCTZ 1
+#include <cctz/civil_time.h>
+#include <cctz/time_zone.h>
+#endif
+
 namespace Vantor {
 
 int64_t SaturatingSub(int64_t a, int64_t b) {
@@ -25,23 +31,48 @@ int64_t SaturatingSub(int64_t a, int64_t b) {
 
 namespace {
 
-// Tick 0 as a civil time: every tick count is seconds after it.
-const cctz::civil_second kTickOrigin(1, 1, 1, 0, 0, 0);
-
 int64_t FloorDiv(int64_t a, int64_t b) { return a / b - ((a % b != 0) && ((a < 0) != (b < 0))); }
 
 int64_t ClampTicks(int64_t ticks) { return std::clamp<int64_t>(ticks, 0, MaxTicks); }
 
+// Days since 1970-01-01 of a proleptic Gregorian date; fields out of range carry over, as a civil
+// time's do (month 13 is January of the next year, day 0 the last of the month before).
+int64_t DaysFromCivil(int64_t y, int64_t m, int64_t d) {
+  y += FloorDiv(m - 1, 12);
+  m -= 12 * FloorDiv(m - 1, 12);
+  y -= m <= 2;
+  const int64_t era = FloorDiv(y, 400);
+  const int64_t yearOfEra = y - era * 400;
+  const int64_t dayOfYear = (153 * (m > 2 ? m - 3 : m + 9) + 2) / 5 + d - 1;
+  return era * 146097 + yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 + dayOfYear - 719468;
+}
+
+CivilTime CivilFromDays(int64_t days, int64_t secondOfDay) {
+  days += 719468;
+  const int64_t era = FloorDiv(days, 146097);
+  const int64_t dayOfEra = days - era * 146097;
+  const int64_t yearOfEra = (dayOfEra - dayOfEra / 1460 + dayOfEra / 36524 - dayOfEra / 146096) / 365;
+  const int64_t dayOfYear = dayOfEra - (365 * yearOfEra + yearOfEra / 4 - yearOfEra / 100);
+  const int64_t mp = (5 * dayOfYear + 2) / 153;
+  const int month = int(mp < 10 ? mp + 3 : mp - 9);
+  const int day = int(dayOfYear - (153 * mp + 2) / 5 + 1);
+  return {int(yearOfEra + era * 400 + (month <= 2)), month, day, int(secondOfDay / 3600), int(secondOfDay / 60 % 60),
+          int(secondOfDay % 60)};
+}
+
+// Tick 0 is 0001-01-01T00:00:00: every tick count is seconds after it.
+const int64_t kOriginDays = DaysFromCivil(1, 1, 1);
+
 }  // namespace
 
 CivilTime ToCivil(int64_t ticks) {
-  const cctz::civil_second c = kTickOrigin + ClampTicks(ticks) / TicksPerSecond;
-  return {int(c.year()), c.month(), c.day(), c.hour(), c.minute(), c.second()};
+  const int64_t seconds = ClampTicks(ticks) / TicksPerSecond;
+  return CivilFromDays(kOriginDays + seconds / 86400, seconds % 86400);
 }
 
 int64_t FromCivil(const CivilTime& c) {
-  const cctz::civil_second civil(c.year, c.month, c.day, c.hour, c.minute, c.second);
-  const int64_t seconds = civil - kTickOrigin;
+  const int64_t seconds = (DaysFromCivil(c.year, c.month, c.day) - kOriginDays) * 86400 + int64_t(c.hour) * 3600 +
+                          int64_t(c.minute) * 60 + c.second;
   return ClampTicks(std::clamp<int64_t>(seconds, 0, MaxTicks / TicksPerSecond) * TicksPerSecond);
 }
 
@@ -53,7 +84,9 @@ std::string SortableText(int64_t ticks) {
 }
 
 struct TimeZone::Impl {
+#ifdef HUSHWING_CCTZ
   cctz::time_zone zone;
+#endif
 };
 
 namespace {
@@ -94,7 +127,11 @@ std::optional<std::string> ReadSmallFile(const std::string& path) {
 
 std::shared_ptr<const TimeZone> TimeZone::Utc() {
   static const std::shared_ptr<const TimeZone> utc(
+#ifdef HUSHWING_CCTZ
       new TimeZone("UTC", std::make_shared<const Impl>(Impl{cctz::utc_time_zone()})));
+#else
+      new TimeZone("UTC", std::make_shared<const Impl>()));
+#endif
   return utc;
 }
 
@@ -105,21 +142,30 @@ std::shared_ptr<const TimeZone> TimeZone::Find(std::string_view id) {
   static std::map<std::string, std::shared_ptr<const TimeZone>, std::less<>> cache;
   std::lock_guard lock(mutex);
   if (auto it = cache.find(id); it != cache.end()) return it->second;
+#ifdef HUSHWING_CCTZ
   cctz::time_zone zone;
   // The library answers UTC for a name it cannot load; only a loaded zone counts as found.
   if (!cctz::load_time_zone(std::string(id), &zone)) throw TimeZoneNotFoundError(notFound);
   std::shared_ptr<const TimeZone> found(new TimeZone(std::string(id), std::make_shared<const Impl>(Impl{zone})));
+#else
+  if (id != "UTC" && id != "Etc/UTC") throw TimeZoneNotFoundError(notFound);
+  std::shared_ptr<const TimeZone> found(new TimeZone(std::string(id), std::make_shared<const Impl>()));
+#endif
   cache.emplace(std::string(id), found);
   return found;
 }
 
-int64_t TimeZone::OffsetSeconds(int64_t unixSeconds) const {
+int64_t TimeZone::OffsetSeconds([[maybe_unused]] int64_t unixSeconds) const {
+#ifdef HUSHWING_CCTZ
   return _impl->zone.lookup(cctz::time_point<cctz::seconds>(cctz::seconds(unixSeconds))).offset;
+#else
+  return 0;
+#endif
 }
 
 int64_t TimeZone::ToLocalTicks(int64_t utcTicks) const {
-  const int64_t unix = FloorDiv(ClampTicks(utcTicks) - UnixEpochTicks, TicksPerSecond);
-  return ClampTicks(ClampTicks(utcTicks) + OffsetSeconds(unix) * TicksPerSecond);
+  const int64_t unixSeconds = FloorDiv(ClampTicks(utcTicks) - UnixEpochTicks, TicksPerSecond);
+  return ClampTicks(ClampTicks(utcTicks) + OffsetSeconds(unixSeconds) * TicksPerSecond);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -3,6 +3,11 @@
 #include "services/storage_module.h"
 #include "services_fixture.h"
 
+#include <cctz/civil_time.h>
+
+#include <random>
+#include <tuple>
+
 using namespace services_test;
 using Vantor::DateTime;
 using Vantor::DateTimeKind;
@@ -216,6 +221,31 @@ TEST(TimeZoneTest, CalendarTextUsesTheSortablePattern) {
   EXPECT_EQ(Vantor::SortableText(0), "0001-01-01T00:00:00");
   EXPECT_EQ(Vantor::SortableText(Vantor::MaxTicks), "9999-12-31T23:59:59");
   EXPECT_EQ(Ticks(1970, 1, 1), Vantor::UnixEpochTicks);
+}
+
+// The calendar is worked out without the zone library (the browser build has none); it agrees
+// with it everywhere, fields that carry over included.
+TEST(TimeZoneTest, TheCalendarAgreesWithTheZoneLibrary) {
+  const cctz::civil_second origin(1, 1, 1, 0, 0, 0);
+  std::mt19937_64 random(7);
+  for (int i = 0; i < 100000; ++i) {
+    const int64_t seconds = int64_t(random() % uint64_t(Vantor::MaxTicks / Vantor::TicksPerSecond));
+    const cctz::civil_second c = origin + seconds;
+    const Vantor::CivilTime ours = Vantor::ToCivil(seconds * Vantor::TicksPerSecond);
+    ASSERT_EQ(std::tuple(ours.year, ours.month, ours.day, ours.hour, ours.minute, ours.second),
+              std::tuple(int(c.year()), c.month(), c.day(), c.hour(), c.minute(), c.second()));
+    ASSERT_EQ(Vantor::FromCivil(ours), seconds * Vantor::TicksPerSecond);
+  }
+  const struct {
+    Vantor::CivilTime given;
+    const char* text;
+  } carried[] = {{{2023, 13, 1, 0, 0, 0}, "2024-01-01T00:00:00"},
+                 {{2024, 3, 0, 0, 0, 0}, "2024-02-29T00:00:00"},
+                 {{2023, 0, 31, 0, 0, 0}, "2022-12-31T00:00:00"},
+                 {{2024, 12, 31, 23, 59, 60}, "2025-01-01T00:00:00"},
+                 {{1900, 2, 29, 0, 0, 0}, "1900-03-01T00:00:00"},
+                 {{2000, 2, 29, 25, 0, 0}, "2000-03-01T01:00:00"}};
+  for (const auto& c : carried) EXPECT_EQ(Vantor::SortableText(Vantor::FromCivil(c.given)), c.text) << c.text;
 }
 
 }  // namespace
