@@ -10,6 +10,7 @@
 
 #include "engine/core/format.h"
 #include "engine/core/log.h"
+#include "engine/core/main_thread.h"
 #include "engine/core/world.h"
 
 namespace platform {
@@ -70,6 +71,53 @@ constexpr int kLanes = 2;  // the network's delivery threads
 
 namespace detail {
 
+#if defined(__EMSCRIPTEN__) && !defined(__EMSCRIPTEN_PTHREADS__)
+// The browser build has no threads (they would need the page served cross-origin isolated): the
+// lanes' queues are delivered on the main loop instead, at the next drain of the main-thread queue,
+// or at once when a drain awaits them. Each lane keeps its order, as on the threads.
+class DeliveryThreads {
+ public:
+  void Stop() {
+    shared_->stopping = true;
+    for (auto& q : shared_->queues) q.clear();
+  }
+
+  void Post(int lane, std::function<void()> task) {
+    if (shared_->stopping) return;
+    shared_->queues[lane].push_back(std::move(task));
+    engine::MainThreadQueue::Post([weak = std::weak_ptr<Shared>(shared_)] {
+      if (auto s = weak.lock()) RunAll(*s);
+    });
+  }
+
+  void WaitUntilIdle() { RunAll(*shared_); }
+
+ private:
+  struct Shared {
+    std::deque<std::function<void()>> queues[kLanes];
+    bool stopping = false;
+  };
+
+  static void RunAll(Shared& s) {
+    for (bool ran = true; ran;) {
+      ran = false;
+      for (auto& queue : s.queues) {
+        if (queue.empty()) continue;
+        std::function<void()> task = std::move(queue.front());
+        queue.pop_front();
+        ran = true;
+        try {
+          task();
+        } catch (const std::exception& e) {
+          engine::Debug::LogException(e);  // a throwing handler must not take the network down
+        }
+      }
+    }
+  }
+
+  std::shared_ptr<Shared> shared_ = std::make_shared<Shared>();
+};
+#else
 // Threads that deliver notifications: one queue per lane, each run in order on its own thread.
 class DeliveryThreads {
  public:
@@ -150,6 +198,7 @@ class DeliveryThreads {
   std::shared_ptr<Shared> shared_ = std::make_shared<Shared>();
   std::thread threads_[kLanes];
 };
+#endif
 
 struct AdState {
   std::weak_ptr<AdNetworkCore> core;
