@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -26,7 +27,15 @@ bool SyncFolderOf(const std::string& path) {
   return ok;
 }
 
+std::atomic<FileChangedHook> fileChangedHook = nullptr;
+
+void FileChanged(const std::string& path) {
+  if (FileChangedHook hook = fileChangedHook.load()) hook(path);
+}
+
 }  // namespace
+
+void SetFileChangedHook(FileChangedHook hook) { fileChangedHook = hook; }
 
 bool WriteFileAtomically(const std::string& path, std::string_view contents, std::string* error) {
   auto fail = [&](const std::string& what) {
@@ -66,6 +75,7 @@ bool WriteFileAtomically(const std::string& path, std::string_view contents, std
   // The new contents are in place; a folder that cannot be flushed only loses durability.
   if (!SyncFolderOf(path))
     Debug::LogWarning("Replaced " + path + " but could not flush its folder: " + std::strerror(errno));
+  FileChanged(path);
   return true;
 }
 
@@ -110,7 +120,9 @@ std::string SetAside(const std::string& path) {
     std::error_code ec;
     if (std::filesystem::exists(aside, ec)) continue;
     std::filesystem::rename(path, aside, ec);
-    return ec ? std::string("(could not move: ") + ec.message() + ")" : aside;
+    if (ec) return std::string("(could not move: ") + ec.message() + ")";
+    FileChanged(aside);
+    return aside;
   }
 }
 

@@ -25,4 +25,10 @@ ReadStatus ReadWholeFile(const std::string& path, std::string& out, std::string&
 // Moves a damaged file out of the way ("name.corrupt-1", "-2", ...) and returns the new name.
 std::string SetAside(const std::string& path);
 
+// Called on the writing thread after each completed write and each file set aside, with its path:
+// the browser build copies its data folder to the browser's storage there. One hook for the
+// process; nullptr (the default) for none.
+using FileChangedHook = void (*)(const std::string& path);
+void SetFileChangedHook(FileChangedHook hook);
+
 }  // namespace engine

@@ -4,6 +4,9 @@
 #include <fstream>
 #include <limits>
 
+#include <gmock/gmock.h>
+
+#include "engine/core/atomic_file.h"
 #include "engine/core/registry.h"
 #include "world_fixture.h"
 
@@ -305,6 +308,23 @@ TEST_F(PrefsTest, CorruptFileIsSetAsideAndReportedOnce) {
   EXPECT_TRUE(PlayerPrefs::Save());
   PlayerPrefs::Open(dataDir + "/prefs.json");
   EXPECT_EQ(PlayerPrefs::GetInt("x"), 1);
+}
+
+std::vector<std::string> changedFiles;
+
+// The browser build copies the data folder to its storage from this hook, so it must hear of every
+// file that changed on disk, and only of those.
+TEST_F(PrefsTest, TheFileChangedHookHearsWritesAndSetAsidesOnly) {
+  changedFiles.clear();
+  engine::SetFileChangedHook([](const std::string& path) { changedFiles.push_back(path); });
+  std::ofstream(dataDir + "/prefs.json") << "{ not json";
+  PlayerPrefs::Open(dataDir + "/prefs.json");
+  PlayerPrefs::SetInt("x", 1);
+  EXPECT_TRUE(PlayerPrefs::Save());
+  std::filesystem::create_directories(dataDir + "/folder");
+  EXPECT_FALSE(engine::WriteFileAtomically(dataDir + "/folder", "over a folder"));
+  engine::SetFileChangedHook(nullptr);
+  EXPECT_THAT(changedFiles, ::testing::ElementsAre(dataDir + "/prefs.json.corrupt-1", dataDir + "/prefs.json"));
 }
 
 TEST_F(PrefsTest, BadEntriesAreSkippedAndTheRestIsKept) {
