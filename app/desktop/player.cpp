@@ -20,6 +20,7 @@
 #include <stb_image_write.h>
 
 #include "app/desktop/audio.h"
+#include "app/desktop/player.h"
 #include "app/headless/runner.h"
 #include "app/headless/script.h"
 #include "app/renderer/ads.h"
@@ -89,7 +90,11 @@ class DesktopPlayer {
   ~DesktopPlayer() { Close(); }
 
   bool Open(const Options& options, std::string& error);
-  int Run(const Options& options);
+  void Begin();
+  // One frame: events, the world, the picture. False once the run is over (status_ says how).
+  bool Frame(const Options& options);
+  int End(const Options& options);
+  void SetWindowSize(glm::ivec2 size);
 
  private:
   void Close();
@@ -145,6 +150,9 @@ class DesktopPlayer {
   std::shared_ptr<LogRing> log_ = std::make_shared<LogRing>();
   std::shared_ptr<MixerAudio> audio_;
   SoundCues cues_;
+  engine::ScopedConnection pending_;
+  long frame_ = 0;
+  int status_ = 0;
 };
 
 constexpr float kStickRadius = 70.0f;
@@ -580,115 +588,152 @@ void DesktopPlayer::GoBackFromFailedScene(engine::World& world) {
   }
 }
 
-// Holds the frame rate to the game's target (60 when it sets none) where vsync does not.
-void DesktopPlayer::Pace(uint64_t frameStart) const {
+// Holds the frame rate to the game's target (60 when it sets none) where vsync does not. In the
+// browser the animation frames pace the game, and nothing may block.
+void DesktopPlayer::Pace([[maybe_unused]] uint64_t frameStart) const {
+#ifdef __EMSCRIPTEN__
+  return;
+#endif
   const int fps = engine::Application::targetFrameRate > 0 ? engine::Application::targetFrameRate : 60;
   const double budget = 1.0 / fps;
   const double spent = double(SDL_GetPerformanceCounter() - frameStart) / double(SDL_GetPerformanceFrequency());
   if (spent < budget) SDL_Delay(Uint32((budget - spent) * 1000.0));
 }
 
-int DesktopPlayer::Run(const Options& o) {
+void DesktopPlayer::Begin() {
   using namespace engine;
   World::Get().SetRenderer([this] { Render(); });
   // Clicks collected while drawing run at the start of the next frame, outside the draw.
-  engine::ScopedConnection pending = World::OnBeforeFrame([ui = ui_] {
+  pending_ = World::OnBeforeFrame([ui = ui_] {
     std::vector<std::function<void()>> actions;
     actions.swap(ui->pending);
     for (auto& action : actions) action();
   });
   AttachInput();
-  long frame = 0;
-  int status = 0;
-  while (!quit_ && !World::Get().quitRequested() && !(o.frames && frame >= *o.frames)) {
-    World& world = World::Get();  // a scripted relaunch replaces the world between frames
-    const uint64_t start = SDL_GetPerformanceCounter();
-    PollEvents();
-    SteerMenus();
-    if (quit_) break;
-    if (minimized_) {
-      SDL_Delay(50);  // the game stands still while the window is minimised, as on a phone
-      continue;
-    }
-    if (paused_) {
-      Render();  // the paused screen over the last picture of the game
-      SDL_GL_SwapWindow(window_);
-      Pace(start);
-      continue;
-    }
-    world.Frame();
-    ++frame;
-    if (!world.sceneLoadError().empty()) GoBackFromFailedScene(world);
-    const bool quitting = world.quitRequested() && !o.screenshot.empty();
-    if (quitting)
-      Debug::Log(Format("the game quit after {0} s; the screenshot is of its last frame", Time::unscaledTime()));
-    // A scripted step that failed ends the run as it does headless, with the frame it failed on.
-    const bool last = Limited(o, frame) || quitting || !ScriptFailure().empty();
-    if ((captureRequested_ || last) && (captureRequested_ || !o.screenshot.empty())) {
-      // F12 without --screenshot saves next to the game's other files.
-      const std::string path = !o.screenshot.empty() ? o.screenshot
-                                                     : Application::persistentDataPath() + "/screenshot-" +
-                                                           std::to_string(Time::frameCount()) + ".png";
-      std::string error;
-      if (WriteScreenshot(path, DrawableSize(), error)) {
-        Debug::Log("screenshot saved to " + path);
-      } else {
-        Debug::LogError(error);
-        if (last) status = 1;
-      }
-    }
-    captureRequested_ = false;
-    SDL_GL_SwapWindow(window_);
-    if (last) break;
-    if (RelaunchPending()) {
-      world.SetRenderer(nullptr);
-      DetachInput();
-      std::unique_ptr<Clock> clock;
-      if (o.virtualClock)
-        clock = std::make_unique<VirtualClock>(1.0 / o.fps);
-      else
-        clock = std::make_unique<WallClock>();
-      std::string error;
-      if (!Relaunch(o, std::move(clock), error)) {
-        std::fprintf(stderr, "hushwing: relaunch: %s\n", error.c_str());
-        return 1;
-      }
-      World::Get().SetRenderer([this] { Render(); });
-      AttachInput();
-      continue;
-    }
-    if (!o.virtualClock) Pace(start);
+}
+
+bool DesktopPlayer::Frame(const Options& o) {
+  using namespace engine;
+  if (quit_ || World::Get().quitRequested() || (o.frames && frame_ >= *o.frames)) return false;
+  World& world = World::Get();  // a scripted relaunch replaces the world between frames
+  const uint64_t start = SDL_GetPerformanceCounter();
+  PollEvents();
+  SteerMenus();
+  if (quit_) return false;
+  if (minimized_) {
+#ifndef __EMSCRIPTEN__
+    SDL_Delay(50);  // the game stands still while the window is minimised, as on a phone
+#endif
+    return true;
   }
-  World::Get().SetRenderer(nullptr);
+  if (paused_) {
+    Render();  // the paused screen over the last picture of the game
+    SDL_GL_SwapWindow(window_);
+    Pace(start);
+    return true;
+  }
+  world.Frame();
+  ++frame_;
+  if (!world.sceneLoadError().empty()) GoBackFromFailedScene(world);
+  const bool quitting = world.quitRequested() && !o.screenshot.empty();
+  if (quitting)
+    Debug::Log(Format("the game quit after {0} s; the screenshot is of its last frame", Time::unscaledTime()));
+  // A scripted step that failed ends the run as it does headless, with the frame it failed on.
+  const bool last = Limited(o, frame_) || quitting || !ScriptFailure().empty();
+  if ((captureRequested_ || last) && (captureRequested_ || !o.screenshot.empty())) {
+    // F12 without --screenshot saves next to the game's other files.
+    const std::string path = !o.screenshot.empty() ? o.screenshot
+                                                   : Application::persistentDataPath() + "/screenshot-" +
+                                                         std::to_string(Time::frameCount()) + ".png";
+    std::string error;
+    if (WriteScreenshot(path, DrawableSize(), error)) {
+      Debug::Log("screenshot saved to " + path);
+    } else {
+      Debug::LogError(error);
+      if (last) status_ = 1;
+    }
+  }
+  captureRequested_ = false;
+  SDL_GL_SwapWindow(window_);
+  if (last) return false;
+  if (RelaunchPending()) {
+    world.SetRenderer(nullptr);
+    DetachInput();
+    std::unique_ptr<Clock> clock;
+    if (o.virtualClock)
+      clock = std::make_unique<VirtualClock>(1.0 / o.fps);
+    else
+      clock = std::make_unique<WallClock>();
+    std::string error;
+    if (!Relaunch(o, std::move(clock), error)) {
+      std::fprintf(stderr, "hushwing: relaunch: %s\n", error.c_str());
+      status_ = 1;
+      return false;
+    }
+    World::Get().SetRenderer([this] { Render(); });
+    AttachInput();
+    return true;
+  }
+  if (!o.virtualClock) Pace(start);
+  return true;
+}
+
+int DesktopPlayer::End(const Options& o) {
+  engine::World::Get().SetRenderer(nullptr);
   DetachInput();
-  if (frame == 0 && !o.screenshot.empty()) std::fprintf(stderr, "hushwing: no frame was drawn, so no screenshot\n");
-  return status;
+  pending_ = {};
+  if (frame_ == 0 && !o.screenshot.empty()) std::fprintf(stderr, "hushwing: no frame was drawn, so no screenshot\n");
+  return status_;
+}
+
+void DesktopPlayer::SetWindowSize(glm::ivec2 size) {
+  int w = 0, h = 0;
+  SDL_GetWindowSize(window_, &w, &h);
+  if (w != size.x || h != size.y) SDL_SetWindowSize(window_, size.x, size.y);
 }
 
 }  // namespace
 
-int RunDesktop(const Options& options) {
+struct PlayerRun::Parts {
+  Options options;
+  DesktopPlayer player;
+  bool ended = false;
+};
+
+std::unique_ptr<PlayerRun> PlayerRun::Start(const Options& options, std::string& error, int& status) {
   using namespace engine;
-  std::string error;
+  status = 1;
   const std::filesystem::path shot(options.screenshot);
   if (!options.screenshot.empty() && shot.has_parent_path() && !std::filesystem::is_directory(shot.parent_path())) {
-    std::fprintf(stderr, "hushwing: --screenshot: no folder '%s' to write into\n", shot.parent_path().c_str());
-    return 2;
+    error = "--screenshot: no folder '" + shot.parent_path().string() + "' to write into";
+    status = 2;
+    return nullptr;
   }
-  DesktopPlayer player;
-  if (!player.Open(options, error)) {
-    std::fprintf(stderr, "hushwing: %s\n", error.c_str());
-    return 1;
-  }
+  std::unique_ptr<PlayerRun> run(new PlayerRun);
+  run->parts_ = std::make_unique<Parts>();
+  run->parts_->options = options;
+  if (!run->parts_->player.Open(options, error)) return nullptr;
   if (options.virtualClock)
     World::Reset(std::make_unique<VirtualClock>(1.0 / options.fps));
   else
     World::Reset(std::make_unique<WallClock>());
-  if (!Boot(options, error)) {
-    std::fprintf(stderr, "hushwing: %s\n", error.c_str());
-    return 1;
-  }
-  int status = player.Run(options);
+  if (!Boot(options, error)) return nullptr;
+  run->parts_->player.Begin();
+  status = 0;
+  return run;
+}
+
+PlayerRun::~PlayerRun() = default;
+
+bool PlayerRun::Frame() { return !parts_->ended && parts_->player.Frame(parts_->options); }
+
+void PlayerRun::SetWindowSize(glm::ivec2 size) { parts_->player.SetWindowSize(size); }
+
+int PlayerRun::Finish() {
+  using namespace engine;
+  const Options& options = parts_->options;
+  parts_->ended = true;
+  int status = parts_->player.End(options);
   Debug::Log(Format("desktop run ended after {0} s in scene '{1}'", Time::unscaledTime(),
                     SceneManager::GetActiveScene().name));
   Shutdown();
@@ -697,6 +742,19 @@ int RunDesktop(const Options& options) {
     status = 1;
   }
   return status;
+}
+
+int RunDesktop(const Options& options) {
+  std::string error;
+  int status = 0;
+  std::unique_ptr<PlayerRun> run = PlayerRun::Start(options, error, status);
+  if (!run) {
+    std::fprintf(stderr, "hushwing: %s\n", error.c_str());
+    return status;
+  }
+  while (run->Frame()) {
+  }
+  return run->Finish();
 }
 
 }  // namespace hushwing::app
