@@ -17,6 +17,8 @@ endforeach()
 
 # Exceptions are off in emscripten unless asked for; the readers report bad input by throwing.
 add_compile_options(-fexceptions)
+# clang 14 warns that it will drop the experimental coroutine traits, which libc++ 14 has alone.
+add_compile_options(-Wno-deprecated-experimental-coroutine)
 add_link_options(-fexceptions)
 
 add_library(glm::glm INTERFACE IMPORTED)
@@ -42,7 +44,7 @@ target_link_libraries(web_sdl2 INTERFACE ${web_prefix}/lib/libSDL2_mixer.a ${web
 set(imgui ${HUSHWING_WEB_THIRD_PARTY}/imgui)
 add_library(web_imgui STATIC ${imgui}/imgui.cpp ${imgui}/imgui_draw.cpp ${imgui}/imgui_tables.cpp
                              ${imgui}/imgui_widgets.cpp ${imgui}/backends/imgui_impl_sdl.cpp
-                             ${imgui}/backends/imgui_impl_opengl3.cpp)
+                             ${imgui}/backends/imgui_impl_opengl2.cpp ${imgui}/backends/imgui_impl_opengl3.cpp)
 target_include_directories(web_imgui SYSTEM PUBLIC ${imgui} ${imgui}/backends)
 target_compile_options(web_imgui PRIVATE -w)
 target_link_libraries(web_imgui PUBLIC web_sdl2)

@@ -33,13 +33,13 @@ constexpr std::array<Exception, 1> kExceptions = {{
 // app/'s rooms and the other rooms each may include (docs/architecture.md, "Rooms of app/").
 struct Room {
   std::string_view name;
-  std::array<std::string_view, 2> sees;
+  std::array<std::string_view, 3> sees;
 };
 constexpr std::array<Room, 4> kRooms = {{
     {"headless", {}},
     {"renderer", {}},
     {"desktop", {"renderer", "headless"}},
-    {"web", {"renderer", "headless"}},
+    {"web", {"desktop", "renderer", "headless"}},  // the SDL player, driven by the browser
 }};
 
 std::optional<int> RankOf(std::string_view layer) {
