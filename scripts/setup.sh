@@ -7,7 +7,7 @@ build=${1:-build}; shift || true
 
 packages=(build-essential cmake ninja-build pkg-config libbullet-dev libglm-dev nlohmann-json3-dev
           libsdl2-dev libsdl2-mixer-dev libstb-dev libimgui-dev libgl-dev libgtest-dev libgmock-dev libbenchmark-dev libcli11-dev xvfb xauth
-          libcctz-dev tzdata clang-14 libclang-rt-14-dev fonts-dejavu-core)
+          libcctz-dev tzdata clang-14 libclang-rt-14-dev fonts-dejavu-core libfmt-dev libfast-float-dev)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
