@@ -25,7 +25,11 @@ export async function launchBrowser(extraArgs = []) {
   if (process.getuid?.() === 0) args.push('--no-sandbox');  // chromium will not start as root without it
   const browser = await puppeteer.launch({ executablePath: findChromium(), headless: true, args,
                                            userDataDir: profile });
-  browser.once('disconnected', () => rmSync(profile, { recursive: true, force: true, maxRetries: 5 }));
+  browser.once('disconnected', () => {
+    try {
+      rmSync(profile, { recursive: true, force: true, maxRetries: 5 });
+    } catch {}  // chromium's last writes may race the removal; the folder is a temporary one
+  });
   return browser;
 }
 
