@@ -44,8 +44,9 @@ target_link_libraries(web_sdl2 INTERFACE ${web_prefix}/lib/libSDL2_mixer.a ${web
 set(imgui ${HUSHWING_WEB_THIRD_PARTY}/imgui)
 add_library(web_imgui STATIC ${imgui}/imgui.cpp ${imgui}/imgui_draw.cpp ${imgui}/imgui_tables.cpp
                              ${imgui}/imgui_widgets.cpp ${imgui}/backends/imgui_impl_sdl.cpp
-                             ${imgui}/backends/imgui_impl_opengl2.cpp ${imgui}/backends/imgui_impl_opengl3.cpp)
+                             ${imgui}/backends/imgui_impl_opengl3.cpp)
 target_include_directories(web_imgui SYSTEM PUBLIC ${imgui} ${imgui}/backends)
 target_compile_options(web_imgui PRIVATE -w)
+target_compile_definitions(web_imgui PRIVATE IMGUI_IMPL_OPENGL_ES3)  # WebGL 2
 target_link_libraries(web_imgui PUBLIC web_sdl2)
 add_library(cctz::cctz INTERFACE IMPORTED)  # none in the browser: its calendar knows UTC only

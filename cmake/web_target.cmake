@@ -24,8 +24,10 @@ target_link_libraries(hushwing_web PRIVATE desktop renderer app ${HUSHWING_LAYER
 set(font_dir /usr/share/fonts/truetype/dejavu)
 target_link_options(hushwing_web PRIVATE
   -sALLOW_MEMORY_GROWTH=1 -sEXIT_RUNTIME=0 -sFORCE_FILESYSTEM=1 -lidbfs.js
-  -sLEGACY_GL_EMULATION=1 -sGL_UNSAFE_OPTS=0
+  -sMIN_WEBGL_VERSION=2 -sMAX_WEBGL_VERSION=2
   "-sEXPORTED_RUNTIME_METHODS=['addRunDependency','removeRunDependency','UTF8ToString']"
+  # SDL's sound calls back through dynCall, which this emscripten leaves out unless asked for.
+  -sDEFAULT_LIBRARY_FUNCS_TO_INCLUDE=@${PROJECT_SOURCE_DIR}/app/web/library_functions.json
   "SHELL:--preload-file ${PROJECT_SOURCE_DIR}/content@/content"
   "SHELL:--preload-file ${font_dir}/DejaVuSans.ttf@${font_dir}/DejaVuSans.ttf"
   "SHELL:--preload-file ${font_dir}/DejaVuSans-Bold.ttf@${font_dir}/DejaVuSans-Bold.ttf")
