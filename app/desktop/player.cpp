@@ -726,6 +726,7 @@ int PlayerRun::Finish() {
   const Options& options = parts_->options;
   parts_->ended = true;
   int status = parts_->player.End(options);
+  if (!options.script.empty()) FinishScript();  // checks the run never reached fail, as headless
   Debug::Log(Format("desktop run ended after {0} s in scene '{1}'", Time::unscaledTime(),
                     SceneManager::GetActiveScene().name));
   Shutdown();
