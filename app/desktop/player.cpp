@@ -543,9 +543,18 @@ void DesktopPlayer::Render() {
   engine::Screen::height = size.y;
   NewOverlayFrame();
   ImGui_ImplSDL2_NewFrame();
+  // Everything is drawn in the drawable's pixels. Where a window point is several of them (a
+  // high-density screen, a phone's browser) ImGui would scale the drawing up once more.
+  ImGuiIO& io = ImGui::GetIO();
+  const ImVec2 ratio = io.DisplayFramebufferScale;
+  if (ratio.x != 1.0f || ratio.y != 1.0f) {
+    io.DisplaySize = ImVec2(float(size.x), float(size.y));
+    io.DisplayFramebufferScale = ImVec2(1.0f, 1.0f);
+    if (ImGui::IsMousePosValid(&io.MousePos)) io.MousePos = ImVec2(io.MousePos.x * ratio.x, io.MousePos.y * ratio.y);
+  }
   // On the virtual clock the overlay's fades and frame rate follow game frames too, so a
   // screenshot comes out the same every run.
-  if (virtualStep_ > 0.0) ImGui::GetIO().DeltaTime = float(virtualStep_);
+  if (virtualStep_ > 0.0) io.DeltaTime = float(virtualStep_);
   ImGui::NewFrame();
   const Happenings happened = DrawWorld(camera_, size);
   if (audio_) cues_.Update(*audio_, happened);
