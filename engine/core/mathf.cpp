@@ -2,6 +2,19 @@
 
 namespace engine {
 
+uint32_t UniformBelow(std::mt19937& generator, uint32_t range) {
+  uint64_t product = uint64_t(uint32_t(generator())) * range;
+  auto low = uint32_t(product);
+  if (low < range) {
+    const uint32_t threshold = uint32_t(0u - range) % range;
+    while (low < threshold) {
+      product = uint64_t(uint32_t(generator())) * range;
+      low = uint32_t(product);
+    }
+  }
+  return uint32_t(product >> 32);
+}
+
 std::mt19937& Random::engine() {
   static std::mt19937 rng(1u);
   return rng;
@@ -12,8 +25,8 @@ void Random::InitState(uint32_t seed) { engine().seed(seed); }
 int Random::Range(int minInclusive, int maxExclusive) {
   if (maxExclusive <= minInclusive) return minInclusive;
   // int64 so that the span of the full int range does not overflow
-  std::uniform_int_distribution<int64_t> dist(minInclusive, int64_t(maxExclusive) - 1);
-  return int(dist(engine()));
+  const auto span = uint32_t(int64_t(maxExclusive) - minInclusive);
+  return int(minInclusive + int64_t(UniformBelow(engine(), span)));
 }
 
 float Random::Range(float minInclusive, float maxInclusive) {
@@ -24,8 +37,7 @@ float Random::Range(float minInclusive, float maxInclusive) {
 
 float Random::value() {
   // 24 bits over [0, 2^24] inclusive: both ends reachable
-  std::uniform_int_distribution<uint32_t> dist(0, 1u << 24);
-  return float(dist(engine())) / float(1u << 24);
+  return float(UniformBelow(engine(), (1u << 24) + 1)) / float(1u << 24);
 }
 
 glm::vec3 Random::insideUnitSphere() {

@@ -120,6 +120,12 @@ struct Mathf {
   }
 };
 
+// A whole number in [0, range), range >= 1, from one or more draws of `generator`. The standard
+// distributions differ between standard libraries, so a seeded run would not repeat in the browser
+// build: this is the reduction libstdc++'s uniform_int_distribution makes of a 32-bit generator
+// (multiply, keep the high half, draw again below the threshold), the same everywhere.
+uint32_t UniformBelow(std::mt19937& generator, uint32_t range);
+
 // Random ranges from one seedable source (the runner's --seed, the test fixture's seed).
 class Random {
  public:

@@ -30,9 +30,8 @@ void SetActive(const engine::Ref<engine::GameObject>& object, bool on) {
 // seeded from the run's random source, so a run with a given seed repeats.
 std::vector<int> Shuffled(const std::vector<int>& amounts) {
   std::mt19937 generator(engine::Random::engine()());
-  std::uniform_int_distribution<int> key(0, std::numeric_limits<int>::max());
   std::vector<std::pair<int, int>> keyed;
-  for (int amount : amounts) keyed.emplace_back(key(generator), amount);
+  for (int amount : amounts) keyed.emplace_back(int(engine::UniformBelow(generator, 1u << 31)), amount);
   std::stable_sort(keyed.begin(), keyed.end(), [](auto& a, auto& b) { return a.first < b.first; });
   std::vector<int> out;
   for (auto& [k, amount] : keyed) out.push_back(amount);

@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <limits>
+#include <random>
+#include <vector>
+
 #include "engine/core/format.h"
 #include "engine/core/mathf.h"
 #include "engine/core/object.h"
@@ -55,6 +59,27 @@ TEST(MathTest, RandomRangeBounds) {
   EXPECT_TRUE(sawLow);
   EXPECT_EQ(Random::Range(5, 5), 5);
   EXPECT_EQ(Random::Range(INT32_MIN, INT32_MAX) < INT32_MAX, true);
+}
+
+// A seeded run repeats on every standard library: the draws are worked out in the code, and they
+// are the ones the host's libstdc++ distributions gave, so recorded runs keep their values.
+TEST(MathTest, SeededDrawsAreTheSameOnEveryStandardLibrary) {
+  std::mt19937 ours(7), theirs(7);
+  for (uint32_t range : {1u, 2u, 3u, 7u, 100u, 1000003u, (1u << 24) + 1, 1u << 31, 0xfffffffeu, 0xffffffffu}) {
+    for (int i = 0; i < 2000; ++i) {
+      const uint32_t value = engine::UniformBelow(ours, range);
+      ASSERT_LT(value, range);
+#ifdef __GLIBCXX__
+      ASSERT_EQ(value, std::uniform_int_distribution<uint64_t>(0, range - 1)(theirs)) << range;
+#endif
+    }
+  }
+  engine::Random::InitState(1);
+  int draws[6];
+  for (int& d : draws) d = engine::Random::Range(0, 100);
+  EXPECT_EQ(std::vector<int>(draws, draws + 6), (std::vector<int>{41, 99, 72, 93, 0, 12}));
+  engine::Random::InitState(1);
+  EXPECT_EQ(engine::Random::Range(std::numeric_limits<int>::min(), std::numeric_limits<int>::max()), -356387804);
 }
 
 TEST(FormatTest, PositionalArgumentsAndValueTexts) {
