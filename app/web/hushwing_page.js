@@ -96,7 +96,13 @@
   // frame and draws at it times the display's pixel ratio, so it stays sharp.
   window.hushwingFit = () => {
     const height = Math.max(1, innerHeight);
-    return [Math.max(1, Math.min(innerWidth, Math.round((height * 9) / 16))), height];
+    const width = Math.max(1, Math.min(innerWidth, Math.round((height * 9) / 16)));
+    const style = $('canvas').style;
+    if (style.width !== `${width}px` || style.height !== `${height}px`) {
+      style.width = `${width}px`;  // SDL sizes the drawing buffer, the page the element
+      style.height = `${height}px`;
+    }
+    return [width, height];
   };
 
   // The run ended: status 0 and a script that met its checks, or the reason it failed.

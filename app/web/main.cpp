@@ -36,8 +36,8 @@ void Frame() {
   const int status = run->Finish();
   const std::string& failure = hushwing::app::ScriptFailure();
   ReportFinished(status, failure.empty() ? "" : (scriptPath + ": " + failure).c_str());
-  run.reset();
   SaveFilesToBrowser();
+  // The player stays open, so the page keeps the run's last picture.
 }
 
 }  // namespace
