@@ -50,6 +50,12 @@ async function finished(page, seconds) {
 
 const state = (page) => page.evaluate(() => JSON.parse(UTF8ToString(Module._hushwing_state())));
 
+// Waits until the game has opened `scene`.
+const inScene = (page, scene, seconds = 60) =>
+  page.waitForFunction((s) => window.Module?._hushwing_state &&
+                              JSON.parse(UTF8ToString(Module._hushwing_state())).scene === s,
+                       { timeout: seconds * 1000, polling: 100 }, scene);
+
 describe('the web build', () => {
   test('loads from loopback and reaches the first level', async () => {
     const { page, ctx } = await openPage('');
@@ -88,7 +94,7 @@ describe('the web build', () => {
     await page.waitForFunction(() => window.hushwing.syncs > 0, { timeout: 10000 });
     const read = () => page.evaluate(() => ({
       prefs: JSON.parse(FS.readFile('/data/prefs.json', { encoding: 'utf8' })),
-      save: FS.readFile('/data/LocalSave.hwsave', { encoding: 'utf8' }),
+      save: JSON.parse(FS.readFile('/data/LocalSave.hwsave', { encoding: 'utf8' })).entries,
     }));
     const before = await read();
     await page.goto(base);  // the same origin, so the same IndexedDB
@@ -97,23 +103,27 @@ describe('the web build', () => {
     const afterReload = await read();
     assert.equal(afterReload.prefs.NumberOfCoins, before.prefs.NumberOfCoins);
     assert.ok(before.prefs.NumberOfCoins > 0);
-    assert.match(afterReload.save, /NewLevelId/);
-    const level = /"NewLevelId"[^0-9]*(\d+)/.exec(before.save)[1];
+    const level = before.save.NewLevelId.value;
+    assert.ok(level > 1, `NewLevelId is ${level} after two levels`);
+    assert.equal(afterReload.save.NewLevelId.value, level);
     assert.ok(await page.evaluate((l) => window.hushwing.log.some((t) => t.includes(`loading the level at build index ${l}`)), level),
               `the reloaded game did not open build index ${level}`);
     await ctx.close();
   });
 
   // Pictures as the desktop goldens are compared: 4x4 cells by CIE L*a*b* distance.
+  // Each run stops at a frame of the virtual clock; a script stopped early reports the checks it
+  // did not reach, and that message is put away before the canvas is taken.
   const pictures = [
-    ['startup', '?virtual-clock&seconds=0.15'],
-    ['level_in_play', '?script=level_01_solution&virtual-clock&seconds=2.5'],
-    ['caught', '?script=level_01_caught&virtual-clock&seconds=5.6'],
+    ['startup', '?virtual-clock&frames=9'],
+    ['level_in_play', '?script=level_01_solution&virtual-clock&frames=150'],
+    ['caught', '?script=level_01_caught&virtual-clock&frames=336'],
   ];
   for (const [name, query] of pictures) {
     test(`the ${name} picture matches the stored one`, async () => {
       const { page, ctx } = await openPage(query);
       await finished(page, 120);
+      await page.evaluate(() => { document.getElementById('message').hidden = true; });
       const file = join(shots, `${name}.png`);
       await (await page.$('#canvas')).screenshot({ path: file });
       const stored = join(source, 'tests/web/golden', `${name}.png`);
@@ -132,8 +142,8 @@ describe('the web build', () => {
     test(`on a ${width}x${height} phone the canvas fits and a drag steers the bird`, async () => {
       const viewport = { width, height, deviceScaleFactor: ratio, isMobile: true, hasTouch: true };
       const { page, ctx } = await openPage('?scene=1', { viewport });
-      await page.waitForFunction(() => window.hushwing.log.some((l) => l.includes('SendEvent "level_started"')),
-                                 { timeout: 60000, polling: 250 });
+      await inScene(page, 'flow_level_a');
+      await new Promise((done) => setTimeout(done, 1000));  // the start panel comes up
       const box = await page.evaluate(() => {
         const c = document.getElementById('canvas'), r = c.getBoundingClientRect();
         return { left: r.left, top: r.top, width: r.width, height: r.height, pixels: [c.width, c.height] };
@@ -141,7 +151,9 @@ describe('the web build', () => {
       assert.ok(box.left >= 0 && box.top >= 0 && box.left + box.width <= width && box.top + box.height <= height,
                 `the canvas ${JSON.stringify(box)} leaves the ${width}x${height} screen`);
       assert.equal(box.height, height);
-      assert.deepEqual(box.pixels, [Math.round(box.width * ratio), Math.round(box.height * ratio)]);
+      // Drawn at the display's pixel ratio (to the pixel, as it rounds), so it stays sharp.
+      assert.ok(Math.abs(box.pixels[0] - box.width * ratio) < 1 && Math.abs(box.pixels[1] - box.height * ratio) < 1,
+                `${box.pixels} pixels for ${box.width}x${box.height} at ${ratio}`);
       // A tap on the start panel's button starts the level; then a drag up from the middle steers.
       await page.touchscreen.tap(box.left + box.width / 2, box.top + box.height * 0.53);  // PLAY
       await new Promise((done) => setTimeout(done, 1500));
