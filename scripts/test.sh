@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds everything with warnings as errors and runs the whole test suite (the kill-during-write
 # check included), then the sanitizer trees: ThreadSanitizer on the stress tests, and
-# AddressSanitizer with UBSan on the whole suite. With clang 14 installed the ASan tree is a clang
+# AddressSanitizer with UBSan on the whole suite, and between them the browser build with its
+# tests in headless chromium. With clang 14 installed the ASan tree is a clang
 # build that also holds the libFuzzer targets, which then run for FUZZ_SECONDS each (default 60).
 # Each stage prints how long it took.
 set -euo pipefail
@@ -26,6 +27,15 @@ scripts/setup.sh build -DHUSHWING_WERROR=ON "${cache[@]}"
 stage_done "set-up and the main build"
 ctest --test-dir build --output-on-failure -j "$jobs"
 stage_done "the main suite"
+
+# The browser build (the third-party libraries once, from Debian's sources) and its tests in
+# headless chromium; the pictures are compared by the main build's golden_compare.
+scripts/web_build.sh build-web
+stage_done "the web build"
+(cd tests/web && npm ci --no-audit --no-fund --loglevel=error)
+HUSHWING_WEB_DIR="$here/build-web/web" HUSHWING_GOLDEN_COMPARE="$here/build/golden_compare" \
+  node --test tests/web/browser_test.mjs
+stage_done "the browser tests"
 
 if [[ -d tests/tsan ]]; then
   scripts/setup.sh build-tsan -DHUSHWING_WERROR=ON -DHUSHWING_TSAN=ON -DHUSHWING_DESKTOP=OFF -DHUSHWING_BENCH=OFF \
