@@ -20,6 +20,9 @@ int ActiveBuildIndex();
 void LoadSavedOrFirst(int buildIndex);
 // One more level done or skipped: "UA_level" plus one, logged and passed to the milestones.
 void CountLevelForMilestones();
+// Every way out of a level that sends the player on names where they go in "NewLevelId", so a
+// relaunch resumes there and never at a level already won.
+void StoreLevelGoneOnTo(int buildIndex);
 
 class LevelLoad : public engine::Behaviour {
  public:
@@ -119,7 +122,7 @@ class Next_scene : public engine::Behaviour {
  public:
   int iLeveltoLoad = 0;
   int victoryLevel = 0;
-  bool flag = false;  // "NewLevelId" already advanced by this component
+  bool flag = false;  // "NewLevelId" already set by this component
 
   void Next();
 };
