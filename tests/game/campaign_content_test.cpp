@@ -3,8 +3,10 @@
 // as a whole places every gameplay and HUD-effect component somewhere a player reaches.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <map>
+#include <regex>
 #include <nlohmann/json.hpp>
 #include <set>
 #include <string>
@@ -96,8 +98,6 @@ TEST(CampaignContent, EveryLevelIsBuiltFromTheHeroWithBoundsAnExitCoinsAndAKey) 
     } else {
       EXPECT_GE(scene.components.count("CoinBonus"), 3u);
     }
-    // A scene that credits coins holds the wallet, or it would store a stale one.
-    EXPECT_GE(scene.components.count("CoinManager"), 1u);
   }
   EXPECT_GE(regular, 8);
   EXPECT_GE(bonus, 2);
@@ -124,6 +124,53 @@ TEST(CampaignContent, EveryGameplayComponentIsPlacedInAReachableScene) {
       // the plant disguise is reachable: the video button on the HUD
       "Ui_PlantAd"};
   for (const std::string& type : wanted) EXPECT_GT(placed.count(type), 0u) << type << " is in no reachable scene";
+}
+
+// The components that change the wallet, read from the game's own code: a class whose methods
+// call `AddToWallet` or `StoreWallet`. A new writer is covered without anyone listing it.
+std::set<std::string> WalletWriters() {
+  static const std::regex kMethod(R"(^[A-Za-z][^(;]*?\b([A-Za-z_]\w*)::~?\w+\s*\()");
+  static const std::regex kFreeFunction(R"(^[A-Za-z][\w:<>,\s\*&]*\s[\*&]?\w+\s*\()");
+  std::set<std::string> writers;
+  for (const auto& file : std::filesystem::recursive_directory_iterator(std::string(HUSHWING_SOURCE_DIR) + "/game")) {
+    if (file.path().extension() != ".cpp") continue;
+    std::ifstream in(file.path());
+    std::string owner;
+    for (std::string line; std::getline(in, line);) {
+      std::smatch m;
+      if (std::regex_search(line, m, kMethod))
+        owner = m[1];
+      else if (std::regex_search(line, kFreeFunction))
+        owner.clear();
+      if (!owner.empty() && (line.find("AddToWallet(") != std::string::npos ||
+                             line.find("StoreWallet()") != std::string::npos))
+        writers.insert(owner);
+    }
+  }
+  return writers;
+}
+
+// A scene that changes the wallet must load it first (a `CoinManager`), or a run that starts
+// there, as a relaunch or a tester's --scene does, stores what the process held over the saved
+// coins.
+TEST(CampaignContent, EverySceneThatChangesTheWalletLoadsItFirst) {
+  const std::set<std::string> writers = WalletWriters();
+  for (const char* known : {"Coin", "Next_scene", "adCoinGain", "BonusGain", "Coin_Gain", "ShopManager"})
+    EXPECT_TRUE(writers.count(known)) << known << " was not found among the wallet's writers";
+  for (const auto& [path, scene] : Campaign()) {
+    std::vector<std::string> found;
+    for (const std::string& writer : writers)
+      if (scene.components.count(writer)) found.push_back(writer);
+    if (found.empty()) continue;
+    EXPECT_GE(scene.components.count("CoinManager"), 1u) << path << " changes the wallet (" << found.front()
+                                                         << ") without loading it";
+  }
+}
+
+// A timed interstitial asks for an ad every frame once its time is up, over the player's steering;
+// levels leave ads to the moments between them.
+TEST(CampaignContent, NoShippedSceneAsksForAdsOnATimer) {
+  for (const auto& [path, scene] : Campaign()) EXPECT_EQ(scene.components.count("Sw_Inter"), 0u) << path;
 }
 
 }  // namespace
