@@ -167,6 +167,40 @@ TEST(CampaignContent, EverySceneThatChangesTheWalletLoadsItFirst) {
   }
 }
 
+// The level ids a scene reports ("onlevel", "victoryLevel", "playerOnLevel"), as its file sets them.
+void CollectLevelIds(const nlohmann::json& value, std::set<int>& ids) {
+  if (value.is_object()) {
+    for (const auto& [key, item] : value.items()) {
+      if ((key == "onlevel" || key == "victoryLevel" || key == "playerOnLevel") && item.is_number_integer())
+        ids.insert(item.get<int>());
+      else
+        CollectLevelIds(item, ids);
+    }
+  } else if (value.is_array()) {
+    for (const auto& item : value) CollectLevelIds(item, ids);
+  }
+}
+
+// Analytics tell levels apart by their id: each level, bonus levels included, reports one id of
+// its own from the start panel to the victory.
+TEST(CampaignContent, EveryLevelReportsOneIdOfItsOwn) {
+  std::map<int, std::string> owner;
+  const nlohmann::json list = Read("build.json");
+  for (const auto& entry : list["scenes"]) {
+    const std::string path = entry.get<std::string>();
+    std::set<int> ids;
+    CollectLevelIds(Read(path), ids);
+    if (ids.empty()) continue;  // a side scene
+    SCOPED_TRACE(path);
+    EXPECT_EQ(ids.size(), 1u);
+    for (int id : ids) {
+      EXPECT_FALSE(owner.count(id)) << "id " << id << " is also " << owner[id];
+      owner[id] = path;
+    }
+  }
+  EXPECT_GE(owner.size(), 10u);
+}
+
 // A timed interstitial asks for an ad every frame once its time is up, over the player's steering;
 // levels leave ads to the moments between them.
 TEST(CampaignContent, NoShippedSceneAsksForAdsOnATimer) {
