@@ -137,6 +137,12 @@ void SaveFile::Open() {
   std::string text, problem;
   switch (engine::ReadWholeFile(path_.string(), text, problem, kMaxFileBytes)) {
     case engine::ReadStatus::Missing: return;
+    case engine::ReadStatus::Unreadable:
+      // Not damage: the player's progress may all be in there.
+      keepFileOnDisk_ = true;
+      engine::Debug::LogError("Save file " + path_.string() + " " + problem +
+                              ". It is left as it is and will not be overwritten; the game starts with an empty store.");
+      return;
     case engine::ReadStatus::Failed: SetAside(path_.string() + " " + problem); return;
     case engine::ReadStatus::Ok: break;
   }
@@ -218,8 +224,11 @@ void SaveFile::WriteBytes(std::span<const uint8_t> bytes) {
 
 bool SaveFile::Sync() {
   if (keepFileOnDisk_) {
-    engine::Debug::LogError("Save file " + path_.string() +
-                            " was not written: the damaged file there could not be moved aside.");
+    // Said once: the store is written every few seconds while it changes.
+    if (!keptSaid_)
+      engine::Debug::LogError("Save file " + path_.string() +
+                              " was not written: the file there is kept as it is (see the error at open).");
+    keptSaid_ = true;
     return false;
   }
   if (!dirty_) return true;

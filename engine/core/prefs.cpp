@@ -23,6 +23,7 @@ struct Store {
   std::map<std::string, Value, std::less<>> values;
   bool loaded = false;
   bool dirty = false;
+  bool keepFile = false;  // the file could not be read: it is never overwritten
 };
 
 Store& S() {
@@ -64,6 +65,12 @@ void EnsureLoaded() {
   std::string text, problem;
   switch (ReadWholeFile(s.path, text, problem, kMaxFileBytes)) {
     case ReadStatus::Missing: return;
+    case ReadStatus::Unreadable:
+      // Not damage: the player's preferences may all be in there.
+      s.keepFile = true;
+      Debug::LogError("Preferences file '" + s.path + "' " + problem +
+                      "; it is left as it is and this run will not save the preferences.");
+      return;
     case ReadStatus::Failed: break;
     case ReadStatus::Ok:
       try {
@@ -140,6 +147,7 @@ void PlayerPrefs::DeleteAll() {
 
 bool PlayerPrefs::Save() {
   Store& s = S();
+  if (s.keepFile) return false;  // said once, when the file could not be read
   if (!s.loaded || !s.dirty) return true;
   nlohmann::json doc = nlohmann::json::object();
   for (auto& [key, v] : s.values) std::visit([&doc, &name = key](auto& x) { doc[name] = x; }, v);
@@ -168,6 +176,7 @@ void PlayerPrefs::Unload() {
   s.values.clear();
   s.loaded = false;
   s.dirty = false;
+  s.keepFile = false;
   s.path.clear();
 }
 
