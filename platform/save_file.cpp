@@ -3,6 +3,7 @@
 #include <limits>
 
 #include "engine/core/atomic_file.h"
+#include "engine/core/autosave.h"
 #include "engine/core/json_error.h"
 #include "engine/core/log.h"
 
@@ -190,6 +191,7 @@ void SaveFile::Put(std::string_view key, nlohmann::json entry) {
   else
     it->second = std::move(entry);
   dirty_ = true;
+  engine::Autosave::NoteChange();
 }
 
 const nlohmann::json* SaveFile::Find(std::string_view key, std::string_view type, std::string_view className) const {

@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/core/atomic_file.h"
+#include "engine/core/autosave.h"
 #include "engine/core/json_error.h"
 #include "engine/core/log.h"
 #include "engine/core/world.h"
@@ -30,6 +31,12 @@ Store& S() {
   static Store store;
   return store;
 }
+
+// Written soon after a change, as well as at Save, pause and quit.
+const bool kAutosaved = [] {
+  Autosave::AddStore([] { PlayerPrefs::Save(); }).Release();
+  return true;
+}();
 
 std::string DefaultPath() { return Application::persistentDataPath() + "/prefs.json"; }
 
@@ -105,6 +112,7 @@ void Set(std::string_view key, Value v) {
   EnsureLoaded();
   S().values[std::string(key)] = std::move(v);
   S().dirty = true;
+  Autosave::NoteChange();
 }
 
 }  // namespace
@@ -137,12 +145,14 @@ void PlayerPrefs::DeleteKey(std::string_view key) {
   if (it == S().values.end()) return;
   S().values.erase(it);
   S().dirty = true;
+  Autosave::NoteChange();
 }
 
 void PlayerPrefs::DeleteAll() {
   EnsureLoaded();
   S().values.clear();
   S().dirty = true;
+  Autosave::NoteChange();
 }
 
 bool PlayerPrefs::Save() {

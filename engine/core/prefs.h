@@ -1,5 +1,6 @@
 // The preferences store: integers (and the odd string or float) by key, one file in the data
-// directory, written atomically at Save, on pause and on quit. A file that cannot be read (no permission) is left as it is and never
+// directory, written atomically at Save, on pause, on quit and soon after a change
+// (engine/core/autosave.h). A file that cannot be read (no permission) is left as it is and never
 // written over; a damaged one is moved aside.
 #pragma once
 

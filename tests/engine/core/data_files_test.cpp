@@ -1,12 +1,15 @@
-// The data folder's files: temporaries of atomic writes, the folder lock and unreadable files.
+// The data folder's files: temporaries of atomic writes, the folder lock, unreadable files and
+// the stores written soon after they change.
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 
 #include "engine/core/atomic_file.h"
+#include "engine/core/autosave.h"
 #include "engine/core/folder_lock.h"
 #include "without_mode_override.h"
 #include "world_fixture.h"
@@ -94,10 +97,45 @@ TEST_F(DataFilesTest, UnreadablePreferencesAreNeitherMovedNorOverwritten) {
   EXPECT_TRUE(log->Contains("this run will not save the preferences"));
   PlayerPrefs::SetInt("NumberOfCoins", 0);
   EXPECT_FALSE(PlayerPrefs::Save());
-  world().RunSeconds(5.0);
+  world().RunSeconds(2 * engine::kAutosaveDelay);
   EXPECT_FALSE(std::filesystem::exists(prefsPath() + ".corrupt-1"));
   ASSERT_EQ(::chmod(prefsPath().c_str(), 0600), 0);
   EXPECT_EQ(ReadText(prefsPath()), before);
+}
+
+TEST_F(DataFilesTest, AChangeReachesTheDiskWithinTheDelayWhileChangesKeepComing) {
+  // The frames write; a Save of their own here would hide a missing write.
+  const std::string path = prefsPath();
+  auto onDisk = [&] {
+    if (!std::filesystem::exists(path)) return -1;
+    const std::string text = ReadText(path);
+    const size_t at = text.find("\"NumberOfCoins\":");
+    return at == std::string::npos ? -1 : std::stoi(text.substr(at + 16));
+  };
+  PlayerPrefs::SetInt("NumberOfCoins", 1);
+  world().RunSeconds(engine::kAutosaveDelay - 0.1);
+  EXPECT_EQ(onDisk(), -1) << "written before the delay";
+  world().RunSeconds(0.2);
+  EXPECT_EQ(onDisk(), 1);
+  // A coin every frame for ten seconds: the file is never more than the delay behind.
+  const int frames = int(10.0 / clock().step());
+  int worst = 0;
+  for (int f = 0; f < frames; ++f) {
+    PlayerPrefs::SetInt("NumberOfCoins", 2 + f);
+    world().Frame();
+    worst = std::max(worst, 2 + f - onDisk());
+  }
+  EXPECT_LE(worst * clock().step(), engine::kAutosaveDelay + clock().step());
+  EXPECT_GT(worst, 1) << "written every frame";
+}
+
+TEST_F(DataFilesTest, AChangeIsWrittenAtTheEndOfTheFrameThatOpensAScene) {
+  world().SetBuildList({"scenes/a.json", "scenes/b.json"});
+  world().SetSceneLoader([](const std::string&, int) {});
+  PlayerPrefs::SetInt("NumberOfCoins", 5);
+  engine::SceneManager::LoadScene(1);
+  world().Frame();
+  EXPECT_NE(ReadText(prefsPath()).find("\"NumberOfCoins\": 5"), std::string::npos) << ReadText(prefsPath());
 }
 
 }  // namespace
