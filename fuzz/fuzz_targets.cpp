@@ -13,7 +13,7 @@
 #include <utility>
 #include <vector>
 
-#include "app/script.h"
+#include "app/headless/script.h"
 #include "engine/core/autosave.h"
 #include "engine/core/content.h"
 #include "engine/core/log.h"
