@@ -6,7 +6,9 @@
 
 #include "app/headless/script.h"
 #include "app/headless/setup.h"
+#include "engine/core/atomic_file.h"
 #include "engine/core/content.h"
+#include "engine/core/folder_lock.h"
 #include "engine/core/log.h"
 #include "engine/core/mathf.h"
 #include "engine/core/prefs.h"
@@ -20,6 +22,25 @@ std::string DefaultDataDir() {
   if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg) return std::string(xdg) + "/hushwing";
   if (const char* home = std::getenv("HOME"); home && *home) return std::string(home) + "/.local/share/hushwing";
   return ".hushwing";
+}
+
+// Held from Boot to the end of the process, across relaunches: one game per data folder.
+std::unique_ptr<engine::FolderLock> dataFolderLock;
+
+// A preferences or save file that exists but cannot be read may hold all the player's progress:
+// the game refuses to start rather than run over it with an empty store.
+bool ProgressReadable(const std::string& dataDir, std::string& error) {
+  for (const char* name : {"prefs.json", "LocalSave.hwsave"}) {
+    const std::string path = dataDir + "/" + name;
+    std::string problem;
+    if (engine::ProbeReadable(path, problem) == engine::ReadStatus::Unreadable) {
+      error = "'" + path + "' " + problem +
+              "; the game does not start, so that it cannot lose the progress the file may hold. Make it "
+              "readable (for example chmod u+rw) and start again.";
+      return false;
+    }
+  }
+  return true;
 }
 
 // The seeded random source and the scene loader, as every start of a run sets them up.
@@ -50,6 +71,9 @@ bool Boot(const Options& o, std::string& error) {
     error = "cannot use data directory '" + dataDir + "': " + (ec ? ec.message() : "not a directory");
     return false;
   }
+  dataFolderLock.reset();
+  dataFolderLock = FolderLock::Take(dataDir, error);
+  if (!dataFolderLock || !ProgressReadable(dataDir, error)) return false;
   Application::set_persistentDataPath(dataDir);
   PlayerPrefs::Open(dataDir + "/prefs.json");
   if (!o.logFile.empty()) {
