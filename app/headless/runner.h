@@ -20,6 +20,14 @@ int RunDesktop(const Options& options);
 bool Boot(const Options& options, std::string& error);
 void Shutdown();
 
+// The whole run so far, every launch of it: a relaunch starts the clocks again at 0.
+struct RunTotals {
+  int launches = 1;
+  double gameTime = 0.0;  // scaled seconds
+  double realTime = 0.0;  // unscaled seconds
+};
+RunTotals RunSoFar();
+
 // After a frame in which a script's relaunch step ran: ends the run as a closed application would
 // and starts it again at build index 0 on the same data directory, in a new world on `clock`, with
 // the script's remaining steps. Does nothing (and returns true) when no relaunch is pending; false
