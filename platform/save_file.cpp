@@ -141,8 +141,9 @@ void SaveFile::Open() {
     case engine::ReadStatus::Unreadable:
       // Not damage: the player's progress may all be in there.
       keepFileOnDisk_ = true;
-      engine::Debug::LogError("Save file " + path_.string() + " " + problem +
-                              ". It is left as it is and will not be overwritten; the game starts with an empty store.");
+      engine::Debug::LogError(
+          "Save file " + path_.string() + " " + problem +
+          ". It is left as it is and will not be overwritten; the game starts with an empty store.");
       return;
     case engine::ReadStatus::Failed: SetAside(path_.string() + " " + problem); return;
     case engine::ReadStatus::Ok: break;

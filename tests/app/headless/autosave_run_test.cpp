@@ -41,7 +41,8 @@ nlohmann::json OnDisk(const std::string& dataDir) {
   for (const char* key : kPrefsKeys)
     if (prefs.is_object() && prefs.contains(key)) out[key] = prefs[key];
   const nlohmann::json save = ReadJson(dataDir + "/LocalSave.hwsave");
-  if (save.is_object() && save["entries"].contains("NewLevelId")) out["NewLevelId"] = save["entries"]["NewLevelId"]["value"];
+  if (save.is_object() && save["entries"].contains("NewLevelId"))
+    out["NewLevelId"] = save["entries"]["NewLevelId"]["value"];
   return out;
 }
 

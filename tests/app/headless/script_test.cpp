@@ -124,10 +124,8 @@ TEST(ScriptFile, WhatIsNotASmallRegularFileIsRefusedClearly) {
   const struct {
     std::string path, error;
   } cases[] = {
-      {dir + "/folder", "it is not a regular file"},
-      {dir + "/fifo", "it is not a regular file"},
-      {"/dev/zero", "it is not a regular file"},
-      {dir + "/lines.txt", "it is larger than 1048576 bytes"},
+      {dir + "/folder", "it is not a regular file"}, {dir + "/fifo", "it is not a regular file"},
+      {"/dev/zero", "it is not a regular file"},     {dir + "/lines.txt", "it is larger than 1048576 bytes"},
       {dir + "/absent.txt", "it does not exist"},
   };
   for (const auto& c : cases) {
