@@ -323,7 +323,9 @@ void FuzzRelaunch(Input input) {
     const char* key = kKeys[(b >> 3) & 3];
     switch (b % 7) {
       case 0: engine::PlayerPrefs::SetInt(key, next()), changed(); break;
-      case 1: engine::PlayerPrefs::DeleteKey(key), changed(); break;
+      case 1:  // deleting a key that is not there changes nothing
+        if (engine::PlayerPrefs::HasKey(key)) engine::PlayerPrefs::DeleteKey(key), changed();
+        break;
       case 2: save->Save(key, int32_t(next())), changed(); break;
       case 3: {  // a frame
         now += next() / 64.0;
