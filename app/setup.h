@@ -4,10 +4,13 @@
 #include <string>
 
 #include "app/runner.h"
+#include "platform/recording.h"
 
 namespace hushwing::app {
 
 bool SetUpServices(const Options& options, std::string& error);
 void TearDownServices();
+// Every device set up from now on hands the lines it writes to `tap` as well (none: no tap).
+void SetEventsTap(platform::EventsWriter::Tap tap);
 
 }  // namespace hushwing::app
