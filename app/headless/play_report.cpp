@@ -57,6 +57,8 @@ CoinSource SourceOf(SceneKind kind, const std::vector<std::string>& events) {
   }
 }
 
+double Rounded(double seconds) { return std::round(seconds * 100) / 100; }
+
 long StartedMinutes(double seconds) { return std::max(1L, long(std::ceil(seconds / 60.0 - 1e-9))); }
 
 }  // namespace
@@ -164,7 +166,7 @@ std::vector<std::string> BudgetProblems(const PlayRecord& record, const Budgets&
     const long allowed = budgets.analyticsEventsPerMinute * StartedMinutes(v.seconds);
     if (v.analyticsEvents > allowed)
       problems.push_back(Format("{0}: {1} analytics events in {2} s, over the {3} a started minute allows", v.scene,
-                                v.analyticsEvents, v.seconds, budgets.analyticsEventsPerMinute));
+                                v.analyticsEvents, Rounded(v.seconds), budgets.analyticsEventsPerMinute));
     if (v.interstitialsWhileSteering > 0)
       problems.push_back(Format("{0}: {1} interstitials shown while the hero was steering", v.scene,
                                 v.interstitialsWhileSteering));
@@ -172,7 +174,7 @@ std::vector<std::string> BudgetProblems(const PlayRecord& record, const Budgets&
   const long allowed = budgets.interstitialsPerMinute * StartedMinutes(record.PlaySeconds());
   if (interstitials > allowed)
     problems.push_back(Format("{0} interstitials in {1} s of play, over the {2} a started minute allows",
-                              interstitials, record.PlaySeconds(), budgets.interstitialsPerMinute));
+                              interstitials, Rounded(record.PlaySeconds()), budgets.interstitialsPerMinute));
   return problems;
 }
 
@@ -180,7 +182,7 @@ std::string BudgetsReport(const PlayRecord& record, const Budgets& budgets) {
   std::string text;
   for (const SceneVisit& v : record.visits)
     text += engine::Format("budgets: {0}: {1} s, {2} analytics events, {3} interstitials ({4} while steering)\n",
-                           v.scene, std::round(v.seconds * 100) / 100, v.analyticsEvents, v.interstitials,
+                           v.scene, Rounded(v.seconds), v.analyticsEvents, v.interstitials,
                            v.interstitialsWhileSteering);
   for (const std::string& problem : BudgetProblems(record, budgets)) text += "budgets: over: " + problem + "\n";
   return text;
