@@ -109,18 +109,27 @@ void AudioSource::set_volume(float v) {
   if (voice_) Audio::backend().SetVolume(voice_, volume_);
 }
 
-void AudioSource::Play() {
+bool AudioSource::CanPlay() {
   if (!isActiveAndEnabled()) {
     Debug::LogWarning("Can not play a disabled audio source", this);
-    return;
+    return false;
   }
   if (clip.empty()) {
     if (!warnedNoClip_) Debug::LogWarning("AudioSource on '" + gameObject().name() + "' has no clip to play", this);
     warnedNoClip_ = true;
-    return;
+    return false;
   }
+  return true;
+}
+
+void AudioSource::Play() {
+  if (!CanPlay()) return;
   Stop();
   voice_ = Audio::backend().Play(clip, volume(), loop, *this);
+}
+
+void AudioSource::PlayDetached() {
+  if (CanPlay()) Audio::backend().Play(clip, volume(), false, *this);
 }
 
 void AudioSource::Stop() {

@@ -109,6 +109,9 @@ class AudioSource : public Component {
 
   // From the start of the clip; a source that is playing starts over.
   void Play();
+  // The clip once, on a voice the source lets go of: it sounds to its end even when the source is
+  // disabled or destroyed in the same frame (a chime on an object that removes itself).
+  void PlayDetached();
   void Stop();
   bool isPlaying() const;
 
@@ -119,6 +122,8 @@ class AudioSource : public Component {
   static void Register(TypeBuilder<AudioSource>& type);
 
  private:
+  bool CanPlay();
+
   float volume_ = 1.0f;
   uint64_t voice_ = 0;
   bool warnedNoClip_ = false;

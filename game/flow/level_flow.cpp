@@ -92,7 +92,7 @@ void Sw_Next::Update() {
 }
 
 void Sw_Next::Reached() {
-  if (sound) sound->Play();
+  if (sound) sound->PlayDetached();  // the exit's own source goes with it at the end of this frame
   if (auto* rateUs = engine::FindObjectOfType<RateUsInvoker>()) rateUs->TryToShow(levelNumber);
   levelNumber = SaturatingAdd(levelNumber, 1);
   PlayerPrefs::SetInt("NumberOfLevel", levelNumber);

@@ -200,6 +200,19 @@ TEST_F(TestLevelWalk, TheDisguisedHeroTurnsBackIntoTheBirdAtTheExit) {
   EXPECT_FALSE(At("Hero/Bird/Plant").activeSelf());
 }
 
+// The exit removes itself as it is reached, with its audio source: the chime still plays on.
+TEST_F(TestLevelWalk, TheExitChimeOutlivesTheExit) {
+  Audio::headless()->SetClipLength("exit", 2.0);
+  At("StartPanel/Start").GetComponent<Button>()->Click();
+  world().RunFrames(2);
+  At("Hero/Bird").transform().set_position(ExitPosition());
+  world().RunSeconds(1.0);
+  ASSERT_TRUE(Shown("VictoryPanel/Buttons"));
+  EXPECT_EQ(Audio::headless()->PlayCount("exit"), 1);
+  for (const HeadlessAudio::Record& r : Audio::headless()->records())
+    EXPECT_FALSE(r.kind == HeadlessAudio::Record::Kind::Stop && r.clip == "exit") << "cut at " << r.time << " s";
+}
+
 TEST_F(LevelContentTest, GatePrefabOpensWhenTheLeverSendsTheKeyToTheButton) {
   GameObject& gate = Instantiate(Content::Prefab("prefabs/gate.json"));
   world().Frame();
