@@ -33,8 +33,6 @@ TEST(DesktopSounds, EveryClipIsHeardAndEndsWithoutAClick) {
     SCOPED_TRACE(std::string(name));
     const std::vector<float> s = MakeSound(name);
     ASSERT_GT(s.size(), size_t(kSoundRate) / 50);  // longer than 20 ms
-    EXPECT_GT(Peak(s), 0.2f);
-    EXPECT_LE(Peak(s), 1.0f);
     const size_t edge = kSoundRate / 1000;  // the first and last millisecond
     if (name == "music") {
       EXPECT_LT(std::abs(s.front() - s.back()), 0.02f) << "the loop's seam jumps";
@@ -46,6 +44,20 @@ TEST(DesktopSounds, EveryClipIsHeardAndEndsWithoutAClick) {
   }
   EXPECT_TRUE(MakeSound("no such clip").empty());
   EXPECT_TRUE(MakeSound("coin", 0).empty());
+}
+
+// Mastered: no clip peaks past -1 dBFS, every cue is as loud as the others within a decibel, and
+// the music sits under them.
+TEST(DesktopSounds, EveryClipIsMastered) {
+  for (std::string_view name : SoundNames()) {
+    SCOPED_TRACE(std::string(name));
+    const std::vector<float> s = MakeSound(name);
+    EXPECT_LE(Peak(s), kPeakCeiling);
+    const bool music = name == "music" || name == "theme";
+    const float off = 20.0f * std::log10(Loudness(s) / (music ? kMusicLoudness : kCueLoudness));
+    EXPECT_NEAR(off, 0.0f, 1.0f) << "dB from the target loudness";
+  }
+  EXPECT_LT(kMusicLoudness, kCueLoudness);
 }
 
 // Every clip content names has a sound; a new clip name in a prefab would otherwise play silent.
@@ -123,6 +135,28 @@ TEST_F(MixerTest, SourcesAreMixedIntoTheOutput) {
   file.read(reinterpret_cast<char*>(pcm.data()), std::streamsize(pcm.size() * 2));
   const auto loud = std::count_if(pcm.begin(), pcm.end(), [](int16_t s) { return std::abs(int(s)) > 1000; });
   EXPECT_GT(loud, kSoundRate / 10) << "the driver's output file holds no sound";
+}
+
+// A guard's kill sequence restarts its sting every frame until the next look, over the music and
+// the footsteps: the mix stays under full scale.
+TEST_F(MixerTest, ACatchOverTheMusicDoesNotClip) {
+  AudioSource& music = Source("music", true);
+  AudioSource& caught = Source("caught");
+  music.Play();
+  for (int frame = 0; frame < 12; ++frame) {
+    caught.Play();
+    if (frame % 4 == 0) audio->PlayCue("step", 0.5f);
+    SDL_Delay(16);
+  }
+  ASSERT_TRUE(WaitFor([&] { return !caught.isPlaying(); }));
+  audio.reset();  // closing the device flushes the file
+  Audio::SetBackend(nullptr);
+  std::ifstream file(output, std::ios::binary);
+  std::vector<int16_t> pcm((std::filesystem::file_size(output) + 1) / 2);
+  file.read(reinterpret_cast<char*>(pcm.data()), std::streamsize(pcm.size() * 2));
+  ASSERT_GT(std::count_if(pcm.begin(), pcm.end(), [](int16_t s) { return std::abs(int(s)) > 1000; }), 1000);
+  const auto full = std::count_if(pcm.begin(), pcm.end(), [](int16_t s) { return std::abs(int(s)) >= 32000; });
+  EXPECT_EQ(full, 0) << "samples at full scale";
 }
 
 TEST_F(MixerTest, StopMuteAndUnknownClips) {
