@@ -76,6 +76,7 @@ namespace {
 struct AudioState {
   std::shared_ptr<HeadlessAudio> headless = std::make_shared<HeadlessAudio>();
   std::shared_ptr<AudioBackend> current = headless;
+  bool musicOn = true, soundOn = true;
 };
 
 AudioState& State() {
@@ -83,7 +84,10 @@ AudioState& State() {
   static bool hooked = false;
   if (!hooked) {
     hooked = true;
-    World::OnReset([] { state.headless->Clear(); }).Release();
+    World::OnReset([] {
+      state.headless->Clear();
+      state.musicOn = state.soundOn = true;
+    }).Release();
   }
   return state;
 }
@@ -100,6 +104,11 @@ HeadlessAudio* Audio::headless() {
   AudioState& s = State();
   return s.current == s.headless ? s.headless.get() : nullptr;
 }
+
+void Audio::SetMusicOn(bool on) { State().musicOn = on; }
+void Audio::SetSoundOn(bool on) { State().soundOn = on; }
+bool Audio::musicOn() { return State().musicOn; }
+bool Audio::soundOn() { return State().soundOn; }
 
 // ---------------------------------------------------------------------------------------------
 // AudioSource

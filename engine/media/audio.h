@@ -96,6 +96,12 @@ class Audio {
   static void SetBackend(std::shared_ptr<AudioBackend> backend);
   // The headless backend, or null while another one is installed. The world's reset clears it.
   static HeadlessAudio* headless();
+  // The player's switches for the music and for every other sound. A backend that tells music
+  // from the rest honours them as it plays and as they change; the world's reset turns both on.
+  static void SetMusicOn(bool on);
+  static void SetSoundOn(bool on);
+  static bool musicOn();
+  static bool soundOn();
 };
 
 class AudioSource : public Component {

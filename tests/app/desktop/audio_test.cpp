@@ -1,6 +1,7 @@
 // The desktop player's sound: the clips made in code, and audio sources mixed through SDL's disk
 // audio driver (which writes what it would have played to a file, as fast as asked).
 #include <SDL2/SDL.h>
+#include <SDL2/SDL_mixer.h>
 
 #include <algorithm>
 #include <cmath>
@@ -157,6 +158,37 @@ TEST_F(MixerTest, ACatchOverTheMusicDoesNotClip) {
   ASSERT_GT(std::count_if(pcm.begin(), pcm.end(), [](int16_t s) { return std::abs(int(s)) > 1000; }), 1000);
   const auto full = std::count_if(pcm.begin(), pcm.end(), [](int16_t s) { return std::abs(int(s)) >= 32000; });
   EXPECT_EQ(full, 0) << "samples at full scale";
+}
+
+// The settings' switches and the duck under an ad: the music loop a quarter as loud under an ad
+// and silent when switched off; other sounds stopped at once and not started while off.
+TEST_F(MixerTest, SwitchesAndTheAdDuck) {
+  audio->StartMusic(0.4f);
+  const int full = Mix_Volume(0, -1);
+  ASSERT_GT(full, 40);
+  audio->ApplySwitches(true);
+  EXPECT_EQ(Mix_Volume(0, -1), (full + 2) / 4);
+  audio->ApplySwitches(false);
+  EXPECT_EQ(Mix_Volume(0, -1), full);
+  Audio::SetMusicOn(false);
+  audio->ApplySwitches(false);
+  EXPECT_EQ(Mix_Volume(0, -1), 0);
+  Audio::SetMusicOn(true);
+
+  AudioSource& crickets = Source("crickets", true);
+  crickets.Play();
+  ASSERT_TRUE(crickets.isPlaying());
+  Audio::SetSoundOn(false);
+  audio->ApplySwitches(false);
+  EXPECT_FALSE(crickets.isPlaying());
+  AudioSource& coin = Source("coin");
+  coin.Play();
+  EXPECT_FALSE(coin.isPlaying());
+  EXPECT_FALSE(audio->PlayCue("step"));
+  Audio::SetSoundOn(true);
+  audio->ApplySwitches(false);
+  coin.Play();
+  EXPECT_TRUE(coin.isPlaying());
 }
 
 TEST_F(MixerTest, StopMuteAndUnknownClips) {
