@@ -548,7 +548,10 @@ void DesktopPlayer::Render() {
   if (virtualStep_ > 0.0) ImGui::GetIO().DeltaTime = float(virtualStep_);
   ImGui::NewFrame();
   const Happenings happened = DrawWorld(camera_, size);
-  if (audio_) cues_.Update(*audio_, happened);
+  if (audio_) {
+    audio_->ApplySwitches(FullScreenAdOpen());
+    cues_.Update(*audio_, happened);
+  }
   // The game's own screen, back to front: texts in the scene, the canvases, the ads over them.
   ImDrawList& screen = *ImGui::GetBackgroundDrawList();
   DrawWorldLabels(camera_, ui_->font(true));

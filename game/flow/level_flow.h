@@ -20,6 +20,9 @@ int ActiveBuildIndex();
 void LoadSavedOrFirst(int buildIndex);
 // One more level done or skipped: "UA_level" plus one, logged and passed to the milestones.
 void CountLevelForMilestones();
+// Reloads the active scene for another attempt: its start panel lets play begin at once, as the
+// panel's title and hints were for the first attempt.
+void RestartActiveScene();
 
 class LevelLoad : public engine::Behaviour {
  public:
@@ -28,6 +31,7 @@ class LevelLoad : public engine::Behaviour {
   int onlevel = 0;
 
   void Awake() override;
+  void Start() override;
   void StartLvl();
 };
 
