@@ -43,16 +43,18 @@ bool Has(const std::vector<std::string>& names, std::string_view name) {
   return std::find(names.begin(), names.end(), name) != names.end();
 }
 
-// A wallet gain, by the scene it was made in and the events of its frame. Bonus pickups only fill
+// A wallet gain, by the scene it was made in, the events of its frame and whether it left the scene
+// (runs that start outside start-up have no services and send no events). Bonus pickups only fill
 // the pot, and the collect button sends its victory to the analytics provider alone (held back
 // offline), so any other gain in a bonus level is its pot.
-CoinSource SourceOf(SceneKind kind, const std::vector<std::string>& events) {
+CoinSource SourceOf(SceneKind kind, const std::vector<std::string>& events, bool leftTheScene) {
   if (Has(events, "Desc_RV")) return CoinSource::Multipliers;
   if (Has(events, "GetMoreCoins_shopRV")) return kind == SceneKind::Shop ? CoinSource::ShopVideo : CoinSource::Videos;
   switch (kind) {
     case SceneKind::ChestRoom: return CoinSource::Chests;
     case SceneKind::Bonus: return CoinSource::BonusPots;
-    case SceneKind::Level: return Has(events, "level_victory") ? CoinSource::LevelRewards : CoinSource::Pickups;
+    case SceneKind::Level:
+      return leftTheScene || Has(events, "level_victory") ? CoinSource::LevelRewards : CoinSource::Pickups;
     default: return CoinSource::Other;
   }
 }
@@ -106,15 +108,16 @@ SceneVisit& PlayRecorder::Current() {
   return record_.visits.back();
 }
 
-// The stored wallet, not the one in memory: a relaunch empties that until a scene loads it.
+// The stored wallet, not the one in memory: a relaunch empties that until a scene loads it. A gain
+// belongs to the visit of the last look at the wallet: when the scene changed since, the step that
+// left it (a press of COLLECT, CONTINUE...) made the gain, not the scene just opened.
 void PlayRecorder::NoteWallet() {
   const long wallet = engine::PlayerPrefs::GetInt(std::string(kNumberOfCoinsKey), 0);
-  if (walletKnown_ && wallet != wallet_) {
-    Current();
-    frameGains_.push_back({record_.visits.size() - 1, wallet - wallet_});
-  }
+  if (walletKnown_ && wallet != wallet_) frameGains_.push_back({walletVisit_, wallet - wallet_});
   wallet_ = wallet;
   walletKnown_ = true;
+  Current();
+  walletVisit_ = record_.visits.size() - 1;
 }
 
 void PlayRecorder::Take(const Line& line) {
@@ -150,7 +153,8 @@ void PlayRecorder::AfterFrame() {
       record_.spent -= gain.amount;
       continue;
     }
-    record_.coins[size_t(SourceOf(record_.visits[gain.visit].kind, frameEvents_))] += gain.amount;
+    const bool left = gain.visit + 1 != record_.visits.size();
+    record_.coins[size_t(SourceOf(record_.visits[gain.visit].kind, frameEvents_, left))] += gain.amount;
   }
   frameGains_.clear();
   frameEvents_.clear();

@@ -95,8 +95,12 @@ TEST_F(PlayRecorderTest, GainsGoToTheSourceTheirSceneAndEventsName) {
   Gain(19, {"level_victory"});
   Gain(60, {"rv_button_click", "Desc_RV", "level_victory"});
   Gain(200, {"GetMoreCoins_shopRV"});
+  // CONTINUE without services: no events, but the reward leaves the level with it.
+  PlayerPrefs::SetInt("NumberOfCoins", PlayerPrefs::GetInt("NumberOfCoins", 0) + 21);
   Open<flow::BonusLvl_Exit>("bonus");
-  Gain(30);
+  // COLLECT credits the pot and opens the next level in the same frame.
+  PlayerPrefs::SetInt("NumberOfCoins", PlayerPrefs::GetInt("NumberOfCoins", 0) + 30);
+  Open<flow::Sw_Next>("next level");
   Open<flow::ShopManager>("shop");
   Gain(200, {"GetMoreCoins_shopRV"});
   Gain(-100);
@@ -104,14 +108,14 @@ TEST_F(PlayRecorderTest, GainsGoToTheSourceTheirSceneAndEventsName) {
   Gain(110, {"Best_reward"});
 
   EXPECT_EQ(Coins(CoinSource::Pickups), 10);
-  EXPECT_EQ(Coins(CoinSource::LevelRewards), 19);
+  EXPECT_EQ(Coins(CoinSource::LevelRewards), 40);
   EXPECT_EQ(Coins(CoinSource::Multipliers), 60);
   EXPECT_EQ(Coins(CoinSource::Videos), 200);
   EXPECT_EQ(Coins(CoinSource::BonusPots), 30);
   EXPECT_EQ(Coins(CoinSource::ShopVideo), 200);
   EXPECT_EQ(Coins(CoinSource::Chests), 110);
   EXPECT_EQ(recorder.record().spent, 100);
-  EXPECT_EQ(recorder.record().Earned(), 629);
+  EXPECT_EQ(recorder.record().Earned(), 650);
   const std::string row = EconomyReport(recorder.record(), "run");
   EXPECT_NE(row.find("economy: run play_s pickups/min"), std::string::npos) << row;
 }
