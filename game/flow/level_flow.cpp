@@ -41,6 +41,8 @@ void CountLevelForMilestones() {
   if (auto* milestones = engine::FindObjectOfType<LevelNameController>()) milestones->TrySendEvents(level);
 }
 
+void StoreLevelGoneOnTo(int buildIndex) { SetStoredInt("NewLevelId", buildIndex); }
+
 int ActiveBuildIndex() { return SceneManager::GetActiveScene().buildIndex; }
 
 void LoadSavedOrFirst(int buildIndex) { SceneManager::LoadScene(buildIndex == 0 ? 1 : buildIndex); }
@@ -167,7 +169,7 @@ void Next_scene::Next() {
   SendLevelEvent("level_victory", victoryLevel);
   if (!flag) {
     flag = true;
-    SetStoredInt("NewLevelId", SaturatingAdd(GetStoredInt("NewLevelId", 1), 1));
+    StoreLevelGoneOnTo(iLeveltoLoad);
   }
 }
 

@@ -23,6 +23,9 @@ void CountLevelForMilestones();
 // Reloads the active scene for another attempt: its start panel lets play begin at once, as the
 // panel's title and hints were for the first attempt.
 void RestartActiveScene();
+// Every way out of a level that sends the player on names where they go in "NewLevelId", so a
+// relaunch resumes there and never at a level already won.
+void StoreLevelGoneOnTo(int buildIndex);
 
 class LevelLoad : public engine::Behaviour {
  public:
@@ -123,7 +126,7 @@ class Next_scene : public engine::Behaviour {
  public:
   int iLeveltoLoad = 0;
   int victoryLevel = 0;
-  bool flag = false;  // "NewLevelId" already advanced by this component
+  bool flag = false;  // "NewLevelId" already set by this component
 
   void Next();
 };

@@ -28,9 +28,10 @@ const char* PressTrigger(int k) {
 
 void NoReward() { SendPair("rewarded_closed_no_reward"); }
 
-// The multiplier paths end like the continue button, minus its interstitial and "NewLevelId".
+// The multiplier paths end like the continue button, minus its interstitial.
 void LeaveAfterMultiplier(int iLeveltoLoad, int victoryLevel) {
   SceneManager::LoadScene(iLeveltoLoad);
+  StoreLevelGoneOnTo(iLeveltoLoad);
   PlayerPrefs::SetInt(kSavedSceneKey, ActiveBuildIndex());
   SendPair("level_victory");
   SendLevelEvent("level_victory", victoryLevel);
@@ -87,6 +88,7 @@ void Retry_Revive::restartCurrentScene() {
 void Retry_Revive::Skip(bool watched) {
   if (!watched) return;
   SceneManager::LoadScene(iLeveltoLoad);
+  StoreLevelGoneOnTo(iLeveltoLoad);
   Sw_Next::levelNumber = SaturatingAdd(Sw_Next::levelNumber, 1);
   PlayerPrefs::SetInt("NumberOfLevel", Sw_Next::levelNumber);
   SendPair("Skip level RV");

@@ -76,8 +76,9 @@ TEST_F(LevelFlowTest, FirstExitOfAFreshInstall) {
   EXPECT_EQ(world().FindGameObject("Exit"), nullptr);
 }
 
-TEST_F(LevelFlowTest, ContinueCreditsEachPressButAdvancesTheNextLevelOnce) {
+TEST_F(LevelFlowTest, ContinueCreditsEachPressAndNamesTheNextLevelOnce) {
   Sw_Next::randomFinCoin = 20;
+  Vantor::StorageModule::SetValue<int32_t>("NewLevelId", 1);
   auto& next = Make("Continue").AddComponent<Next_scene>();
   next.iLeveltoLoad = 2;
   next.victoryLevel = 7;

@@ -69,7 +69,7 @@ TEST_F(FlowScenarioTest, TwoLevelsShopAndChestRoom) {
   EXPECT_EQ(ActiveIndex(), kLevelB);
   EXPECT_EQ(Pref("NumberOfCoins"), 10 + 3 * reward);
   EXPECT_EQ(Pref("SavedScene"), kLevelA);
-  EXPECT_FALSE(Vantor::StorageModule::HasKey("NewLevelId"));  // only the continue button advances it
+  EXPECT_EQ(Vantor::StorageModule::GetValue<int>("NewLevelId", 1), kLevelB);  // a relaunch resumes there
 
   Press("StartPanel/Start");
   Press("Hud/ShopButton");
