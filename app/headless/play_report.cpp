@@ -172,22 +172,22 @@ std::vector<std::string> BudgetProblems(const PlayRecord& record, const Budgets&
       problems.push_back(Format("{0}: {1} analytics events in {2} s, over the {3} a started minute allows", v.scene,
                                 v.analyticsEvents, Rounded(v.seconds), budgets.analyticsEventsPerMinute));
     if (v.interstitialsWhileSteering > 0)
-      problems.push_back(Format("{0}: {1} interstitials shown while the hero was steering", v.scene,
-                                v.interstitialsWhileSteering));
+      problems.push_back(
+          Format("{0}: {1} interstitials shown while the hero was steering", v.scene, v.interstitialsWhileSteering));
   }
   const long allowed = budgets.interstitialsPerMinute * StartedMinutes(record.PlaySeconds());
   if (interstitials > allowed)
-    problems.push_back(Format("{0} interstitials in {1} s of play, over the {2} a started minute allows",
-                              interstitials, Rounded(record.PlaySeconds()), budgets.interstitialsPerMinute));
+    problems.push_back(Format("{0} interstitials in {1} s of play, over the {2} a started minute allows", interstitials,
+                              Rounded(record.PlaySeconds()), budgets.interstitialsPerMinute));
   return problems;
 }
 
 std::string BudgetsReport(const PlayRecord& record, const Budgets& budgets) {
   std::string text;
   for (const SceneVisit& v : record.visits)
-    text += engine::Format("budgets: {0}: {1} s, {2} analytics events, {3} interstitials ({4} while steering)\n",
-                           v.scene, Rounded(v.seconds), v.analyticsEvents, v.interstitials,
-                           v.interstitialsWhileSteering);
+    text +=
+        engine::Format("budgets: {0}: {1} s, {2} analytics events, {3} interstitials ({4} while steering)\n", v.scene,
+                       Rounded(v.seconds), v.analyticsEvents, v.interstitials, v.interstitialsWhileSteering);
   for (const std::string& problem : BudgetProblems(record, budgets)) text += "budgets: over: " + problem + "\n";
   return text;
 }

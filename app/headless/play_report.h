@@ -75,7 +75,7 @@ class PlayRecorder {
   int sceneHandle_ = -1;
   long wallet_ = 0;
   bool walletKnown_ = false;
-  size_t walletVisit_ = 0;  // the visit at the last look at the wallet
+  size_t walletVisit_ = 0;                // the visit at the last look at the wallet
   bool steering_ = false;                 // at the end of the last frame
   std::vector<Gain> frameGains_;          // this frame's wallet changes, by visit
   std::vector<std::string> frameEvents_;  // and the names of its analytics events

@@ -139,7 +139,8 @@ void RunStep(const ScriptStep& step) {
       // A try press that a player could not make is skipped, with a line in the log.
       const auto fail = [&step](const std::string& what) {
         if (!step.ifPossible) return Fail(step, what);
-        Debug::Log(engine::Format("script: try press {0} at {1} s: {2}, skipped", step.path, engine::Time::time(), what));
+        Debug::Log(
+            engine::Format("script: try press {0} at {1} s: {2}, skipped", step.path, engine::Time::time(), what));
       };
       engine::GameObject* object = engine::World::Get().FindGameObject(step.path);
       engine::Button* button = object ? object->GetComponent<engine::Button>() : nullptr;
@@ -292,9 +293,10 @@ bool ParseScript(const std::string& text, const std::string& fileName, Script& s
       if (!level && !((step.path == "coins" || step.path == "progress") && words.size() == 2))
         return fail("cheats are: cheat coins, cheat level N, cheat progress");
     } else {
-      return fail("unknown step '" + engine::EscapeBytes(line) +
-                  "'; steps are: stick X Y, press PATH, try press PATH, scene N, expect ..., network, pings, fetch, fill, "
-                  "cheat, quit");
+      return fail(
+          "unknown step '" + engine::EscapeBytes(line) +
+          "'; steps are: stick X Y, press PATH, try press PATH, scene N, expect ..., network, pings, fetch, fill, "
+          "cheat, quit");
     }
     script.steps.push_back(std::move(step));
   }

@@ -38,7 +38,9 @@ TEST(CommandLine, OptionsSetTheirFields) {
                                        "--window",
                                        "360x640",
                                        "--start-time",
-                                       "2024-02-29T23:59:59"});
+                                       "2024-02-29T23:59:59",
+                                       "--report",
+                                       "economy"});
   ASSERT_TRUE(line.options) << line.error;
   const Options& o = *line.options;
   EXPECT_TRUE(o.headless);
@@ -52,6 +54,7 @@ TEST(CommandLine, OptionsSetTheirFields) {
   EXPECT_EQ(o.screenshot, "shot.png");
   EXPECT_EQ(o.windowWidth * 10000 + o.windowHeight, 3600640);
   EXPECT_EQ(o.startTime, Vantor::FromCivil({2024, 2, 29, 23, 59, 59}));
+  EXPECT_EQ(o.report, "economy");
 }
 
 TEST(CommandLine, SceneTakesABuildIndexOrAScenePath) {
@@ -89,7 +92,7 @@ TEST(CommandLine, HelpAsksForTheUsageText) {
     EXPECT_EQ(line.error, "");
     for (const char* option :
          {"--headless", "--frames", "--seconds", "--scene", "--data-dir", "--content", "--log-file", "--seed", "--fps",
-          "--profile", "--events-out", "--script", "--screenshot", "--window", "--check", "--start-time"})
+          "--profile", "--events-out", "--script", "--screenshot", "--window", "--check", "--start-time", "--report"})
       EXPECT_NE(line.help.find(option), std::string::npos) << option;
   }
 }
@@ -119,6 +122,7 @@ TEST(CommandLine, BadArgumentsAreRefusedWithTheirReason) {
       {{"--scene", "level"}, "--scene wants a build index or a scene path, not 'level'"},
       {{"--seed", "-5"}, "--seed wants a non-negative whole number, not '-5'"},
       {{"--seed", "99999999999"}, "--seed wants a non-negative whole number, not '99999999999'"},
+      {{"--report", "coins"}, "--report wants budgets or economy, not 'coins'"},
       {{"--bogus"}, "unknown argument '--bogus'"},
       {{"--headless", "stray"}, "unknown argument 'stray'"},
       {{"--start-time", "2025-02-29T00:00:00"},
