@@ -61,6 +61,10 @@ class ShippedBuildListTest : public FlowTest {
         return name + ": error when opened: " + e.message;
     if (engine::Button* back = ButtonFor("BackToGame")) {
       back->Click();
+    } else if (engine::Button* on = ButtonFor("Continue")) {
+      on->Click();  // a stop between levels
+    } else if (engine::Button* lap = ButtonFor("NextLap")) {
+      lap->Click();
     } else {
       engine::Button* start = ButtonFor("StartLvl");
       if (!start) return name + ": no start button and no back button";
@@ -95,9 +99,13 @@ TEST_F(ShippedBuildListTest, ContinueAndRelaunchAlwaysLandInAPlayableScene) {
     const int storedBefore = Vantor::StorageModule::GetValue<int>("NewLevelId", 1);
     const std::string problem = LeaveScene(index, next);
     ASSERT_EQ(problem, "") << "step " << step << ", build index " << index;
-    // A level left for the next names it for a relaunch; a side scene leaves the name alone.
+    // A level left for the next names it for a relaunch; a side scene leaves the name alone; a
+    // stop on the way (the chest room) names the level it goes on to.
     const int stored = Vantor::StorageModule::GetValue<int>("NewLevelId", 1);
-    EXPECT_TRUE(stored == next || stored == storedBefore) << "step " << step << ": " << stored;
+    if (engine::FindObjectOfType<ContinueCampaign>())
+      EXPECT_NE(stored, next) << "step " << step;
+    else
+      EXPECT_TRUE(stored == next || stored == storedBefore) << "step " << step << ": " << stored;
     played.insert(world().buildList()[size_t(index)]);
     index = step % 3 == 2 ? Vantor::Preloader::MainSceneIndex() : next;  // a relaunch resumes at "NewLevelId"
   }

@@ -5,6 +5,7 @@
 #include "flow_fixture.h"
 #include "game/flow/coins.h"
 #include "game/flow/keys.h"
+#include "services/storage_module.h"
 
 namespace hushwing::flow {
 namespace {
@@ -163,6 +164,26 @@ TEST_F(SideScenesTest, BoxRoomSaysWhatABoxCostsAndWhenItOpened) {
   EXPECT_EQ(held(), "2");
   press(1);
   EXPECT_EQ(label(1), "NEED 3 MORE");
+}
+
+// After the last level the player sees what the lap earned, and NEXT LAP starts the campaign over
+// from the first level, where a relaunch would start too.
+TEST_F(SideScenesTest, TheCampaignEndsWithTheTotalsThenTheNextLap) {
+  engine::PlayerPrefs::SetInt("NumberOfCoins", 316);
+  engine::PlayerPrefs::SetInt("NumberOfLevel", 10);
+  engine::PlayerPrefs::SetInt("NumberOfMysKeys", 8);
+  auto text = [&](const std::string& path) { return world().FindGameObject(path)->GetComponent<engine::Text>()->text; };
+  Open("flow_campaign_complete");
+  EXPECT_EQ(text("Screen/Lap"), "LAP 1 COMPLETE");
+  EXPECT_EQ(text("Screen/Totals/Coins/Value"), "316");
+  EXPECT_EQ(text("Screen/Totals/Levels/Value"), "10");
+  EXPECT_EQ(text("Screen/Totals/Birds/Value"), "1");
+  EXPECT_EQ(text("Screen/Totals/Keys/Value"), "8");
+  Press("Screen/NextLap");
+  EXPECT_EQ(ActiveIndex(), 1);
+  EXPECT_EQ(Vantor::StorageModule::GetValue<int>("NewLevelId", 1), 1);
+  Open("flow_campaign_complete");
+  EXPECT_EQ(text("Screen/Lap"), "LAP 2 COMPLETE");
 }
 
 }  // namespace
