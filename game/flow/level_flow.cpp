@@ -63,7 +63,12 @@ void LevelLoad::Awake() {
 void LevelLoad::Start() {
   const bool restarted = restartedScene == ActiveBuildIndex();
   restartedScene = -1;
-  if (restarted) StartLvl();
+  if (!restarted) return;
+  // What PLAY does, with whatever else the level binds to it (a level timer), as if pressed.
+  for (engine::Button* button : gameObject().GetComponentsInChildren<engine::Button>())
+    for (const engine::PersistentCall& call : button->onClick.calls)
+      if (call.target.get() == this && call.method == "StartLvl") return button->onClick.Invoke();
+  StartLvl();
 }
 
 void LevelLoad::StartLvl() {

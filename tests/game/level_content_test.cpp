@@ -17,6 +17,7 @@
 #include "engine/physics/physics.h"
 #include "engine/ui/ui.h"
 #include "fixture.h"
+#include "game/flow/hud_effects.h"
 #include "game/flow/level_flow.h"
 #include "game/flow/reward_videos.h"
 #include "game/gameplay/field_of_view_attack.h"
@@ -312,6 +313,10 @@ TEST_P(LevelMover, RetryAndReviveNeedNoSecondPlay) {
     const auto* movement = dynamic_cast<const Behaviour*>(ComponentNamed(At("Hero/Bird"), GetParam().component));
     ASSERT_NE(movement, nullptr);
     EXPECT_TRUE(movement->enabled());
+    // What else the level binds to PLAY runs too (level 4's countdown).
+    if (auto* timer = FindObjectOfType<hushwing::flow::Timers>()) {
+      EXPECT_EQ(timer->Duration, 40);
+    }
   }
   // A level opened any other way starts behind its panel again.
   world().OpenScene(index);
