@@ -31,11 +31,11 @@ SceneKind KindOfActiveScene() {
   return SceneKind::Other;
 }
 
-// The hero is steering while a movement component takes the stick and the stick is held.
-bool HeroSteering() {
+// The hero is steering while one of its movement components takes the stick and the stick is held.
+bool HeroSteering(const std::vector<engine::Ref<gameplay::HeroMovement>>& movers) {
   if (glm::length(engine::Gamepad::current().leftStick()) < 0.1f) return false;
-  for (const gameplay::HeroMovement* m : engine::FindObjectsOfType<gameplay::HeroMovement>())
-    if (m->isActiveAndEnabled()) return true;
+  for (const engine::Ref<gameplay::HeroMovement>& m : movers)
+    if (const gameplay::HeroMovement* movement = m.get(); movement && movement->isActiveAndEnabled()) return true;
   return false;
 }
 
@@ -147,6 +147,9 @@ void PlayRecorder::AfterFrame() {
   if (!visit.classified) {
     visit.kind = KindOfActiveScene();
     visit.classified = true;
+    // Found once a visit, so the frames after it look at the stick without a search.
+    movers_.clear();
+    for (gameplay::HeroMovement* m : engine::FindObjectsOfType<gameplay::HeroMovement>(true)) movers_.push_back(m);
   }
   for (const Gain& gain : frameGains_) {
     if (gain.amount < 0) {
@@ -158,7 +161,7 @@ void PlayRecorder::AfterFrame() {
   }
   frameGains_.clear();
   frameEvents_.clear();
-  steering_ = HeroSteering();
+  steering_ = HeroSteering(movers_);
 }
 
 std::vector<std::string> BudgetProblems(const PlayRecord& record, const Budgets& budgets) {

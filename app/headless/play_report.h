@@ -12,7 +12,12 @@
 #include <thread>
 #include <vector>
 
+#include "engine/core/object.h"
 #include "platform/recording.h"
+
+namespace hushwing::gameplay {
+class HeroMovement;
+}
 
 namespace hushwing::app {
 
@@ -75,10 +80,11 @@ class PlayRecorder {
   int sceneHandle_ = -1;
   long wallet_ = 0;
   bool walletKnown_ = false;
-  size_t walletVisit_ = 0;                // the visit at the last look at the wallet
-  bool steering_ = false;                 // at the end of the last frame
-  std::vector<Gain> frameGains_;          // this frame's wallet changes, by visit
-  std::vector<std::string> frameEvents_;  // and the names of its analytics events
+  size_t walletVisit_ = 0;                                   // the visit at the last look at the wallet
+  bool steering_ = false;                                    // at the end of the last frame
+  std::vector<engine::Ref<gameplay::HeroMovement>> movers_;  // the visit's movement components
+  std::vector<Gain> frameGains_;                             // this frame's wallet changes, by visit
+  std::vector<std::string> frameEvents_;                     // and the names of its analytics events
 };
 
 // The limits every shipped script is held to, as docs/architecture.md gives them.
