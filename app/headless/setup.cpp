@@ -21,7 +21,7 @@ platform::EventsWriter::Tap eventsTap;
 
 // Installs the simulated device (profile, deployment settings, events output) on the engine's
 // real time, so a headless run on the virtual clock repeats exactly.
-bool SetUpServices(const Options& o, std::string& error) {
+bool SetUpServices(const Options& o, int launch, std::string& error) {
   try {
     const std::string profilePath = o.profile.empty() ? engine::Content::PathOf("profiles/default.json") : o.profile;
     platform::Device& device = platform::Device::Install(platform::LoadDeviceProfile(profilePath),
@@ -29,9 +29,13 @@ bool SetUpServices(const Options& o, std::string& error) {
     device.SetDeployment(platform::LoadDeploymentSettings(engine::Content::PathOf("settings/deployment.json")));
     device.events().SetTap(eventsTap);
     device.remoteConfig().SetStoragePath(engine::Application::persistentDataPath() + "/remote_config.json");
-    if (!o.eventsOut.empty() && !device.events().Open(o.eventsOut, &error)) {
-      error = "cannot write events to '" + o.eventsOut + "': " + error;
-      return false;
+    if (!o.eventsOut.empty()) {
+      using Mode = platform::EventsWriter::Mode;
+      if (!device.events().Open(o.eventsOut, &error, launch == 1 ? Mode::Truncate : Mode::Append)) {
+        error = "cannot write events to '" + o.eventsOut + "': " + error;
+        return false;
+      }
+      device.events().Write("app", "launch", {{"launch", launch}}, platform::RecordKind::Launch);
     }
   } catch (const std::exception& e) {
     error = e.what();
