@@ -14,8 +14,25 @@ namespace engine {
 void Canvas::Register(TypeBuilder<Canvas>& type) {
   type.Field("sortingOrder", &Canvas::sortingOrder)
       .Field("referenceResolution", &Canvas::referenceResolution)
-      .Field("matchWidthOrHeight", &Canvas::matchWidthOrHeight);
+      .Field("matchWidthOrHeight", &Canvas::matchWidthOrHeight)
+      .Field("screenMatchMode", &Canvas::screenMatchMode);
 }
+
+namespace {
+constexpr const char* kMatchModeNames[] = {"match-width-or-height", "expand", "shrink"};
+}  // namespace
+
+void FieldTraits<ScreenMatchMode>::Read(const nlohmann::json& j, ScreenMatchMode& v, ReadContext& ctx) {
+  if (j.is_string())
+    for (int i = 0; i < 3; ++i)
+      if (j.get<std::string>() == kMatchModeNames[i]) {
+        v = ScreenMatchMode(i);
+        return;
+      }
+  ctx.Fail("expected a screen match mode (\"match-width-or-height\", \"expand\" or \"shrink\"), found " + j.dump());
+}
+
+nlohmann::json FieldTraits<ScreenMatchMode>::Write(ScreenMatchMode v) { return kMatchModeNames[int(v)]; }
 void InputReceiver::Register(TypeBuilder<InputReceiver>&) {}
 void RectTransform::Register(TypeBuilder<RectTransform>& type) {
   type.Field("anchorMin", &RectTransform::anchorMin)
