@@ -1,6 +1,6 @@
 // Readers of outside input at 1, 4 and 16 MB (up to each file reader's size cap): the time per
-// megabyte must stay flat. Each file is many small objects, the shape that once made every reader
-// quadratic, and is read the way the game reads it.
+// megabyte must stay flat. Each JSON file is many small objects, the shape that once made every
+// reader quadratic, and is read the way the game reads it; texts are many short lines or items.
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
@@ -12,6 +12,7 @@
 #include <memory>
 #include <string>
 
+#include "app/headless/script.h"
 #include "engine/core/content.h"
 #include "engine/core/log.h"
 #include "engine/core/prefs.h"
@@ -187,5 +188,20 @@ void BM_ReadRemoteIntList(benchmark::State& state) {
   Report(state, bytes);
 }
 BENCHMARK(BM_ReadRemoteIntList)->Arg(1)->Arg(4)->Arg(16)->Unit(benchmark::kMillisecond);
+
+// A script's text as the runner reads it: one timed step a line.
+void BM_ReadScript(benchmark::State& state) {
+  const size_t bytes = size_t(state.range(0)) * kMegabyte;
+  std::string text;
+  for (size_t i = 0; text.size() < bytes; ++i) text += "stick 0 1 at " + std::to_string(i / 100) + " s\n";
+  for (auto _ : state) {
+    hushwing::app::Script script;
+    std::string error;
+    if (!hushwing::app::ParseScript(text, "bench.txt", script, error)) state.SkipWithError(error.c_str());
+    benchmark::DoNotOptimize(script.steps.size());
+  }
+  Report(state, bytes);
+}
+BENCHMARK(BM_ReadScript)->Arg(1)->Arg(4)->Arg(16)->Unit(benchmark::kMillisecond);
 
 }  // namespace
