@@ -482,9 +482,11 @@ std::vector<std::string> Content::FilesIn(const std::string& folder, const std::
   // Named by where they sit in the folder, as the game opens them: a symlinked file keeps the name
   // of its link, wherever it leads.
   for (auto it = fs::recursive_directory_iterator(start, ec); !ec && it != fs::recursive_directory_iterator();
-       it.increment(ec))
-    if (it->is_regular_file(ec) && it->path().extension() == extension)
+       it.increment(ec)) {
+    std::error_code dangling;  // a link to nowhere is no file, and the listing goes on
+    if (it->is_regular_file(dangling) && it->path().extension() == extension)
       files.push_back((fs::path(folder) / it->path().lexically_relative(start)).generic_string());
+  }
   std::sort(files.begin(), files.end());
   return files;
 }

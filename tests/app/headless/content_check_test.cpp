@@ -123,6 +123,7 @@ TEST_F(ContentCheckTest, ASymlinkedSceneIsCheckedByItsNameInTheFolder) {
   fs::rename(root + "/scenes/startup.json", elsewhere + "/startup.json");
   fs::create_symlink(elsewhere + "/startup.json", root + "/scenes/startup.json");
   EXPECT_EQ(CheckContent(), std::vector<std::string>{});
+  fs::create_symlink(elsewhere + "/nothing.json", root + "/scenes/dangling.json");
   std::ofstream(elsewhere + "/broken.json") << R"({"objects": 3})";
   fs::create_symlink(elsewhere + "/broken.json", root + "/scenes/linked.json");
   EXPECT_EQ(CheckContent(), std::vector<std::string>{"scenes/linked.json: a scene needs an \"objects\" array"});
