@@ -9,6 +9,7 @@
 #include "engine/physics/physics.h"
 #include "engine/render/render.h"
 #include "fixture.h"
+#include "game/flow/level_flow.h"
 
 using namespace engine;
 using namespace hushwing::desktop;
@@ -116,6 +117,18 @@ TEST_F(DesktopModelsTest, NoDrawnBoxesShareAPlane) {
             << World::Get().buildList()[size_t(i)] << ": " << a.name << " and " << b.name << " share a top";
       }
   }
+}
+
+// Every kind of exit, bonus exits included, shows as the exit: a level whose way out is not
+// drawn cannot be finished by sight.
+TEST_F(DesktopModelsTest, EveryKindOfExitIsDrawnAsTheExit) {
+  GameObject& regular = GameObject::Create("Exit");
+  regular.AddComponent<hushwing::flow::Sw_Next>();
+  GameObject& counting = GameObject::Create("BonusExit");
+  counting.AddComponent<hushwing::flow::BonusLvl_Exit>();
+  GameObject& plain = GameObject::Create("PlainBonusExit");
+  plain.AddComponent<hushwing::flow::Sw_nextBonus>();
+  for (GameObject* exit : {&regular, &counting, &plain}) EXPECT_NE(LookFor(*exit), nullptr) << exit->name();
 }
 
 }  // namespace
