@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <deque>
 #include <filesystem>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -46,7 +47,7 @@ nlohmann::ordered_json EventValueJson(const EventValue& value);
 nlohmann::ordered_json EventParamsJson(const EventParams& params);
 
 // What a line of the events output records.
-enum class RecordKind { Event, UserProperty, Consent, Connectivity, Device };
+enum class RecordKind { Event, UserProperty, Consent, Connectivity, Device, Launch };
 std::string_view RecordKindName(RecordKind kind);  // "event", "user_property", "consent", ...
 
 // Writes one JSON object per line: {"service", "kind", "name", "params", "virtual_time", "time"}.
@@ -64,16 +65,27 @@ class EventsWriter {
   EventsWriter(const EventsWriter&) = delete;
   EventsWriter& operator=(const EventsWriter&) = delete;
 
-  // Truncates or creates the file. Returns false, with `error` describing why, when it can't.
-  bool Open(const std::filesystem::path& path, std::string* error = nullptr);
+  // Truncate starts the file afresh (a new run); Append goes on after what is there (a relaunch
+  // within a run, the same device going on).
+  enum class Mode { Truncate, Append };
+  // Creates the file or opens it as `mode` says. Returns false, with `error` describing why, when
+  // it can't.
+  bool Open(const std::filesystem::path& path, std::string* error = nullptr, Mode mode = Mode::Truncate);
   void Close();
   bool isOpen() const;
 
   void Write(std::string_view service, std::string_view name, const nlohmann::ordered_json& params,
              RecordKind kind = RecordKind::Event);
 
+  // Sees every line as it is written, file open or not, on the writing thread and under the
+  // writer's lock (so it must not write itself): the headless runner's reports measure a run by it.
+  using Tap = std::function<void(std::string_view service, RecordKind kind, std::string_view name,
+                                 const nlohmann::ordered_json& params)>;
+  void SetTap(Tap tap);
+
  private:
   const Clock* now_ = nullptr;
+  Tap tap_;
   mutable std::mutex mutex_;
   std::FILE* file_ = nullptr;
   std::string path_;

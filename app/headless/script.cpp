@@ -4,10 +4,10 @@
 #include <cctype>
 #include <charconv>
 #include <cmath>
-#include <fstream>
 #include <memory>
 #include <sstream>
 
+#include "engine/core/atomic_file.h"
 #include "engine/core/json_error.h"
 #include "engine/core/number_text.h"
 #include "engine/core/log.h"
@@ -87,6 +87,16 @@ int SceneOf(const ScriptStep& step) {
   return index;
 }
 
+// A scene a step opens, or -1 (with the failure noted): a build index past the list would only
+// log an error and leave the run going on as though it had opened.
+int SceneToOpen(const ScriptStep& step) {
+  const int index = SceneOf(step);
+  const size_t scenes = engine::World::Get().buildList().size();
+  if (index < 0 || size_t(index) < scenes) return index;
+  Fail(step, engine::Format("no scene {0} in the build list, which has {1}", index, scenes));
+  return -1;
+}
+
 bool ParseFill(const std::string& text, double& out) { return ParseDouble(text, out) && out >= 0 && out <= 1; }
 
 // The device steps: "network none", "pings unanswered", "fetch Failure Throttled", "fill rewarded 0.5".
@@ -125,6 +135,7 @@ void RunCheat(const ScriptStep& step) {
   engine::GameObject& holder = engine::GameObject::Create("ScriptCheat");
   if (step.path == "coins") holder.AddComponent<flow::CheatCoin>().cheatingCoin();
   if (step.path == "level") {
+    if (SceneToOpen(step) < 0) return engine::Destroy(holder);
     auto& cheat = holder.AddComponent<flow::LevelCheat>();
     cheat.iLeveltoLoad = step.value;
     cheat.CheatScene();
@@ -137,9 +148,15 @@ void RunStep(const ScriptStep& step) {
   using Kind = ScriptStep::Kind;
   switch (step.kind) {
     case Kind::Press: {
+      // A try press that a player could not make is skipped, with a line in the log.
+      const auto fail = [&step](const std::string& what) {
+        if (!step.ifPossible) return Fail(step, what);
+        Debug::Log(
+            engine::Format("script: try press {0} at {1} s: {2}, skipped", step.path, engine::Time::time(), what));
+      };
       engine::GameObject* object = engine::World::Get().FindGameObject(step.path);
       engine::Button* button = object ? object->GetComponent<engine::Button>() : nullptr;
-      if (!button || !button->clickable()) return Fail(step, "no clickable button at '" + step.path + "'");
+      if (!button || !button->clickable()) return fail("no clickable button at '" + step.path + "'");
       // A tap at the button's centre on a portrait phone screen must reach it: a prompt or panel in
       // front of it takes the tap, as it would a player's.
       {
@@ -149,8 +166,8 @@ void RunStep(const ScriptStep& step) {
           const engine::Button* reached = layout.ButtonAt(at->rect.centre());
           if (reached != button) {
             const engine::UiElement* front = layout.HitTest(at->rect.centre());
-            return Fail(step, "the button at '" + step.path + "' is covered by '" +
-                                  (front ? front->object->name() : std::string("nothing")) + "'");
+            return fail("the button at '" + step.path + "' is covered by '" +
+                        (front ? front->object->name() : std::string("nothing")) + "'");
           }
         }
       }
@@ -159,7 +176,7 @@ void RunStep(const ScriptStep& step) {
       return;
     }
     case Kind::Scene: {
-      const int index = SceneOf(step);
+      const int index = SceneToOpen(step);
       if (index < 0) return;
       Debug::Log(engine::Format("script: scene {0} at {1} s", index, engine::Time::time()));
       engine::SceneManager::LoadScene(index);
@@ -243,9 +260,10 @@ bool ParseScript(const std::string& text, const std::string& fileName, Script& s
       return fail("a step ends with 'at SECONDS s', e.g. 'press Panel/Continue at 12.5 s'");
     const std::string& verb = words[0];
     const std::string what = words.size() > 1 ? words[1] : std::string();
-    if (verb == "press" && words.size() == 2) {
+    if ((verb == "press" && words.size() == 2) || (verb == "try" && what == "press" && words.size() == 3)) {
       step.kind = Kind::Press;
-      step.path = words[1];
+      step.ifPossible = verb == "try";
+      step.path = words.back();
     } else if (verb == "stick" && words.size() == 3) {
       double x = 0, y = 0;
       if (!ParseDouble(words[1], x) || !ParseDouble(words[2], y) || std::abs(x) > 1 || std::abs(y) > 1)
@@ -287,9 +305,10 @@ bool ParseScript(const std::string& text, const std::string& fileName, Script& s
       if (!level && !((step.path == "coins" || step.path == "progress") && words.size() == 2))
         return fail("cheats are: cheat coins, cheat level N, cheat progress");
     } else {
-      return fail("unknown step '" + engine::EscapeBytes(line) +
-                  "'; steps are: stick X Y, press PATH, scene N, expect ..., network, pings, fetch, fill, "
-                  "cheat, quit");
+      return fail(
+          "unknown step '" + engine::EscapeBytes(line) +
+          "'; steps are: stick X Y, press PATH, try press PATH, scene N, expect ..., network, pings, fetch, fill, "
+          "cheat, quit");
     }
     script.steps.push_back(std::move(step));
   }
@@ -298,14 +317,15 @@ bool ParseScript(const std::string& text, const std::string& fileName, Script& s
 }
 
 bool LoadScript(const std::string& path, Script& script, std::string& error) {
-  std::ifstream in(path);
-  if (!in) {
-    error = "cannot read script '" + path + "'";
-    return false;
+  std::string text, problem;
+  switch (engine::ReadWholeFile(path, text, problem, kMaxScriptBytes)) {
+    case engine::ReadStatus::Ok: return ParseScript(text, path, script, error);
+    case engine::ReadStatus::Missing: problem = "does not exist"; break;
+    case engine::ReadStatus::Unreadable:
+    case engine::ReadStatus::Failed: break;
   }
-  std::stringstream text;
-  text << in.rdbuf();
-  return ParseScript(text.str(), path, script, error);
+  error = "cannot read script '" + path + "': it " + problem;
+  return false;
 }
 
 namespace {

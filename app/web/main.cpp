@@ -64,7 +64,7 @@ int main(int argc, char** argv) {
     ReportFinished(2, line.error.c_str());
     return 2;
   }
-  engine::SetFileChangedHook(&CopyToBrowser);
+  engine::SetFileReplacedListener(CopyToBrowser);
   scriptPath = line.options->script;
   std::string error;
   int status = 0;

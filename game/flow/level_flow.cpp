@@ -6,6 +6,7 @@
 #include "engine/core/world.h"
 #include "game/flow/coins.h"
 #include "game/flow/counters.h"
+#include "game/flow/keys.h"
 #include "game/flow/milestones.h"
 #include "game/flow/rate_us.h"
 #include "game/flow/services_access.h"
@@ -17,7 +18,11 @@ using engine::PlayerPrefs;
 using engine::SceneManager;
 
 namespace {
+// The build index a retry or revive reloads, until that scene's start panel has begun play.
+int restartedScene = -1;
+
 const bool kReset = engine::ResetWithWorld([] {
+  restartedScene = -1;
   Sw_Next::levelNumber = 0;
   Sw_Next::randomFinCoin = 0;
   Sw_nextBonus::randomFinCoin = 0;
@@ -37,15 +42,33 @@ void CountLevelForMilestones() {
   if (auto* milestones = engine::FindObjectOfType<LevelNameController>()) milestones->TrySendEvents(level);
 }
 
+void StoreLevelGoneOnTo(int buildIndex) { SetStoredInt("NewLevelId", buildIndex); }
+
 int ActiveBuildIndex() { return SceneManager::GetActiveScene().buildIndex; }
 
 void LoadSavedOrFirst(int buildIndex) { SceneManager::LoadScene(buildIndex == 0 ? 1 : buildIndex); }
+
+void RestartActiveScene() {
+  restartedScene = ActiveBuildIndex();
+  SceneManager::LoadScene(restartedScene);
+}
 
 // ---- Level start
 
 void LevelLoad::Awake() {
   SendPair("level_started");
   SendLevelEvent("level_started", onlevel);
+}
+
+void LevelLoad::Start() {
+  const bool restarted = restartedScene == ActiveBuildIndex();
+  restartedScene = -1;
+  if (!restarted) return;
+  // What PLAY does, with whatever else the level binds to it (a level timer), as if pressed.
+  for (engine::Button* button : gameObject().GetComponentsInChildren<engine::Button>())
+    for (const engine::PersistentCall& call : button->onClick.calls)
+      if (call.target.get() == this && call.method == "StartLvl") return button->onClick.Invoke();
+  StartLvl();
 }
 
 void LevelLoad::StartLvl() {
@@ -92,7 +115,7 @@ void Sw_Next::Update() {
 }
 
 void Sw_Next::Reached() {
-  if (sound) sound->Play();
+  if (sound) sound->PlayDetached();  // the exit's own source goes with it at the end of this frame
   if (auto* rateUs = engine::FindObjectOfType<RateUsInvoker>()) rateUs->TryToShow(levelNumber);
   levelNumber = SaturatingAdd(levelNumber, 1);
   PlayerPrefs::SetInt("NumberOfLevel", levelNumber);
@@ -152,19 +175,19 @@ void Next_scene::Next() {
   SendLevelEvent("level_victory", victoryLevel);
   if (!flag) {
     flag = true;
-    SetStoredInt("NewLevelId", SaturatingAdd(GetStoredInt("NewLevelId", 1), 1));
+    StoreLevelGoneOnTo(iLeveltoLoad);
   }
 }
 
 void Retry::restartCurrentScene() {
-  SceneManager::LoadScene(ActiveBuildIndex());
+  RestartActiveScene();
   inters();
 }
 
 void Retry::inters() { ShowInter(); }
 
 void RetryKey::retryKey() {
-  SceneManager::LoadScene(ActiveBuildIndex());
+  RestartActiveScene();
   CoinManager::numberOfMKeys = SaturatingSub(CoinManager::numberOfMKeys, 1);
   PlayerPrefs::SetInt("NumberOfMysKeys", CoinManager::numberOfMKeys);
   inters();
@@ -204,6 +227,50 @@ void chestback::Update() {
     sceneToContinue = PlayerPrefs::GetInt(kSavedSceneKey, 0);
     LoadSavedOrFirst(sceneToContinue);
   }
+}
+
+// ---- Victory stars, the stop between levels, the end of the campaign
+
+int VictoryStars::Count(bool coinsLeft, bool keyLeft) { return 1 + (coinsLeft ? 0 : 1) + (keyLeft ? 0 : 1); }
+
+const char* VictoryStars::Hint(bool coinsLeft, bool keyLeft) {
+  if (coinsLeft && keyLeft) return "Take every coin and the key for 3 stars";
+  if (coinsLeft) return "Take every coin for 3 stars";
+  if (keyLeft) return "Find the key for 3 stars";
+  return "Perfect run!";
+}
+
+void VictoryStars::OnEnable() {
+  const bool coinsLeft = engine::FindObjectOfType<Coin>() != nullptr;
+  const bool keyLeft = engine::FindObjectOfType<MysKey>() != nullptr;
+  const int count = Count(coinsLeft, keyLeft);
+  for (size_t i = 0; i < stars.size(); ++i)
+    if (stars[i]) stars[i]->color = int(i) < count ? lit : unlit;
+  if (hint) hint->text = Hint(coinsLeft, keyLeft);
+}
+
+void ContinueCampaign::Continue() { SceneManager::LoadScene(ResumeBuildIndex()); }
+
+namespace {
+constexpr const char* kLapKey = "CampaignLap";
+}
+
+void CampaignComplete::Awake() {
+  auto show = [](const engine::Ref<engine::Text>& text, std::string value) {
+    if (text) text->text = std::move(value);
+  };
+  show(lapText, "LAP " + engine::ToString(PlayerPrefs::GetInt(kLapKey, 1)) + " COMPLETE");
+  show(coinsText, engine::ToString(PlayerPrefs::GetInt(kNumberOfCoinsKey, 0)));
+  show(levelsText, engine::ToString(PlayerPrefs::GetInt("NumberOfLevel", 0)));
+  // The starter bird and every one bought.
+  show(birdsText, engine::ToString(SaturatingAdd(GetStoredInt("Chick", 0), 1)));
+  show(keysText, engine::ToString(PlayerPrefs::GetInt("NumberOfMysKeys", 0)));
+}
+
+void CampaignComplete::NextLap() {
+  PlayerPrefs::SetInt(kLapKey, SaturatingAdd(PlayerPrefs::GetInt(kLapKey, 1), 1));
+  SceneManager::LoadScene(1);
+  StoreLevelGoneOnTo(1);
 }
 
 void Sw_Inter::Update() {
@@ -281,6 +348,21 @@ HUSHWING_COMPONENT(chestback) {
       .Field("timeElasped", &chestback::timeElasped)
       .Field("sceneToContinue", &chestback::sceneToContinue)
       .Field("backtoscene", &chestback::backtoscene);
+}
+HUSHWING_COMPONENT(VictoryStars) {
+  type.Field("stars", &VictoryStars::stars)
+      .Field("hint", &VictoryStars::hint)
+      .Field("lit", &VictoryStars::lit)
+      .Field("unlit", &VictoryStars::unlit);
+}
+HUSHWING_COMPONENT(ContinueCampaign) { type.Method("Continue", &ContinueCampaign::Continue); }
+HUSHWING_COMPONENT(CampaignComplete) {
+  type.Field("lapText", &CampaignComplete::lapText)
+      .Field("coinsText", &CampaignComplete::coinsText)
+      .Field("levelsText", &CampaignComplete::levelsText)
+      .Field("birdsText", &CampaignComplete::birdsText)
+      .Field("keysText", &CampaignComplete::keysText)
+      .Method("NextLap", &CampaignComplete::NextLap);
 }
 HUSHWING_COMPONENT(Sw_Inter) {
   type.Field("delayBefore", &Sw_Inter::delayBefore).Field("timeElasped", &Sw_Inter::timeElasped);

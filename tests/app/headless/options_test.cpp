@@ -33,12 +33,10 @@ TEST(CommandLine, OptionsSetTheirFields) {
                                        "e",
                                        "--script",
                                        "s",
-                                       "--screenshot",
-                                       "shot.png",
-                                       "--window",
-                                       "360x640",
                                        "--start-time",
-                                       "2024-02-29T23:59:59"});
+                                       "2024-02-29T23:59:59",
+                                       "--report",
+                                       "economy"});
   ASSERT_TRUE(line.options) << line.error;
   const Options& o = *line.options;
   EXPECT_TRUE(o.headless);
@@ -49,9 +47,16 @@ TEST(CommandLine, OptionsSetTheirFields) {
   EXPECT_EQ(o.seed, 42u);
   EXPECT_EQ(o.fps, 30.0);
   EXPECT_EQ(o.dataDir + o.contentDir + o.logFile + o.profile + o.eventsOut + o.script, "dclpes");
-  EXPECT_EQ(o.screenshot, "shot.png");
-  EXPECT_EQ(o.windowWidth * 10000 + o.windowHeight, 3600640);
   EXPECT_EQ(o.startTime, Vantor::FromCivil({2024, 2, 29, 23, 59, 59}));
+  EXPECT_EQ(o.report, "economy");
+}
+
+TEST(CommandLine, WindowOptionsSetTheirFields) {
+  CommandLine line = ParseCommandLine({"--screenshot", "shot.png", "--window", "360x640", "--virtual-clock"});
+  ASSERT_TRUE(line.options) << line.error;
+  EXPECT_EQ(line.options->screenshot, "shot.png");
+  EXPECT_EQ(line.options->windowWidth * 10000 + line.options->windowHeight, 3600640);
+  EXPECT_TRUE(line.options->virtualClock);
 }
 
 TEST(CommandLine, SceneTakesABuildIndexOrAScenePath) {
@@ -89,7 +94,7 @@ TEST(CommandLine, HelpAsksForTheUsageText) {
     EXPECT_EQ(line.error, "");
     for (const char* option :
          {"--headless", "--frames", "--seconds", "--scene", "--data-dir", "--content", "--log-file", "--seed", "--fps",
-          "--profile", "--events-out", "--script", "--screenshot", "--window", "--check", "--start-time"})
+          "--profile", "--events-out", "--script", "--screenshot", "--window", "--check", "--start-time", "--report"})
       EXPECT_NE(line.help.find(option), std::string::npos) << option;
   }
 }
@@ -119,8 +124,11 @@ TEST(CommandLine, BadArgumentsAreRefusedWithTheirReason) {
       {{"--scene", "level"}, "--scene wants a build index or a scene path, not 'level'"},
       {{"--seed", "-5"}, "--seed wants a non-negative whole number, not '-5'"},
       {{"--seed", "99999999999"}, "--seed wants a non-negative whole number, not '99999999999'"},
+      {{"--report", "coins"}, "--report wants budgets or economy, not 'coins'"},
       {{"--bogus"}, "unknown argument '--bogus'"},
       {{"--headless", "stray"}, "unknown argument 'stray'"},
+      {{"--screenshot", "shot.png", "--headless"}, "--screenshot needs a window; it cannot apply with --headless"},
+      {{"--headless", "--window", "360x640"}, "--window needs a window; it cannot apply with --headless"},
       {{"--start-time", "2025-02-29T00:00:00"},
        "--start-time wants a UTC date and time such as 2025-01-31T09:00:00, not '2025-02-29T00:00:00'"},
       {{"--start-time", "2025-01-31 09:00:00"},
