@@ -40,34 +40,43 @@ if ((${#missing[@]})); then
   apt_get install -y -q "${missing[@]}"
 fi
 
+# The unpacked tree of a Debian source package already fetched ("libsdl2-2.26.5+dfsg", never
+# "libsdl2-mixer-..." for libsdl2).
+unpacked() { find "$third/src" -maxdepth 1 -mindepth 1 -type d -name "$1-[0-9]*" | head -n1; }
+sources=(bullet libsdl2 libsdl2-mixer imgui)
+need_sources=0
+for src in "${sources[@]}"; do [[ -n $(unpacked "$src") ]] || need_sources=1; done
+
 # Source packages need a deb-src line for the archive the machine already uses: one is derived
 # from the deb lines when none is there (the same URIs, suites and keys).
 have_deb_src() {
   grep -rqsE '^(Types:.*deb-src|deb-src )' /etc/apt/sources.list /etc/apt/sources.list.d/ 2>/dev/null
 }
-if ! have_deb_src; then
-  list=/etc/apt/sources.list.d/hushwing-deb-src.sources
-  echo "web_setup: adding source lines in $list"
-  if [[ -f /etc/apt/sources.list.d/debian.sources ]]; then
-    sed -n '/^Types:/s/.*/Types: deb-src/p; /^Types:/!p' /etc/apt/sources.list.d/debian.sources |
-      "${sudo_cmd[@]}" tee "$list" >/dev/null
-  else
-    grep -hE '^deb ' /etc/apt/sources.list | sed 's/^deb /deb-src /' |
-      "${sudo_cmd[@]}" tee "${list%.sources}.list" >/dev/null
+if ((need_sources)); then
+  if ! have_deb_src; then
+    list=/etc/apt/sources.list.d/hushwing-deb-src.sources
+    echo "web_setup: adding source lines in $list"
+    if [[ -f /etc/apt/sources.list.d/debian.sources ]]; then
+      sed -n '/^Types:/s/.*/Types: deb-src/p; /^Types:/!p' /etc/apt/sources.list.d/debian.sources |
+        "${sudo_cmd[@]}" tee "$list" >/dev/null
+    else
+      grep -hE '^deb ' /etc/apt/sources.list | sed 's/^deb /deb-src /' |
+        "${sudo_cmd[@]}" tee "${list%.sources}.list" >/dev/null
+    fi
+    updated=0
   fi
-  updated=0
+  ((updated)) || apt_get update -q || echo "web_setup: apt-get update failed; trying the lists there are" >&2
 fi
-((updated)) || { have_deb_src && apt_get update -q; } || true
 
 # fetch SOURCE_PACKAGE: the unpacked source tree of a Debian source package, fetched once. Called
 # as $(fetch ...), so a failure prints nothing and the caller stops.
 fetch() {
   local dir
-  dir=$(find "$third/src" -maxdepth 1 -mindepth 1 -type d -name "$1-*" | head -n1)
+  dir=$(unpacked "$1")
   if [[ -z $dir ]]; then
     (cd "$third/src" && apt-get source -q "$1" >"$third/src/$1.log" 2>&1) ||
       { cat "$third/src/$1.log" >&2; echo "web_setup: apt-get source $1 failed" >&2; exit 1; }
-    dir=$(find "$third/src" -maxdepth 1 -mindepth 1 -type d -name "$1-*" | head -n1)
+    dir=$(unpacked "$1")
   fi
   echo "$dir"
 }
