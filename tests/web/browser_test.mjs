@@ -67,6 +67,59 @@ describe('the web build', () => {
     await ctx.close();
   });
 
+  test('says so, and starts nothing, where WebGL 2 is missing', async () => {
+    const ctx = await browser.createBrowserContext();
+    const page = await ctx.newPage();
+    await page.evaluateOnNewDocument(() => {
+      const getContext = HTMLCanvasElement.prototype.getContext;
+      HTMLCanvasElement.prototype.getContext = function (type, ...rest) {
+        return type === 'webgl2' ? null : getContext.call(this, type, ...rest);
+      };
+    });
+    await page.goto(base);
+    const shown = await page.evaluate(() => ({
+      state: window.hushwing.state,
+      text: document.getElementById('message').hidden ? '' : document.getElementById('message-text').textContent,
+      started: typeof window.Module !== 'undefined',
+    }));
+    assert.equal(shown.state, 'no-webgl2');
+    assert.match(shown.text, /needs WebGL 2/);
+    assert.equal(shown.started, false);
+    await ctx.close();
+  });
+
+  test('sound held back by the browser starts at the first key', async () => {
+    // Headless chromium lets sound start unasked, whatever the autoplay policy; a user's browser
+    // holds it suspended until a gesture, which is what the page is made for.
+    const { page, ctx } = await openPage('');
+    await page.waitForFunction(() => window.Module?.SDL2?.audioContext && window.hushwing.state === 'running',
+                               { timeout: 60000 });
+    await page.evaluate(() => Module.SDL2.audioContext.suspend());
+    assert.equal(await page.evaluate(() => Module.SDL2.audioContext.state), 'suspended');
+    await page.keyboard.press('ArrowUp');
+    await page.waitForFunction(() => Module.SDL2.audioContext.state === 'running', { timeout: 10000 });
+    await ctx.close();
+  });
+
+  test('a damaged stored file is set aside, and that is kept too', async () => {
+    const ctx = await browser.createBrowserContext();
+    const { page } = await openPage('', { context: ctx });
+    await page.waitForFunction(() => window.hushwing.state === 'running' && window.hushwing.syncs > 0,
+                               { timeout: 60000, polling: 250 });
+    await page.evaluate(() => new Promise((done) => {
+      FS.writeFile('/data/prefs.json', '{ "NumberOfCoins": ');
+      FS.syncfs(false, done);
+    }));
+    await page.goto(base);
+    await page.waitForFunction(() => window.hushwing.state === 'running' &&
+                                     FS.readdir('/data').includes('prefs.json.corrupt-1'), { timeout: 60000, polling: 250 });
+    await page.waitForFunction(() => window.hushwing.syncs > 0, { timeout: 10000 });
+    await page.goto(base);  // the set-aside copy reached IndexedDB as well
+    await page.waitForFunction(() => window.hushwing.state === 'running', { timeout: 60000, polling: 250 });
+    assert.ok(await page.evaluate(() => FS.readdir('/data').includes('prefs.json.corrupt-1')));
+    await ctx.close();
+  });
+
   const solutions = readdirSync(join(source, 'content/scripts')).filter((f) => /^level_\d+_solution\.txt$/.test(f));
   for (const file of solutions) {
     const name = file.replace('.txt', '');
