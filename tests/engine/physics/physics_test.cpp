@@ -369,7 +369,18 @@ class RayIndexTest : public PhysicsTest {
 
 TEST_F(RayIndexTest, StillCollidersAnswerAlikeOnceTheySettle) {
   BuildField();
-  const std::vector<RayProbe> probes = RandomProbes(4000);
+  std::vector<RayProbe> probes = RandomProbes(4000);
+  // The index walks a grid seen from above: rays from far outside it, straight up and down, and
+  // along its axes, where a ray runs on a line of cells or stays in one.
+  std::mt19937 rng(11);
+  std::uniform_real_distribution<float> u(-1.0f, 1.0f);
+  for (int i = 0; i < 600; ++i) {
+    const glm::vec3 far(40 * u(rng), 1 + u(rng), 40 * u(rng));
+    const glm::vec3 axes[] = {{1, 0, 0}, {-1, 0, 0}, {0, 0, 1}, {0, 0, -1}, {0, 1, 0}, {0, -1, 0}};
+    probes.push_back({far, -far + glm::vec3(3 * u(rng), 0, 3 * u(rng)), 80.0f, kAllLayers, QueryTriggerInteraction::UseGlobal});
+    probes.push_back({glm::vec3(12 * u(rng), 1, 12 * u(rng)), axes[i % 6], 30.0f, 1 << kWall,
+                      QueryTriggerInteraction::UseGlobal});
+  }
   std::vector<RayAnswer> fresh;  // every collider new: tested one by one
   for (const RayProbe& p : probes) fresh.push_back(Cast(p));
   world().RunFrames(60);  // still long enough to be indexed
