@@ -2,8 +2,8 @@
 #include <string>
 #include <vector>
 
-#include "app/content_check.h"
-#include "app/runner.h"
+#include "app/headless/content_check.h"
+#include "app/headless/runner.h"
 #include "engine/core/content.h"
 
 namespace hushwing::app {

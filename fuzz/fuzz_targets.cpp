@@ -12,7 +12,7 @@
 #include <utility>
 #include <vector>
 
-#include "app/script.h"
+#include "app/headless/script.h"
 #include "engine/core/content.h"
 #include "engine/core/log.h"
 #include "engine/core/prefs.h"

@@ -19,13 +19,13 @@
 #include <backends/imgui_impl_sdl.h>
 #include <imgui.h>
 
-#include "app/desktop_ads.h"
-#include "app/desktop_draw.h"
-#include "app/desktop_overlay.h"
-#include "app/desktop_ui.h"
-#include "app/desktop_view.h"
-#include "app/options.h"
-#include "app/runner.h"
+#include "app/headless/options.h"
+#include "app/headless/runner.h"
+#include "app/renderer/ads.h"
+#include "app/renderer/draw.h"
+#include "app/renderer/overlay.h"
+#include "app/renderer/ui.h"
+#include "app/renderer/view.h"
 #include "engine/core/log.h"
 #include "engine/core/world.h"
 #include "game/shared_keys.h"

@@ -1,10 +1,12 @@
 // Layer arrows point one way: app -> game -> services -> platform -> engine. Reads every quoted
 // include of the sources and the tests and fails on any that points up. The include roots of the
 // build refuse most of these already; this test also names the file and line, and covers the test
-// helpers, which sit on the shared tests/ root.
+// helpers, which sit on the shared tests/ root. Within app/, the rooms (folders) include one
+// another only along the arrows listed in kRooms.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <filesystem>
 #include <fstream>
@@ -26,6 +28,18 @@ struct Exception {
 };
 constexpr std::array<Exception, 1> kExceptions = {{
     {"game/flow/reminder.cpp", "platform/local_notifications.h"},
+}};
+
+// app/'s rooms and the other rooms each may include (docs/architecture.md, "Rooms of app/").
+struct Room {
+  std::string_view name;
+  std::array<std::string_view, 2> sees;
+};
+constexpr std::array<Room, 4> kRooms = {{
+    {"headless", {}},
+    {"renderer", {}},
+    {"desktop", {"renderer", "headless"}},
+    {"web", {"renderer", "headless"}},
 }};
 
 std::optional<int> RankOf(std::string_view layer) {
@@ -96,6 +110,23 @@ class Tree {
   std::map<std::string, int> ranks_;
 };
 
+// The room of a file under app/ or tests/app/; none for app/'s own top (main.cpp) and other files.
+std::optional<std::string> RoomOf(std::string rel) {
+  if (rel.starts_with("tests/")) rel = rel.substr(6);
+  if (!rel.starts_with("app/")) return std::nullopt;
+  rel = rel.substr(4);
+  const size_t slash = rel.find('/');
+  if (slash == std::string::npos) return std::nullopt;
+  return rel.substr(0, slash);
+}
+
+bool RoomSees(const std::string& from, const std::string& to) {
+  if (from == to) return true;
+  for (const Room& room : kRooms)
+    if (room.name == from) return std::find(room.sees.begin(), room.sees.end(), to) != room.sees.end();
+  return false;  // a room not listed sees no other
+}
+
 bool IsSource(const fs::path& p) { return p.extension() == ".h" || p.extension() == ".cpp"; }
 
 bool Excepted(const std::string& file, const std::string& include) {
@@ -118,6 +149,14 @@ std::vector<std::string> UpwardIncludes(Tree& tree) {
       for (const Include& inc : QuotedIncludes(entry.path())) {
         const std::optional<fs::path> target = tree.Resolve(entry.path(), inc.target);
         const std::optional<int> rank = target ? tree.RankOfFile(*target) : RankOf(FirstFolder(inc.target));
+        const std::optional<std::string> room = RoomOf(rel);
+        const std::optional<std::string> targetRoom =
+            RoomOf(target ? fs::relative(*target, tree.root()).generic_string() : inc.target);
+        if (room && targetRoom && !RoomSees(*room, *targetRoom)) {
+          faults.push_back(rel + ":" + std::to_string(inc.line) + " (room " + *room + ") includes " + inc.target +
+                           " (room " + *targetRoom + ")");
+          continue;
+        }
         if (!own || !rank || *rank <= *own || Excepted(rel, inc.target)) continue;
         faults.push_back(rel + ":" + std::to_string(inc.line) + " (" + std::string(kLayers[*own]) + ") includes " +
                          inc.target + " (" + std::string(kLayers[*rank]) + ")");
@@ -150,6 +189,28 @@ TEST(LayerArrows, AnUpwardIncludeIsFound) {
   ASSERT_EQ(faults.size(), 2u);
   EXPECT_EQ(faults[0].rfind("engine/core/world.cpp:2 (engine) includes game/level.h (game)", 0), 0u) << faults[0];
   EXPECT_EQ(faults[1].rfind("tests/engine/world_test.cpp:1 (engine) includes fixture.h (game)", 0), 0u) << faults[1];
+  fs::remove_all(root);
+}
+
+TEST(LayerArrows, AnIncludeAcrossRoomsFollowsTheirArrows) {
+  const fs::path root = fs::temp_directory_path() / ("hushwing_room_arrows_" + std::to_string(getpid()));
+  fs::remove_all(root);
+  for (const char* folder : {"app/renderer", "app/desktop", "app/headless", "tests/app/headless"})
+    fs::create_directories(root / folder);
+  std::ofstream(root / "app/desktop/window.h") << "#pragma once\n";
+  std::ofstream(root / "app/headless/runner.h") << "#pragma once\n";
+  std::ofstream(root / "app/renderer/view.h") << "#pragma once\n";
+  std::ofstream(root / "app/renderer/draw.cpp") << "#include \"view.h\"\n#include \"app/desktop/window.h\"\n";
+  std::ofstream(root / "app/desktop/player.cpp")
+      << "#include \"app/renderer/view.h\"\n#include \"app/headless/runner.h\"\n";
+  std::ofstream(root / "app/main.cpp") << "#include \"app/desktop/window.h\"\n";
+  std::ofstream(root / "tests/app/headless/runner_test.cpp") << "#include \"app/renderer/view.h\"\n";
+  Tree tree(root);
+  const std::vector<std::string> faults = UpwardIncludes(tree);
+  ASSERT_EQ(faults.size(), 2u);
+  EXPECT_EQ(faults[0], "app/renderer/draw.cpp:2 (room renderer) includes app/desktop/window.h (room desktop)");
+  EXPECT_EQ(faults[1],
+            "tests/app/headless/runner_test.cpp:1 (room headless) includes app/renderer/view.h (room renderer)");
   fs::remove_all(root);
 }
 

@@ -1,0 +1,143 @@
+#include "app/headless/content_check.h"
+
+#include <algorithm>
+#include <exception>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <set>
+
+#include <nlohmann/json.hpp>
+
+#include "app/headless/script.h"
+#include "engine/core/content.h"
+#include "engine/input/input_actions.h"
+#include "platform/deployment_settings.h"
+#include "platform/device_profile.h"
+
+namespace hushwing::app {
+namespace {
+
+namespace fs = std::filesystem;
+using engine::Content;
+
+// The files below `folder` (relative to the root) with `extension`, sorted, as root-relative paths.
+std::vector<std::string> FilesIn(const std::string& folder, const std::string& extension) {
+  std::vector<std::string> files;
+  std::error_code ec;
+  const fs::path root(Content::root());
+  if (!fs::is_directory(root / folder, ec)) return files;
+  for (auto it = fs::recursive_directory_iterator(root / folder, ec); !ec && it != fs::recursive_directory_iterator();
+       it.increment(ec))
+    if (it->is_regular_file(ec) && it->path().extension() == extension)
+      files.push_back(fs::relative(it->path(), root).generic_string());
+  std::sort(files.begin(), files.end());
+  return files;
+}
+
+// Runs one reader; its failure becomes a problem line that names the file unless the reader did.
+void Try(std::vector<std::string>& problems, const std::string& file, const std::function<void()>& read) {
+  try {
+    read();
+  } catch (const std::exception& e) {
+    // One shape for every line, "FILE: what", the file relative to the content folder.
+    std::string what = e.what();
+    const std::string full = Content::PathOf(file);
+    if (what.starts_with(full)) what = file + what.substr(full.size());
+    problems.push_back(what.starts_with(file + ":") ? what : file + ": " + what);
+  }
+}
+
+struct BuildLists {
+  std::vector<std::string> scenes, development;
+};
+
+BuildLists CheckBuildList(std::vector<std::string>& problems) {
+  BuildLists lists;
+  Try(problems, "build.json", [&] {
+    Content::ReadLayerNames();  // masks in scenes may name layers
+    lists.scenes = Content::ReadBuildList();
+    if (lists.scenes.empty()) throw engine::ContentError("build.json: the build list names no scene");
+  });
+  Try(problems, "build.json", [&] {
+    std::ifstream in(Content::PathOf("build.json"));
+    const nlohmann::json build = nlohmann::json::parse(in);
+    if (!build.contains("development")) return;
+    const nlohmann::json& dev = build["development"];
+    if (!dev.is_array()) throw engine::ContentError("build.json: \"development\" is not a list of scene paths");
+    for (const nlohmann::json& scene : dev) {
+      if (!scene.is_string()) throw engine::ContentError("build.json: \"development\" holds a non-text entry");
+      lists.development.push_back(scene.get<std::string>());
+    }
+  });
+  std::set<std::string> seen;
+  for (const std::string& scene : lists.scenes) {
+    if (!seen.insert(scene).second) problems.push_back("build.json: scene '" + scene + "' is listed twice");
+  }
+  for (const std::string& scene : lists.development)
+    if (seen.count(scene)) problems.push_back("build.json: scene '" + scene + "' is both shipped and development");
+  for (const auto* list : {&lists.scenes, &lists.development})
+    for (const std::string& scene : *list)
+      if (!fs::is_regular_file(Content::PathOf(scene)))
+        problems.push_back("build.json: scene '" + scene + "' does not exist");
+  return lists;
+}
+
+// Where a script starts and which scenes it opens must be scenes of this build.
+void CheckScript(std::vector<std::string>& problems, const std::string& file, const BuildLists& lists) {
+  Script script;
+  std::string error;
+  if (!LoadScript(Content::PathOf(file), script, error)) {
+    // The reader names the file by the path it was given; report it relative to the root.
+    const std::string full = Content::PathOf(file);
+    if (error.starts_with(full)) error = file + error.substr(full.size());
+    problems.push_back(error);
+    return;
+  }
+  const int count = int(lists.scenes.size());
+  if (script.startScene && *script.startScene >= count)
+    problems.push_back(file + ": the start scene " + std::to_string(*script.startScene) + " is not in the build list");
+  if (!script.startScenePath.empty() && !fs::is_regular_file(Content::PathOf(script.startScenePath)))
+    problems.push_back(file + ": the start scene '" + script.startScenePath + "' does not exist");
+  // Scenes by name, as the world looks them up: a listed scene's file name or path, or the scene
+  // file the script starts in (appended to the list for its run).
+  std::vector<std::string> known = lists.scenes;
+  if (!script.startScenePath.empty()) known.push_back(script.startScenePath);
+  const auto named = [&](const std::string& name) {
+    return std::any_of(known.begin(), known.end(),
+                       [&](const std::string& path) { return path == name || fs::path(path).stem() == name; });
+  };
+  if (!script.startSceneName.empty() && !named(script.startSceneName))
+    problems.push_back(file + ": the start scene '" + script.startSceneName + "' is not in the build list");
+  // A script that starts in a scene file by path may open the index that file is given.
+  const int indices = count + (script.startScenePath.empty() ? 0 : 1);
+  for (const ScriptStep& step : script.steps) {
+    if (step.kind != ScriptStep::Kind::Scene && step.kind != ScriptStep::Kind::ExpectScene) continue;
+    const std::string where = file + ":" + std::to_string(step.line) + ": ";
+    if (!step.scene.empty() && !named(step.scene))
+      problems.push_back(where + "no scene '" + step.scene + "' in the build list");
+    else if (step.scene.empty() && step.value >= indices)
+      problems.push_back(where + "build index " + std::to_string(step.value) + " is not in the build list");
+  }
+}
+
+}  // namespace
+
+std::vector<std::string> CheckContent() {
+  std::vector<std::string> problems;
+  const BuildLists lists = CheckBuildList(problems);
+  for (const char* folder : {"prefabs", "scenes"})
+    for (const std::string& file : FilesIn(folder, ".json")) Try(problems, file, [&] { Content::Validate(file); });
+  for (const std::string& file : FilesIn("input", ".json"))
+    Try(problems, file, [&] { engine::InputActionAsset::Load(file); });
+  for (const std::string& file : FilesIn("profiles", ".json"))
+    Try(problems, file, [&] { platform::LoadDeviceProfile(Content::PathOf(file)); });
+  // The file as shipped: deployment values from the environment are not the folder's.
+  const platform::EnvironmentLookup noEnvironment = [](const char*) { return std::optional<std::string>(); };
+  for (const std::string& file : FilesIn("settings", ".json"))
+    Try(problems, file, [&] { platform::LoadDeploymentSettings(Content::PathOf(file), noEnvironment); });
+  for (const std::string& file : FilesIn("scripts", ".txt")) CheckScript(problems, file, lists);
+  return problems;
+}
+
+}  // namespace hushwing::app

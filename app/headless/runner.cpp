@@ -1,0 +1,162 @@
+#include "app/headless/runner.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+
+#include "app/headless/script.h"
+#include "app/headless/setup.h"
+#include "engine/core/content.h"
+#include "engine/core/log.h"
+#include "engine/core/mathf.h"
+#include "engine/core/prefs.h"
+#include "engine/core/world.h"
+
+namespace hushwing::app {
+
+namespace {
+
+std::string DefaultDataDir() {
+  if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg) return std::string(xdg) + "/hushwing";
+  if (const char* home = std::getenv("HOME"); home && *home) return std::string(home) + "/.local/share/hushwing";
+  return ".hushwing";
+}
+
+// The seeded random source and the scene loader, as every start of a run sets them up.
+bool SeedAndInstallContent(const Options& o, std::string& error) {
+  engine::Random::InitState(o.seed);
+  try {
+    engine::Content::InstallSceneLoader();
+  } catch (const std::exception& e) {
+    error = e.what();
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool Boot(const Options& o, std::string& error) {
+  using namespace engine;
+  std::error_code ec;
+  // Checked first, so that a mistyped folder touches nothing.
+  if (std::error_code missing; !o.contentDir.empty() && !std::filesystem::is_directory(o.contentDir, missing)) {
+    error = "--content: no content folder at '" + o.contentDir + "'";
+    return false;
+  }
+  std::string dataDir = o.dataDir.empty() ? DefaultDataDir() : o.dataDir;
+  std::filesystem::create_directories(dataDir, ec);
+  if (ec || !std::filesystem::is_directory(dataDir)) {
+    error = "cannot use data directory '" + dataDir + "': " + (ec ? ec.message() : "not a directory");
+    return false;
+  }
+  Application::set_persistentDataPath(dataDir);
+  PlayerPrefs::Open(dataDir + "/prefs.json");
+  if (!o.logFile.empty()) {
+    auto sink = std::make_shared<FileSink>(o.logFile);
+    if (!sink->ok()) {
+      error = "cannot open log file '" + o.logFile + "'";
+      return false;
+    }
+    Debug::AddSink(sink);
+  }
+  if (!o.contentDir.empty()) Content::set_root(o.contentDir);
+  if (!SeedAndInstallContent(o, error)) return false;
+  Script script;
+  if (!o.script.empty() && !LoadScript(o.script, script, error)) return false;
+  int scene = o.scene.value_or(script.startScene.value_or(0));
+  if (!o.scene && o.scenePath.empty() && !script.startSceneName.empty()) {
+    scene = World::Get().BuildIndexOf(script.startSceneName);
+    if (scene < 0) {
+      error = o.script + ": no scene '" + script.startSceneName + "' in the build list";
+      return false;
+    }
+  }
+  std::string scenePath = o.scenePath;
+  if (!o.scene && scenePath.empty()) scenePath = script.startScenePath;
+  if (!scenePath.empty()) {
+    // Development scenes are kept out of the shipping list; opened by path they are appended to it
+    // for this run, so their own restart and exit buttons have a build index to use.
+    if (!std::filesystem::is_regular_file(Content::PathOf(scenePath))) {
+      error = "scene " + scenePath + ": no such scene file in " + Content::root();
+      return false;
+    }
+    scene = World::Get().AddToBuildList(scenePath);
+  }
+  if (scene >= int(World::Get().buildList().size())) {
+    error = "scene " + std::to_string(scene) + " is not in the build list";
+    return false;
+  }
+  if (!SetUpServices(o, error)) return false;
+  if (!o.script.empty()) InstallScript(std::move(script));
+  World::Get().OpenScene(scene);
+  // The launch's resume, after the first frame has run the start-up scene's set-up: the session
+  // clock closes the last run's session and counts the day, as on a return from the background.
+  World::Get().RaiseResumeAfterNextFrame();
+  if (!World::Get().sceneLoadError().empty()) {
+    error = World::Get().sceneLoadError();
+    return false;
+  }
+  return true;
+}
+
+bool Relaunch(const Options& o, std::unique_ptr<engine::Clock> clock, std::string& error) {
+  using namespace engine;
+  Script rest;
+  if (!TakeRelaunch(rest)) return true;
+  Debug::Log("relaunch: the game closes and starts again from start-up");
+  Shutdown();
+  PlayerPrefs::Unload();
+  World::Reset(std::move(clock));
+  PlayerPrefs::Open(Application::persistentDataPath() + "/prefs.json");
+  if (!SeedAndInstallContent(o, error)) return false;
+  if (!SetUpServices(o, error)) return false;
+  InstallRelaunched(std::move(rest));
+  World::Get().OpenScene(0);
+  return true;
+}
+
+void Shutdown() {
+  engine::World::Get().RaiseQuit();
+  engine::PlayerPrefs::Save();
+  TearDownServices();
+}
+
+int RunHeadless(const Options& o) {
+  using namespace engine;
+  World::Reset(std::make_unique<VirtualClock>(1.0 / o.fps));
+  std::string error;
+  if (!Boot(o, error)) {
+    std::fprintf(stderr, "hushwing: %s\n", error.c_str());
+    return 1;
+  }
+  long frame = 0;
+  // A scene that fails to load ends the run: nothing after it would be the game. A relaunch makes a
+  // new world, so the loop asks for the current one each time.
+  while (!World::Get().quitRequested() && ScriptFailure().empty() && World::Get().sceneLoadError().empty()) {
+    if (o.frames && frame >= *o.frames) break;
+    if (o.seconds && Time::unscaledTime() + 1e-9 >= *o.seconds) break;
+    World::Get().Frame();
+    ++frame;
+    if (RelaunchPending() && !Relaunch(o, std::make_unique<VirtualClock>(1.0 / o.fps), error)) {
+      std::fprintf(stderr, "hushwing: relaunch: %s\n", error.c_str());
+      return 1;
+    }
+  }
+  Debug::Log(Format("headless run ended after {0} frames, {1} s of game time, in scene '{2}'", frame, Time::time(),
+                    SceneManager::GetActiveScene().name));
+  const std::string sceneError = World::Get().sceneLoadError();
+  if (!o.script.empty()) FinishScript();
+  Shutdown();
+  if (!sceneError.empty()) {
+    std::fprintf(stderr, "hushwing: %s\n", sceneError.c_str());
+    return 1;
+  }
+  if (!ScriptFailure().empty()) {
+    std::fprintf(stderr, "hushwing: %s: %s\n", o.script.c_str(), ScriptFailure().c_str());
+    return 1;
+  }
+  return 0;
+}
+
+}  // namespace hushwing::app

@@ -1,0 +1,67 @@
+// The desktop player's view maths: the follow camera and world-to-screen. Header only and free
+// of SDL and OpenGL, so tests can include it.
+#pragma once
+
+#include <algorithm>
+#include <cmath>
+#include <optional>
+
+#include <glm/glm.hpp>
+#include <glm/gtc/matrix_transform.hpp>
+
+namespace hushwing::desktop {
+
+// Looks down at `target` from behind (from -z), tilted `pitchDegrees` above the horizon. The view is
+// left-handed like the game's world: +x runs right on screen and +z runs up the screen.
+struct Camera {
+  glm::vec3 target{0.0f};
+  float distance = 16.0f;
+  float pitchDegrees = 58.0f;
+  float fovDegrees = 50.0f;
+
+  glm::vec3 eye() const {
+    const float p = glm::radians(pitchDegrees);
+    return target + distance * glm::vec3(0.0f, std::sin(p), -std::cos(p));
+  }
+  glm::mat4 view() const { return glm::lookAtLH(eye(), target, glm::vec3(0.0f, 1.0f, 0.0f)); }
+  glm::mat4 projection(float aspect) const {
+    const float farPlane = std::max(200.0f, distance * 8.0f);
+    return glm::perspectiveLH_NO(glm::radians(fovDegrees), std::max(aspect, 0.01f), 0.1f, farPlane);
+  }
+};
+
+// Moves `current` towards `goal` by the same fraction per second whatever the frame rate.
+inline glm::vec3 Follow(glm::vec3 current, glm::vec3 goal, float deltaSeconds, float stiffness = 6.0f) {
+  const float keep = std::exp(-stiffness * std::max(deltaSeconds, 0.0f));
+  return goal + (current - goal) * keep;
+}
+
+// The default window: a portrait phone (9:16) that fills most of the display's height, at most 800
+// pixels tall so it stays a window on a large screen.
+inline glm::ivec2 PhoneWindowSize(int usableDisplayHeight) {
+  const int height = usableDisplayHeight > 0 ? std::clamp(usableDisplayHeight * 9 / 10, 320, 800) : 800;
+  return {height * 9 / 16, height};
+}
+
+// The follow camera's distance that shows `width` metres across at the hero, whatever the window's
+// shape: a portrait phone sees the level's width, not a sliver of it.
+inline float FollowDistance(float aspect, float fovDegrees, float width = 14.0f) {
+  const float halfWide = std::atan(std::tan(glm::radians(fovDegrees) * 0.5f) * std::max(aspect, 0.01f));
+  return std::clamp(0.5f * width / std::tan(halfWide), 10.0f, 40.0f);
+}
+
+// A distance that keeps a sphere of `radius` in view, with a floor so a lone object is not huge.
+inline float DistanceToFit(float radius, float fovDegrees, float minimum = 8.0f) {
+  const float half = glm::radians(fovDegrees) * 0.5f;
+  return std::max(minimum, radius / std::sin(half) * 1.1f);
+}
+
+// Pixel coordinates (origin top left, y down) of a world point; none when it is behind the camera.
+inline std::optional<glm::vec2> WorldToScreen(glm::vec3 world, const glm::mat4& viewProjection, glm::vec2 viewport) {
+  const glm::vec4 clip = viewProjection * glm::vec4(world, 1.0f);
+  if (clip.w <= 1e-5f) return std::nullopt;
+  const glm::vec2 ndc = glm::vec2(clip) / clip.w;
+  return glm::vec2((ndc.x * 0.5f + 0.5f) * viewport.x, (0.5f - ndc.y * 0.5f) * viewport.y);
+}
+
+}  // namespace hushwing::desktop

@@ -1,0 +1,45 @@
+// Which model the window draws for the hero prefab's parts as the level's triggers change it.
+#include "app/renderer/models.h"
+#include "engine/core/content.h"
+#include "engine/media/animator.h"
+#include "fixture.h"
+
+using namespace engine;
+using namespace hushwing::desktop;
+
+namespace {
+
+class DesktopModelsTest : public hushwing::testing::WorldTest {
+ protected:
+  void SetUp() override {
+    WorldTest::SetUp();
+    Content::InstallSceneLoader();
+  }
+};
+
+// After the disguise video the bird's models are off and the plant shows: the window must draw
+// the plant (with its shadow) and no bird, and the bird again once caught.
+TEST_F(DesktopModelsTest, TheDisguisedHeroShowsAsThePlantAlone) {
+  GameObject& hero = Instantiate(Content::Prefab("prefabs/hero.json"));
+  world().Frame();
+  GameObject& bird = hero.transform().Find("Bird")->gameObject();
+  GameObject& plant = hero.transform().Find("Bird/Plant")->gameObject();
+  const Look* birdLook = LookFor(bird);
+  ASSERT_NE(birdLook, nullptr);
+  EXPECT_GT(ShadowRadius(*birdLook, bird), 0.0f);
+
+  hero.GetComponent<Animator>()->SetTrigger("plantEnable");
+  world().RunFrames(2);
+  ASSERT_TRUE(plant.activeInHierarchy());
+  const Look* plantLook = LookFor(plant);
+  ASSERT_NE(plantLook, nullptr);
+  EXPECT_TRUE(CastsShadow(*plantLook));
+  EXPECT_EQ(ShadowRadius(*birdLook, bird), 0.0f);  // the bird is not drawn either
+
+  hero.GetComponent<Animator>()->SetTrigger("Death");
+  world().RunFrames(2);
+  EXPECT_FALSE(plant.activeInHierarchy());
+  EXPECT_GT(ShadowRadius(*birdLook, bird), 0.0f);
+}
+
+}  // namespace

@@ -1,0 +1,78 @@
+// The desktop player's camera maths and window size.
+#include <string>
+#include <vector>
+
+#include "app/renderer/view.h"
+#include "fixture.h"
+
+using namespace engine;
+using namespace hushwing::desktop;
+
+namespace {
+
+constexpr glm::vec2 kViewport(1280.0f, 720.0f);
+
+glm::mat4 ViewProjection(const Camera& c) { return c.projection(kViewport.x / kViewport.y) * c.view(); }
+
+TEST(DesktopCamera, ScreenDirectionsMatchTheWorld) {
+  Camera camera;
+  camera.target = {3.0f, 0.0f, -2.0f};
+  const glm::mat4 vp = ViewProjection(camera);
+  const auto centre = WorldToScreen(camera.target, vp, kViewport);
+  const auto right = WorldToScreen(camera.target + glm::vec3(1, 0, 0), vp, kViewport);
+  const auto ahead = WorldToScreen(camera.target + glm::vec3(0, 0, 1), vp, kViewport);
+  const auto above = WorldToScreen(camera.target + glm::vec3(0, 1, 0), vp, kViewport);
+  ASSERT_TRUE(centre && right && ahead && above);
+  EXPECT_NEAR(centre->x, kViewport.x / 2, 0.5f);
+  EXPECT_NEAR(centre->y, kViewport.y / 2, 0.5f);
+  // The game's world is left-handed: +x is to the right, +z away from the camera (up the screen).
+  EXPECT_GT(right->x, centre->x + 10.0f);
+  EXPECT_NEAR(right->y, centre->y, 1.0f);
+  EXPECT_LT(ahead->y, centre->y - 10.0f);
+  EXPECT_NEAR(ahead->x, centre->x, 1.0f);
+  EXPECT_LT(above->y, centre->y);
+}
+
+TEST(DesktopCamera, PointsBehindTheCameraHaveNoScreenPosition) {
+  Camera camera;
+  const glm::vec3 behind = camera.eye() + (camera.eye() - camera.target);
+  EXPECT_FALSE(WorldToScreen(behind, ViewProjection(camera), kViewport));
+}
+
+TEST(DesktopCamera, FitDistanceKeepsTheSceneInView) {
+  for (float radius : {0.0f, 3.0f, 25.0f, 120.0f}) {
+    SCOPED_TRACE(radius);
+    Camera camera;
+    camera.distance = DistanceToFit(radius, camera.fovDegrees);
+    EXPECT_GE(camera.distance, 8.0f);
+    const glm::mat4 vp = ViewProjection(camera);
+    for (glm::vec3 edge :
+         {glm::vec3(radius, 0, 0), glm::vec3(-radius, 0, 0), glm::vec3(0, 0, radius), glm::vec3(0, 0, -radius)}) {
+      const auto at = WorldToScreen(edge, vp, kViewport);
+      ASSERT_TRUE(at);
+      EXPECT_TRUE(at->x >= 0 && at->x <= kViewport.x && at->y >= 0 && at->y <= kViewport.y) << at->x << ", " << at->y;
+    }
+  }
+}
+
+TEST(DesktopCamera, FollowDoesNotDependOnTheFrameRate) {
+  const glm::vec3 from(0.0f), goal(10.0f, 0.0f, 4.0f);
+  const glm::vec3 once = Follow(from, goal, 0.1f);
+  const glm::vec3 twice = Follow(Follow(from, goal, 0.05f), goal, 0.05f);
+  EXPECT_NEAR(glm::distance(once, twice), 0.0f, 1e-4f);
+  EXPECT_EQ(Follow(from, goal, 0.0f), from);
+  EXPECT_EQ(Follow(from, goal, -1.0f), from);  // a clock that steps back does not overshoot
+  EXPECT_NEAR(glm::distance(Follow(from, goal, 10.0f), goal), 0.0f, 1e-3f);
+}
+
+TEST(DesktopWindow, DefaultIsAPortraitPhone) {
+  for (int display : {0, 300, 768, 1080, 2160}) {
+    SCOPED_TRACE(display);
+    const glm::ivec2 size = PhoneWindowSize(display);
+    EXPECT_LT(size.x, size.y);
+    EXPECT_NEAR(float(size.x) / float(size.y), 9.0f / 16.0f, 0.01f);
+    if (display > 0) { EXPECT_LE(size.y, std::max(display, 320)); }
+  }
+}
+
+}  // namespace
