@@ -143,6 +143,7 @@ void RayIndex::BuildGrid() {
       for (int x = c.x0; x <= c.x1; ++x) items[fill[size_t(z) * size_t(columns) + size_t(x)]++] = i;
   }
   gridLo_ = lo;
+  gridHi_ = lo + glm::vec2(float(columns), float(rows)) * cell;
   cell_ = cell;
   perCell_ = 1.0f / cell;
   columns_ = columns;
@@ -223,18 +224,19 @@ bool RayLeaf(const RayIndex::Leaf& leaf, const RayQuery& ray, float maxT, float&
                                                      RayBest& hit) const {
   const Leaf& leaf = leaves_[i];
   if (!(leaf.layerBit & ray.layerMask) || (leaf.trigger && !ray.hitTriggers)) return;
-  if (slab.Enter(leaf.lo, leaf.hi, hit.best) == INFINITY) return;
   float t;
   glm::vec3 normal;
   bool met;
-  if (leaf.box) {
-    // RayLeaf's test, inlined; a level ray against an upright box needs two slabs.
-    const glm::vec3 local = BoxFrameOf(leaf.axes, ray.origin - leaf.center);
-    met = level && leaf.axes[1].x == 0.0f && leaf.axes[1].z == 0.0f
-              ? RayUprightBoxFrom(local, leaf.axes, leaf.half, ray.direction, hit.best, t, normal)
-              : RayOrientedBoxFrom(local, leaf.axes, leaf.half, ray.direction, hit.best, t, normal);
+  // RayLeaf's test, inlined. A level ray against an upright box needs two slabs, no more than
+  // its bounds would: the exact test goes first.
+  if (leaf.box && level && leaf.axes[1].x == 0.0f && leaf.axes[1].z == 0.0f) {
+    met = RayUprightBoxFrom(BoxFrameOf(leaf.axes, ray.origin - leaf.center), leaf.axes, leaf.half, ray.direction,
+                            hit.best, t, normal);
   } else {
-    met = RayBody(*leaf.body, ray, hit.best, t, normal);
+    if (slab.Enter(leaf.lo, leaf.hi, hit.best) == INFINITY) return;
+    met = leaf.box ? RayOrientedBoxFrom(BoxFrameOf(leaf.axes, ray.origin - leaf.center), leaf.axes, leaf.half,
+                                        ray.direction, hit.best, t, normal)
+                   : RayBody(*leaf.body, ray, hit.best, t, normal);
   }
   if (met) hit.best = t, hit.normal = normal, hit.body = leaf.body;
 }
@@ -256,18 +258,20 @@ void RayIndex::CastGrid(const RayQuery& ray, const RaySlab& slab, RayBest& hit) 
   for (uint32_t i : wide_) TestLeaf(i, ray, slab, level, hit);
   // Where the ray, seen from above, is over the grid: [enter, leave].
   const glm::vec2 o(ray.origin.x, ray.origin.z), d(ray.direction.x, ray.direction.z);
-  const glm::vec2 hi = gridLo_ + glm::vec2(float(columns_), float(rows_)) * cell_;
-  float enter = 0.0f, leave = hit.best;
-  for (int a = 0; a < 2; ++a) {
-    if (d[a] == 0.0f) {
-      if (o[a] < gridLo_[a] || o[a] > hi[a]) return;
-      continue;
+  float enter = 0.0f;
+  if (!(o.x >= gridLo_.x && o.x <= gridHi_.x && o.y >= gridLo_.y && o.y <= gridHi_.y)) {
+    float leave = hit.best;
+    for (int a = 0; a < 2; ++a) {
+      if (d[a] == 0.0f) {
+        if (o[a] < gridLo_[a] || o[a] > gridHi_[a]) return;
+        continue;
+      }
+      float t1 = (gridLo_[a] - o[a]) / d[a], t2 = (gridHi_[a] - o[a]) / d[a];
+      if (t1 > t2) std::swap(t1, t2);
+      enter = std::max(enter, t1), leave = std::min(leave, t2);
     }
-    float t1 = (gridLo_[a] - o[a]) / d[a], t2 = (hi[a] - o[a]) / d[a];
-    if (t1 > t2) std::swap(t1, t2);
-    enter = std::max(enter, t1), leave = std::min(leave, t2);
+    if (!(enter <= leave)) return;
   }
-  if (!(enter <= leave)) return;
   const glm::vec2 at = o + d * enter;
   int x = std::clamp(int((at.x - gridLo_.x) * perCell_), 0, columns_ - 1);
   int z = std::clamp(int((at.y - gridLo_.y) * perCell_), 0, rows_ - 1);
@@ -280,7 +284,8 @@ void RayIndex::CastGrid(const RayQuery& ray, const RaySlab& slab, RayBest& hit) 
   float crossX = nextX, crossZ = nextZ, cellEnter = enter;
   // A cell that starts beyond the hit holds nothing nearer; the slack covers the rounding of
   // the crossings, which the hair round each leaf's cells allows for.
-  auto beyond = [&](float t) { return t > hit.best * (1.0f + 1e-5f) + 1e-5f * cell_; };
+  const float slack = 1e-5f * cell_;
+  auto beyond = [&](float t) { return t > hit.best * (1.0f + 1e-5f) + slack; };
   while (!beyond(cellEnter)) {
     const size_t c = size_t(z) * size_t(columns_) + size_t(x);
     for (uint32_t k = cellStart_[c]; k < cellStart_[c + 1]; ++k) {

@@ -99,7 +99,7 @@ class RayIndex {
   // bodies near its path. Leaves wider than many cells (a floor) are tested by every ray.
   void BuildGrid();
   void CastGrid(const RayQuery& ray, const RaySlab& slab, RayBest& hit) const;
-  glm::vec2 gridLo_{0.0f};
+  glm::vec2 gridLo_{0.0f}, gridHi_{0.0f};
   float cell_ = 0.0f, perCell_ = 0.0f;  // a cell's side and its inverse
   int columns_ = 0, rows_ = 0;          // cells along x and along z; 0 for no grid
   std::vector<uint32_t> cellStart_;     // cell c holds cellLeaves_[cellStart_[c] .. cellStart_[c + 1]]
