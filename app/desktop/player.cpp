@@ -1,4 +1,4 @@
-// The desktop player: an SDL2 window with an OpenGL 2.1 context and Dear ImGui, running the world
+// The desktop player: an SDL2 window with an OpenGL ES 3.0 context and Dear ImGui, running the world
 // on the wall clock and drawing it from the render step of every frame.
 #include <bitset>
 #include <cfloat>
@@ -13,8 +13,6 @@
 #include <vector>
 
 #include <SDL2/SDL.h>
-#include <SDL2/SDL_opengl.h>
-#include <backends/imgui_impl_opengl2.h>
 #include <backends/imgui_impl_sdl.h>
 #include <imgui.h>
 #include <stb_image_write.h>
@@ -24,6 +22,7 @@
 #include "app/headless/script.h"
 #include "app/renderer/ads.h"
 #include "app/renderer/draw.h"
+#include "app/renderer/gpu.h"
 #include "app/renderer/hud.h"
 #include "app/renderer/overlay.h"
 #include "app/renderer/ui.h"
@@ -42,19 +41,12 @@ using namespace hushwing::desktop;
 
 // The pixels of the frame just drawn (the back buffer, before the swap), written as a PNG.
 bool WriteScreenshot(const std::string& path, glm::ivec2 size, std::string& error) {
-  if (size.x <= 0 || size.y <= 0) {
+  std::vector<unsigned char> pixels;
+  if (!ReadFrame(size, pixels)) {
     error = "the window has no area to capture";
     return false;
   }
-  const size_t row = size_t(size.x) * 3;
-  std::vector<unsigned char> pixels(row * size_t(size.y)), flipped(pixels.size());
-  glPixelStorei(GL_PACK_ALIGNMENT, 1);
-  glReadBuffer(GL_BACK);
-  glReadPixels(0, 0, size.x, size.y, GL_RGB, GL_UNSIGNED_BYTE, pixels.data());
-  for (int y = 0; y < size.y; ++y)
-    std::copy_n(pixels.begin() + std::ptrdiff_t(row * size_t(y)), row,
-                flipped.begin() + std::ptrdiff_t(row * size_t(size.y - 1 - y)));
-  if (!stbi_write_png(path.c_str(), size.x, size.y, 3, flipped.data(), int(row))) {
+  if (!stbi_write_png(path.c_str(), size.x, size.y, 3, pixels.data(), size.x * 3)) {
     error = "cannot write screenshot '" + path + "'";
     return false;
   }
@@ -164,8 +156,9 @@ bool DesktopPlayer::Open(const Options& options, std::string& error) {
         "--headless runs without one";
     return false;
   }
-  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 2);
-  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 1);
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
   SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
   SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
   const Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
@@ -178,7 +171,7 @@ bool DesktopPlayer::Open(const Options& options, std::string& error) {
   }
   gl_ = SDL_GL_CreateContext(window_);
   if (!gl_) {
-    error = std::string("cannot create an OpenGL 2.1 context (") + SDL_GetError() + ")";
+    error = std::string("cannot create an OpenGL ES 3.0 context (") + SDL_GetError() + ")";
     return false;
   }
   SDL_GL_MakeCurrent(window_, gl_);
@@ -189,13 +182,11 @@ bool DesktopPlayer::Open(const Options& options, std::string& error) {
   ImGui::GetIO().IniFilename = nullptr;  // no imgui.ini left in the working directory
   ImGui::StyleColorsDark();
   ImGui_ImplSDL2_InitForOpenGL(window_, gl_);
-  ImGui_ImplOpenGL2_Init();
   imguiStarted_ = true;
+  if (!OpenOverlay(error) || !OpenGpu(error)) return false;
   if (std::string fontError; !ui_->LoadFonts(fontError)) engine::Debug::LogWarning(fontError);
   engine::Debug::AddSink(log_);
-  const auto* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
-  engine::Debug::Log("desktop player: video driver '" + driver + "', OpenGL renderer '" + (renderer ? renderer : "?") +
-                     "'");
+  engine::Debug::Log("desktop player: video driver '" + driver + "', OpenGL ES renderer '" + GpuName() + "'");
   OpenAudio();
   return true;
 }
@@ -219,7 +210,8 @@ void DesktopPlayer::Close() {
   if (audio_) engine::Audio::SetBackend(nullptr);  // sources left in the world stop on the headless one
   audio_.reset();
   if (imguiStarted_) {
-    ImGui_ImplOpenGL2_Shutdown();
+    CloseGpu();
+    CloseOverlay();
     ImGui_ImplSDL2_Shutdown();
     ImGui::DestroyContext();
     imguiStarted_ = false;
@@ -541,7 +533,7 @@ void DesktopPlayer::Render() {
   const glm::ivec2 size = DrawableSize();
   engine::Screen::width = size.x;
   engine::Screen::height = size.y;
-  ImGui_ImplOpenGL2_NewFrame();
+  NewOverlayFrame();
   ImGui_ImplSDL2_NewFrame();
   // On the virtual clock the overlay's fades and frame rate follow game frames too, so a
   // screenshot comes out the same every run.

@@ -1,5 +1,7 @@
 #include "app/renderer/draw.h"
 
+#include "app/renderer/frame.h"
+#include "app/renderer/gpu.h"
 #include "app/renderer/models.h"
 #include "app/renderer/shapes.h"
 
@@ -9,9 +11,6 @@
 #include <functional>
 #include <span>
 #include <string>
-
-#include <SDL2/SDL_opengl.h>
-#include <glm/gtc/type_ptr.hpp>
 
 #include "engine/core/world.h"
 #include "engine/physics/character_controller.h"
@@ -27,107 +26,41 @@ namespace hushwing::desktop {
 
 namespace {
 
-constexpr float kPi = 3.14159265f;
-
-void SetLit(Color c, glm::vec3 normal) {
-  const Color lit = Lit(c, normal);
-  glColor4f(lit.x, lit.y, lit.z, lit.w);
-}
-
-void SetColor(Color c, float shade = 1.0f) { glColor4f(c.x * shade, c.y * shade, c.z * shade, c.w); }
-
-void Vertex(glm::vec3 p) { glVertex3f(p.x, p.y, p.z); }
-
-// An oriented box: `axes` columns are the box's unit axes, `half` its half extents along them.
-void DrawBox(glm::vec3 center, const glm::mat3& axes, glm::vec3 half, Color color) {
-  const glm::vec3 ex = axes[0] * half.x, ey = axes[1] * half.y, ez = axes[2] * half.z;
-  auto corner = [&](int i) { return center + ((i & 1) ? ex : -ex) + ((i & 2) ? ey : -ey) + ((i & 4) ? ez : -ez); };
-  // Each face as its four corners in order around it.
-  static constexpr int kFaces[6][4] = {{1, 3, 7, 5}, {0, 4, 6, 2}, {2, 6, 7, 3},
-                                       {0, 1, 5, 4}, {4, 5, 7, 6}, {0, 2, 3, 1}};
-  static constexpr int kNormalAxis[6] = {0, 0, 1, 1, 2, 2};
-  static constexpr float kNormalSign[6] = {1, -1, 1, -1, 1, -1};
-  glShadeModel(GL_FLAT);  // one colour a face: nothing to interpolate across a floor
-  glBegin(GL_QUADS);
-  for (int f = 0; f < 6; ++f) {
-    SetLit(color, axes[kNormalAxis[f]] * kNormalSign[f]);
-    for (int k = 0; k < 4; ++k) Vertex(corner(kFaces[f][k]));
-  }
-  glEnd();
-  glShadeModel(GL_SMOOTH);
-  if (color.w < 1.0f) return;
-  SetColor(color, 0.35f);
-  glBegin(GL_LINES);
-  for (int i = 0; i < 8; ++i)
-    for (int bit : {1, 2, 4})
-      if (!(i & bit)) {
-        Vertex(corner(i));
-        Vertex(corner(i | bit));
-      }
-  glEnd();
-}
-
-// Two unit vectors perpendicular to `axis` and to each other.
-void Basis(glm::vec3 axis, glm::vec3& u, glm::vec3& v) {
-  const glm::vec3 helper = std::abs(axis.y) < 0.9f ? glm::vec3(0, 1, 0) : glm::vec3(1, 0, 0);
-  u = glm::normalize(glm::cross(axis, helper));
-  v = glm::cross(axis, u);
-}
-
-void DrawSphere(glm::vec3 center, float radius, Color color) {
-  constexpr int kStacks = 8, kSlices = 14;
-  for (int s = 0; s < kStacks; ++s) {
-    const float a0 = kPi * float(s) / kStacks - kPi / 2, a1 = kPi * float(s + 1) / kStacks - kPi / 2;
-    glBegin(GL_QUAD_STRIP);
-    for (int k = 0; k <= kSlices; ++k) {
-      const float b = 2 * kPi * float(k) / kSlices;
-      for (float a : {a0, a1}) {
-        const glm::vec3 n(std::cos(a) * std::cos(b), std::sin(a), std::cos(a) * std::sin(b));
-        SetLit(color, n);
-        Vertex(center + n * radius);
-      }
-    }
-    glEnd();
-  }
+// A box turned by `turn`, `half` its half extents along its own axes; opaque ones get their edges drawn darker, so that
+// walls and floors read apart.
+void DrawBox(glm::vec3 center, const glm::quat& turn, glm::vec3 half, Color color) {
+  BeginModel(center, turn);
+  Box(glm::vec3(0.0f), half, color);
+  if (color.w >= 1.0f) BoxEdges(glm::vec3(0.0f), half, Color(glm::vec3(color) * 0.35f, color.w));
+  EndModel();
 }
 
 // A capsule from segment end `a` to `b`: a tube and a ball at each end.
 void DrawCapsule(glm::vec3 a, glm::vec3 b, float radius, Color color) {
-  DrawSphere(a, radius, color);
-  DrawSphere(b, radius, color);
-  const glm::vec3 axis = b - a;
-  if (glm::length(axis) < 1e-4f) return;
-  glm::vec3 u, v;
-  Basis(glm::normalize(axis), u, v);
-  constexpr int kSlices = 14;
-  glBegin(GL_QUAD_STRIP);
-  for (int k = 0; k <= kSlices; ++k) {
-    const float t = 2 * kPi * float(k) / kSlices;
-    const glm::vec3 n = u * std::cos(t) + v * std::sin(t);
-    SetLit(color, n);
-    Vertex(a + n * radius);
-    Vertex(b + n * radius);
-  }
-  glEnd();
+  Ball(a, glm::vec3(radius), color, 7);
+  Ball(b, glm::vec3(radius), color, 7);
+  if (glm::length(b - a) >= 1e-4f) Tube(a, b, radius, radius, color, 14);
 }
 
-// Triangles given in the object's frame; indices out of range end the drawing.
+// Triangles given in the object's frame, lit by their faces; indices out of range end the drawing.
 void DrawTriangles(const engine::Transform& t, std::span<const glm::vec3> vertices, std::span<const int> triangles,
                    Color color) {
   const glm::vec3 p = t.position(), s = t.lossyScale();
   const glm::quat q = t.rotation();
   auto world = [&](int i) { return p + q * (vertices[size_t(i)] * s); };
   auto valid = [&](int i) { return i >= 0 && size_t(i) < vertices.size(); };
-  glBegin(GL_TRIANGLES);
-  for (size_t i = 0; i + 2 < triangles.size(); i += 3) {
-    if (!valid(triangles[i]) || !valid(triangles[i + 1]) || !valid(triangles[i + 2])) break;
+  size_t count = 0;
+  while (count + 2 < triangles.size() && valid(triangles[count]) && valid(triangles[count + 1]) &&
+         valid(triangles[count + 2]))
+    count += 3;
+  const std::span<Vertex> out = TriangleSpace(count);
+  for (size_t i = 0; i < out.size(); i += 3) {
     const glm::vec3 v0 = world(triangles[i]), v1 = world(triangles[i + 1]), v2 = world(triangles[i + 2]);
-    SetLit(color, glm::cross(v1 - v0, v2 - v0));
-    Vertex(v0);
-    Vertex(v1);
-    Vertex(v2);
+    const glm::vec3 normal = glm::cross(v1 - v0, v2 - v0);
+    out[i] = Vertex{v0, normal, color};
+    out[i + 1] = Vertex{v1, normal, color};
+    out[i + 2] = Vertex{v2, normal, color};
   }
-  glEnd();
 }
 
 // An arrow on the ground showing which way an object faces.
@@ -135,15 +68,7 @@ void DrawFacing(const engine::Transform& t, float length, Color color) {
   glm::vec3 f = t.forward();
   f.y = 0.0f;
   if (glm::length(f) < 1e-4f) return;
-  f = glm::normalize(f);
-  const glm::vec3 side(f.z, 0.0f, -f.x);
-  const glm::vec3 base = t.position() + glm::vec3(0.0f, 0.03f, 0.0f);
-  SetColor(color, 1.0f);
-  glBegin(GL_TRIANGLES);
-  Vertex(base + f * length);
-  Vertex(base + side * (length * 0.3f));
-  Vertex(base - side * (length * 0.3f));
-  glEnd();
+  Arrow(t.position() + glm::vec3(0.0f, 0.03f, 0.0f), glm::normalize(f), length, color);
 }
 
 // The shown material's colour when the object has a renderer with materials, else one by tag.
@@ -170,17 +95,9 @@ bool DrawColliders(const engine::GameObject& object, bool translucentPass) {
     if (collider->isTrigger) color = Translucent(color);
     if ((color.w < 1.0f) != translucentPass) continue;
     if (auto* box = dynamic_cast<const BoxCollider*>(collider)) {
-      // Floors and walls fill most of the screen: their hidden faces are not drawn at all. The view
-      // is left-handed, so a box's outward faces wind the other way round on screen.
-      const bool solid = color.w >= 1.0f;
-      if (solid) {
-        glEnable(GL_CULL_FACE);
-        glCullFace(GL_FRONT);
-      }
-      DrawBox(p + q * (box->center * s), glm::mat3_cast(q), 0.5f * glm::abs(box->size) * as, color);
-      if (solid) glDisable(GL_CULL_FACE);
+      DrawBox(p + q * (box->center * s), q, 0.5f * glm::abs(box->size) * as, color);
     } else if (auto* sphere = dynamic_cast<const SphereCollider*>(collider)) {
-      DrawSphere(p + q * (sphere->center * s), std::abs(sphere->radius) * std::max({as.x, as.y, as.z}), color);
+      Ball(p + q * (sphere->center * s), glm::vec3(std::abs(sphere->radius) * std::max({as.x, as.y, as.z})), color, 7);
     } else if (auto* capsule = dynamic_cast<const CapsuleCollider*>(collider)) {
       const int axis = std::clamp(capsule->direction, 0, 2);
       const float radius = std::abs(capsule->radius) * std::max(as[(axis + 1) % 3], as[(axis + 2) % 3]);
@@ -228,8 +145,7 @@ void DrawShadow(const engine::GameObject& object, float radius) {
                            : 0.0f;
   const glm::vec3 at(p.x, ground + 0.01f, p.z);
   const float fade = std::clamp(1.0f - (p.y - ground) * 0.3f, 0.3f, 1.0f);  // lighter as it rises
-  Disc(at, radius, {0.0f, 0.0f, 0.0f, 0.35f * fade});
-  Ring(at, radius, radius * 1.25f, {0.0f, 0.0f, 0.0f, 0.15f * fade});
+  Shadow(at, radius, radius * 1.25f, {0.0f, 0.0f, 0.0f, 0.35f * fade}, {0.0f, 0.0f, 0.0f, 0.15f * fade});
 }
 
 // Whether the object shows as its collider boxes: solid colliders always (floors, walls), triggers
@@ -289,6 +205,7 @@ glm::vec4 ColorFor(const engine::GameObject& object, bool trigger) {
 
 Happenings DrawWorld(const Camera& camera, glm::ivec2 viewport) {
   static Effects effects;
+  static FrameList frame;
   static int scene = -1;
   const float time = engine::Time::time();
   if (engine::SceneManager::GetActiveScene().buildIndex != scene) {
@@ -297,55 +214,26 @@ Happenings DrawWorld(const Camera& camera, glm::ivec2 viewport) {
   }
   const Happenings happened = effects.Update(time);
 
-  glViewport(0, 0, viewport.x, viewport.y);
-  glClearColor(0.52f, 0.7f, 0.82f, 1.0f);  // a pale sky behind the level
-  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
   const float aspect = viewport.y > 0 ? float(viewport.x) / float(viewport.y) : 1.0f;
   const glm::mat4 projection = camera.projection(aspect);
-  glMatrixMode(GL_PROJECTION);
-  glLoadMatrixf(glm::value_ptr(projection));
-  glMatrixMode(GL_MODELVIEW);
-  glLoadMatrixf(glm::value_ptr(camera.view()));
-  SizeShapesFor(projection * camera.view(), 0.5f * float(viewport.y) * projection[1][1]);
-  glDisable(GL_LIGHTING);
-  glDisable(GL_TEXTURE_2D);
-  glDisable(GL_CULL_FACE);
-  glEnable(GL_DEPTH_TEST);
-  glDepthFunc(GL_LEQUAL);
-  glEnable(GL_BLEND);
-  glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-  glLineWidth(1.0f);
+  const glm::mat4 viewProjection = projection * camera.view();
+  frame.Begin(viewProjection, glm::vec4(0.52f, 0.7f, 0.82f, 1.0f));  // a pale sky behind the level
+  ShapesInto(&frame);
+  SizeShapesFor(viewProjection, 0.5f * float(viewport.y) * projection[1][1]);
 
-  glDisable(GL_BLEND);  // opaque: blending would read back every pixel it writes
+  SetPassFlags(0);  // opaque: blending would read back every pixel it writes
   CullHiddenFaces(true);
   DrawObjects(Pass::Solid, time);
   DrawShopModels(time);
   CullHiddenFaces(false);
-  glEnable(GL_BLEND);
-  glDepthMask(GL_FALSE);
-  glEnable(GL_POLYGON_OFFSET_FILL);
-  glPolygonOffset(-2.0f, -2.0f);  // shadows sit on the floor, never in it
+  SetPassFlags(kBlend | kNoDepthWrite | kOffset);  // shadows sit on the floor, never in it
   DrawObjects(Pass::Shadows, time);
-  glDisable(GL_POLYGON_OFFSET_FILL);
+  SetPassFlags(kBlend | kNoDepthWrite);
   DrawObjects(Pass::Translucent, time);
   effects.DrawWorld(time);
-  glDepthMask(GL_TRUE);
-
-  if (const float flash = effects.FlashAlpha(time); flash > 0.0f) {
-    glMatrixMode(GL_PROJECTION);
-    glLoadIdentity();
-    glMatrixMode(GL_MODELVIEW);
-    glLoadIdentity();
-    glDisable(GL_DEPTH_TEST);
-    glColor4f(1.0f, 0.1f, 0.05f, flash);
-    glBegin(GL_QUADS);
-    glVertex2f(-1, -1);
-    glVertex2f(1, -1);
-    glVertex2f(1, 1);
-    glVertex2f(-1, 1);
-    glEnd();
-    glEnable(GL_DEPTH_TEST);
-  }
+  if (const float flash = effects.FlashAlpha(time); flash > 0.0f) ScreenWash({1.0f, 0.1f, 0.05f, flash});
+  ShapesInto(nullptr);
+  DrawFrame(frame, viewport);
   return happened;
 }
 

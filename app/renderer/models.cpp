@@ -5,8 +5,6 @@
 #include <cstring>
 #include <string_view>
 
-#include <SDL2/SDL_opengl.h>
-
 #include "app/renderer/shapes.h"
 #include "engine/core/object.h"
 #include "engine/core/world.h"
@@ -118,11 +116,11 @@ void DrawBirdBody(Color feathers, int variant, float time, bool moving) {
   }
 }
 
-// Stars circling over a caught hero's head.
-void DrawDizzy(float time) {
+// Stars circling over a caught hero's head, standing at `feet`.
+void DrawDizzy(glm::vec3 feet, float time) {
   for (int k = 0; k < 3; ++k) {
     const float a = time * 4.0f + 2.094f * float(k);
-    BeginModel({0.45f * std::cos(a), 1.4f, 0.45f * std::sin(a)}, glm::angleAxis(a, glm::vec3(0, 1, 0)),
+    BeginModel(feet + glm::vec3(0.45f * std::cos(a), 1.4f, 0.45f * std::sin(a)), glm::angleAxis(a, glm::vec3(0, 1, 0)),
                glm::vec3(0.13f));
     const Color star{1.0f, 1.0f, 0.55f, 1.0f};
     Box({0, 0, 0}, {1.0f, 0.3f, 0.3f}, star);
@@ -171,13 +169,7 @@ void DrawBird(const GameObject& object, float time) {
   BeginModel(p, Yaw(object), ModelScale(object) * 1.35f);
   DrawBirdBody(feathers, variant, time, !caught && glm::length(stick) > 0.1f);
   EndModel();
-  if (caught) {
-    // Stars in world units over the head, pushed like the model but not turned with it.
-    glPushMatrix();
-    glTranslatef(p.x, p.y, p.z);
-    DrawDizzy(time);
-    glPopMatrix();
-  }
+  if (caught) DrawDizzy(p, time);  // in world units over the head, not turned with the model
 }
 
 void DrawPlant(const GameObject& object, float) {
@@ -311,20 +303,19 @@ void DrawShockFloor(const GameObject& object, float time) {
     for (float z : {-hz, hz}) Box({x, 0.04f, z}, {0.12f, 0.03f, 0.06f}, {1.0f, 0.8f, 0.1f, 1});
   }
   const int frame = int(time * 14.0f);
-  glLineWidth(2.0f);
   for (int arc = 0; arc < 3; ++arc) {
-    glBegin(GL_LINE_STRIP);
+    glm::vec3 points[9];
+    Color colors[9];
     const float z0 = -hz * 0.8f + float(arc) * hz * 0.8f;
     for (int k = 0; k <= 8; ++k) {
       const unsigned seed = unsigned(frame * 131 + arc * 17 + k * 7);
       const float jitter = float((seed * 2654435761u) >> 24) / 255.0f - 0.5f;
       const float bright = 0.7f + 0.3f * float(((seed * 40503u) >> 8) & 1);
-      glColor4f(0.6f * bright, 0.9f * bright, 1.0f, 1.0f);
-      glVertex3f(-hx * 0.9f + float(k) * hx * 0.225f, 0.08f, z0 + jitter * 0.5f);
+      colors[k] = Color(0.6f * bright, 0.9f * bright, 1.0f, 1.0f);
+      points[k] = glm::vec3(-hx * 0.9f + float(k) * hx * 0.225f, 0.08f, z0 + jitter * 0.5f);
     }
-    glEnd();
+    LineStrip(points, colors);
   }
-  glLineWidth(1.0f);
   EndModel();
 }
 

@@ -4,8 +4,9 @@
 #include <cstring>
 #include <vector>
 
-#include <SDL2/SDL_opengl.h>
-#include <backends/imgui_impl_opengl2.h>
+#include <backends/imgui_impl_opengl3.h>
+
+#include "app/renderer/gl.h"
 
 namespace hushwing::desktop {
 
@@ -54,6 +55,89 @@ void Split(const ImDrawList& list, const ImDrawCmd& cmd, ImVec2 white, float min
   stretches.resize(kept);
 }
 
+// The backend's own program with texturing left out. Its inputs take the backend program's
+// attribute locations, so the backend's vertex array feeds it as it is, and its projection is
+// copied over at each switch. Linked for the backend program it was first needed with.
+struct FlatProgram {
+  GLuint id = 0, linkedFor = 0;
+  GLint projection = -1, backendProjection = -1;
+  bool failed = false;
+};
+FlatProgram flat;
+
+constexpr const char* kFlatVertex = R"(#version 300 es
+precision highp float;
+in vec2 Position;
+in vec4 Color;
+uniform mat4 ProjMtx;
+out vec4 Frag_Color;
+void main() {
+  Frag_Color = Color;
+  gl_Position = ProjMtx * vec4(Position.xy, 0.0, 1.0);
+}
+)";
+
+constexpr const char* kFlatFragment = R"(#version 300 es
+precision mediump float;
+in vec4 Frag_Color;
+layout(location = 0) out vec4 Out_Color;
+void main() { Out_Color = Frag_Color; }
+)";
+
+GLuint CompileFlat(GLenum kind, const char* source) {
+  const GLuint shader = glCreateShader(kind);
+  glShaderSource(shader, 1, &source, nullptr);
+  glCompileShader(shader);
+  GLint ok = 0;
+  glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
+  if (!ok) {
+    glDeleteShader(shader);
+    return 0;
+  }
+  return shader;
+}
+
+void DropFlat() {
+  if (flat.id) glDeleteProgram(flat.id);
+  flat = FlatProgram{};
+}
+
+// The flat program for `backend`, linked the first time; false when it cannot be (the picture is
+// then drawn textured, the same but slower).
+bool FlatFor(GLuint backend) {
+  if (flat.linkedFor == backend && flat.id) return true;
+  if (flat.failed && flat.linkedFor == backend) return false;
+  DropFlat();
+  flat.linkedFor = backend;
+  const GLint position = glGetAttribLocation(backend, "Position"), color = glGetAttribLocation(backend, "Color");
+  flat.backendProjection = glGetUniformLocation(backend, "ProjMtx");
+  const GLuint vs = CompileFlat(GL_VERTEX_SHADER, kFlatVertex), fs = CompileFlat(GL_FRAGMENT_SHADER, kFlatFragment);
+  if (position < 0 || color < 0 || flat.backendProjection < 0 || !vs || !fs) {
+    if (vs) glDeleteShader(vs);
+    if (fs) glDeleteShader(fs);
+    flat.failed = true;
+    return false;
+  }
+  flat.id = glCreateProgram();
+  glAttachShader(flat.id, vs);
+  glAttachShader(flat.id, fs);
+  glBindAttribLocation(flat.id, GLuint(position), "Position");
+  glBindAttribLocation(flat.id, GLuint(color), "Color");
+  glLinkProgram(flat.id);
+  glDeleteShader(vs);
+  glDeleteShader(fs);
+  GLint ok = 0;
+  glGetProgramiv(flat.id, GL_LINK_STATUS, &ok);
+  if (!ok) {
+    glDeleteProgram(flat.id);
+    flat.id = 0;
+    flat.failed = true;
+    return false;
+  }
+  flat.projection = glGetUniformLocation(flat.id, "ProjMtx");
+  return true;
+}
+
 ImDrawCmd Callback(const ImDrawCmd& like, ImDrawCallback callback) {
   ImDrawCmd c = like;
   c.ElemCount = 0;
@@ -64,8 +148,21 @@ ImDrawCmd Callback(const ImDrawCmd& like, ImDrawCallback callback) {
 
 }  // namespace
 
-void TexturingOff(const ImDrawList*, const ImDrawCmd*) { glDisable(GL_TEXTURE_2D); }
-void TexturingOn(const ImDrawList*, const ImDrawCmd*) { glEnable(GL_TEXTURE_2D); }
+void TexturingOff(const ImDrawList*, const ImDrawCmd*) {
+  GLint backend = 0;
+  glGetIntegerv(GL_CURRENT_PROGRAM, &backend);
+  if (backend == 0 || GLuint(backend) == flat.id || !FlatFor(GLuint(backend))) return;
+  float projection[16];
+  glGetUniformfv(GLuint(backend), flat.backendProjection, projection);
+  glUseProgram(flat.id);
+  glUniformMatrix4fv(flat.projection, 1, GL_FALSE, projection);
+}
+
+void TexturingOn(const ImDrawList*, const ImDrawCmd*) {
+  GLint current = 0;
+  glGetIntegerv(GL_CURRENT_PROGRAM, &current);
+  if (flat.id && GLuint(current) == flat.id) glUseProgram(flat.linkedFor);
+}
 
 void UntextureFlatFills(ImDrawList& list, ImVec2 whitePixel, ImTextureID atlas, float minArea) {
   rebuilt.resize(0);
@@ -96,12 +193,31 @@ void UntextureFlatFills(ImDrawList& list, ImVec2 whitePixel, ImTextureID atlas, 
   std::memcpy(list.CmdBuffer.Data, rebuilt.Data, size_t(rebuilt.Size) * sizeof(ImDrawCmd));
 }
 
+namespace {
+bool overlayOpen = false;
+}  // namespace
+
+bool OpenOverlay(std::string& error) {
+  if (overlayOpen || (overlayOpen = ImGui_ImplOpenGL3_Init("#version 300 es"))) return true;
+  error = "the overlay's OpenGL backend does not start";
+  return false;
+}
+
+void CloseOverlay() {
+  DropFlat();
+  if (overlayOpen) ImGui_ImplOpenGL3_Shutdown();
+  overlayOpen = false;
+}
+
+void NewOverlayFrame() { ImGui_ImplOpenGL3_NewFrame(); }
+
 void RenderOverlay() {
   ImGui::Render();
   ImDrawData* data = ImGui::GetDrawData();
   const ImFontAtlas& fonts = *ImGui::GetIO().Fonts;
-  for (int i = 0; i < data->CmdListsCount; ++i) UntextureFlatFills(*data->CmdLists[i], fonts.TexUvWhitePixel, fonts.TexID);
-  ImGui_ImplOpenGL2_RenderDrawData(data);
+  for (int i = 0; i < data->CmdListsCount; ++i)
+    UntextureFlatFills(*data->CmdLists[i], fonts.TexUvWhitePixel, fonts.TexID);
+  ImGui_ImplOpenGL3_RenderDrawData(data);
 }
 
 }  // namespace hushwing::desktop

@@ -1,8 +1,11 @@
-// Hands Dear ImGui's frame (the canvases, the ads, the developer overlay) to its OpenGL 2 backend,
-// with the flat shapes drawn untextured. ImGui draws everything through its font atlas, shapes
-// from the atlas's white pixel; on a software rasteriser a textured pixel costs several times a
-// plain one, and the white pixel times a colour is that colour, so the picture is the same.
+// Hands Dear ImGui's frame (the canvases, the ads, the developer overlay) to its OpenGL 3 backend
+// (GLSL ES 3.00), with the flat shapes drawn untextured. ImGui draws everything through its font
+// atlas, shapes from the atlas's white pixel; on a software rasteriser a textured pixel costs
+// several times a plain one, and the white pixel times a colour is that colour, so the picture is
+// the same.
 #pragma once
+
+#include <string>
 
 #include <imgui.h>
 
@@ -12,8 +15,14 @@ namespace hushwing::desktop {
 // off and on again costs about as much as this many textured pixels.
 inline constexpr float kMinUntexturedArea = 8000.0f;
 
-// ImGui::Render, then the frame's draw lists through the OpenGL 2 backend as UntextureFlatFills
-// leaves them. Call once a frame after the frame's ImGui drawing.
+// Starts the backend in the current GL context, after ImGui's context is made; false with the
+// reason. CloseOverlay stops it, with the context still current.
+bool OpenOverlay(std::string& error);
+void CloseOverlay();
+// Before ImGui::NewFrame, every frame.
+void NewOverlayFrame();
+// ImGui::Render, then the frame's draw lists through the backend as UntextureFlatFills leaves
+// them. Call once a frame after the frame's ImGui drawing.
 void RenderOverlay();
 
 // Splits the draw commands of `list` that use `atlas` into stretches: the triangles that take only
@@ -22,7 +31,8 @@ void RenderOverlay();
 // are, and every callback of the list runs with texturing on as the backend set it.
 void UntextureFlatFills(ImDrawList& list, ImVec2 whitePixel, ImTextureID atlas, float minArea = kMinUntexturedArea);
 
-// The callbacks UntextureFlatFills puts around an untextured stretch.
+// The callbacks UntextureFlatFills puts around an untextured stretch: they swap the backend's
+// program for a flat one and back.
 void TexturingOff(const ImDrawList*, const ImDrawCmd*);
 void TexturingOn(const ImDrawList*, const ImDrawCmd*);
 

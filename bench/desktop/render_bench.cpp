@@ -14,8 +14,6 @@
 #include <sys/resource.h>
 
 #include <SDL2/SDL.h>
-#include <SDL2/SDL_opengl.h>
-#include <backends/imgui_impl_opengl2.h>
 #include <backends/imgui_impl_sdl.h>
 #include <imgui.h>
 
@@ -23,6 +21,8 @@
 #include "app/headless/runner.h"
 #include "app/renderer/ads.h"
 #include "app/renderer/draw.h"
+#include "app/renderer/gl.h"
+#include "app/renderer/gpu.h"
 #include "app/renderer/overlay.h"
 #include "app/renderer/ui.h"
 #include "app/renderer/view.h"
@@ -57,8 +57,9 @@ class Stage {
   bool Open(std::string& error) {
     if (!std::getenv("DISPLAY")) return (error = "needs a display; run under xvfb-run"), false;
     if (SDL_Init(SDL_INIT_VIDEO) != 0) return (error = SDL_GetError()), false;
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 2);
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 1);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
     SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
     SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
     window_ = SDL_CreateWindow("bench", 0, 0, kSize.x, kSize.y, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
@@ -67,8 +68,8 @@ class Stage {
     ImGui::CreateContext();
     ImGui::GetIO().IniFilename = nullptr;
     ImGui_ImplSDL2_InitForOpenGL(window_, gl_);
-    ImGui_ImplOpenGL2_Init();
-    if (!ui_.LoadFonts(error)) return false;
+    imgui_ = true;
+    if (!desktop::OpenOverlay(error) || !desktop::OpenGpu(error) || !ui_.LoadFonts(error)) return false;
 
     engine::Debug::ClearSinks();  // the level's log lines would drown the figures
     engine::World::Reset(std::make_unique<engine::VirtualClock>(1.0 / 60.0));
@@ -88,12 +89,13 @@ class Stage {
   ~Stage() {
     if (booted_) app::Shutdown();
     engine::World::Reset();
-    if (gl_) {
-      ImGui_ImplOpenGL2_Shutdown();
+    if (imgui_) {
+      desktop::CloseGpu();
+      desktop::CloseOverlay();
       ImGui_ImplSDL2_Shutdown();
       ImGui::DestroyContext();
-      SDL_GL_DeleteContext(gl_);
     }
+    if (gl_) SDL_GL_DeleteContext(gl_);
     if (window_) SDL_DestroyWindow(window_);
     SDL_Quit();
     std::error_code ec;
@@ -124,7 +126,7 @@ class Stage {
  private:
   template <typename F>
   void OverlayFrame(F draw) {
-    ImGui_ImplOpenGL2_NewFrame();
+    desktop::NewOverlayFrame();
     ImGui_ImplSDL2_NewFrame();
     ImGui::NewFrame();
     draw();
@@ -134,6 +136,7 @@ class Stage {
 
   SDL_Window* window_ = nullptr;
   SDL_GLContext gl_ = nullptr;
+  bool imgui_ = false;
   std::filesystem::path dataDir_;
   bool booted_ = false;
   desktop::Camera camera_;
