@@ -82,6 +82,10 @@ constexpr size_t kGridFrom = 16;
 constexpr int kMaxCellsASide = 1024;
 // A leaf over more cells than this is wide.
 constexpr int kWideCells = 64;
+
+// The cell of a place `f` cells from the grid's start, within 0 .. count - 1; a place that is
+// not a finite number (a body at infinity) gets the nearest end, never an undefined conversion.
+int CellAt(float f, int count) { return f >= 0.0f ? (f < float(count) ? int(f) : count - 1) : 0; }
 // A cell a little smaller than one body's share of the footprint: the cheapest of 0.5 to 1.4 on
 // the vision workload's single rays.
 constexpr float kCellScale = 0.7f;
@@ -119,7 +123,7 @@ void RayIndex::BuildGrid() {
     int x0, x1, z0, z1;
   };
   auto cellsOf = [&](const Leaf& l) {
-    auto at = [&](float v, float origin, int count) { return std::clamp(int((v - origin) / cell), 0, count - 1); };
+    auto at = [&](float v, float origin, int count) { return CellAt((v - origin) / cell, count); };
     return Cells{at(l.lo.x - hair, lo.x, columns), at(l.hi.x + hair, lo.x, columns), at(l.lo.z - hair, lo.y, rows),
                  at(l.hi.z + hair, lo.y, rows)};
   };
@@ -273,8 +277,8 @@ void RayIndex::CastGrid(const RayQuery& ray, const RaySlab& slab, RayBest& hit) 
     if (!(enter <= leave)) return;
   }
   const glm::vec2 at = o + d * enter;
-  int x = std::clamp(int((at.x - gridLo_.x) * perCell_), 0, columns_ - 1);
-  int z = std::clamp(int((at.y - gridLo_.y) * perCell_), 0, rows_ - 1);
+  int x = CellAt((at.x - gridLo_.x) * perCell_, columns_);
+  int z = CellAt((at.y - gridLo_.y) * perCell_, rows_);
   const int stepX = d.x > 0.0f ? 1 : -1, stepZ = d.y > 0.0f ? 1 : -1;
   // Where the ray crosses the next column and row line, and how far apart those crossings are.
   const float nextX = d.x == 0.0f ? INFINITY : (gridLo_.x + float(x + (d.x > 0.0f)) * cell_ - o.x) / d.x;

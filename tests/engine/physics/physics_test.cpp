@@ -392,6 +392,23 @@ TEST_F(RayIndexTest, StillCollidersAnswerAlikeOnceTheySettle) {
   EXPECT_GT(hits, 600);
 }
 
+// A body far away stretches the grid the index lays over the bodies: fewer, larger cells, the
+// same answers.
+TEST_F(RayIndexTest, AFarBodyStretchesTheGridButChangesNoAnswer) {
+  BuildField();
+  for (const float far : {1e6f, 1e12f})
+    Add<BoxCollider>("Far" + std::to_string(int(std::log10(far))), {far, 1, -far}, kWall, {0, 0, 0});
+  Physics::SyncTransforms();
+  const std::vector<RayProbe> probes = RandomProbes(600);
+  std::vector<RayAnswer> fresh;
+  for (const RayProbe& p : probes) fresh.push_back(Cast(p));
+  world().RunFrames(60);
+  for (size_t i = 0; i < probes.size(); ++i) ExpectSame(Cast(probes[i]), fresh[i], i);
+  RaycastHit hit;
+  ASSERT_TRUE(Physics::Raycast({1e6f - 10, 1, -1e6f}, {1, 0, 0}, hit, 100, 1 << kWall));
+  EXPECT_EQ(hit.collider->gameObject().name(), "Far6");
+}
+
 // Overlap queries find the same colliders whether the still ones are loose (Bullet's tree) or in
 // the ray index (its branches off the mask skipped), with a mover among them.
 TEST_F(RayIndexTest, OverlapsFindTheSameCollidersOnceTheySettle) {
