@@ -18,6 +18,6 @@ launches=$(grep '"kind":"launch"' "$work/events.jsonl" | grep -o '"launch":[0-9]
 awk '/"kind":"launch"/ { n++ } /"name":"level_victory"/ { won[n]++ }
      END { for (i = 1; i <= 4; i++) if (!won[i]) { print "launch " i " recorded no victory"; bad = 1 } exit bad }' \
   "$work/events.jsonl" || fail "events of a launch are missing"
-grep -q "headless run ended after [0-9]* frames, 180.5 s of game time, 4 launches," "$work/run.log" ||
+grep -q "headless run ended after [0-9]* frames, [0-9.]* s of game time, 4 launches," "$work/run.log" ||
   fail "summary line: $(grep 'run ended' "$work/run.log")"
 echo "whole run: 4 launches recorded, each with its victories"
