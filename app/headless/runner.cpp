@@ -25,6 +25,8 @@ std::string DefaultDataDir() {
   return ".hushwing";
 }
 
+std::string DataDirOf(const Options& o) { return o.dataDir.empty() ? DefaultDataDir() : o.dataDir; }
+
 // Held from the claim to the end of the process, across relaunches: one game per data folder.
 std::unique_ptr<engine::FolderLock> dataFolderLock;
 std::string claimedDataDir;
@@ -58,10 +60,6 @@ bool SeedAndInstallContent(const Options& o, std::string& error) {
   return true;
 }
 
-}  // namespace
-
-namespace {
-std::string DataDirOf(const Options& o) { return o.dataDir.empty() ? DefaultDataDir() : o.dataDir; }
 }  // namespace
 
 bool ClaimFolders(const Options& o, std::string& error) {
