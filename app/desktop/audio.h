@@ -40,7 +40,7 @@ class MixerAudio final : public engine::AudioBackend {
   bool PlayCue(std::string_view clip, float volume = 1.0f);
   // The "music" clip, looped on a channel of its own. A level that plays music of its own through a
   // source pauses it; KeepMusic, once a frame, brings it back when that source stops.
-  void StartMusic(float volume = 0.35f);
+  void StartMusic(float volume = 1.0f);  // the clips are mastered: the music sits under the cues
   void KeepMusic();
   void SetMuted(bool muted);
   bool muted() const { return muted_; }

@@ -44,10 +44,12 @@ inline glm::ivec2 PhoneWindowSize(int usableDisplayHeight) {
 }
 
 // The follow camera's distance that shows `width` metres across at the hero, whatever the window's
-// shape: a portrait phone sees the level's width, not a sliver of it.
+// shape: a portrait phone sees the level's width, not a sliver of it. A landscape window would
+// come so close that the hero, aimed ahead of, fell off the bottom: it stays far enough back to see
+// about 18 metres of ground up the screen.
 inline float FollowDistance(float aspect, float fovDegrees, float width = 14.0f) {
   const float halfWide = std::atan(std::tan(glm::radians(fovDegrees) * 0.5f) * std::max(aspect, 0.01f));
-  return std::clamp(0.5f * width / std::tan(halfWide), 10.0f, 40.0f);
+  return std::clamp(0.5f * width / std::tan(halfWide), 16.0f, 40.0f);
 }
 
 // A distance that keeps a sphere of `radius` in view, with a floor so a lone object is not huge.

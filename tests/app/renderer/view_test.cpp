@@ -68,6 +68,18 @@ TEST(DesktopCamera, TheViewStopsAtTheLevelsWalls) {
   EXPECT_NEAR(top->y + bottom->y, 0.0f, 1e-3f);
 }
 
+// A landscape window keeps the hero, aimed 4.5 m behind the view's centre, well inside the screen.
+TEST(DesktopCamera, ALandscapeWindowKeepsTheHeroInView) {
+  for (float aspect : {9.0f / 16.0f, 1.0f, 16.0f / 9.0f}) {
+    Camera camera;
+    camera.distance = FollowDistance(aspect, camera.fovDegrees);
+    const glm::vec2 viewport(1000.0f * aspect, 1000.0f);
+    const auto hero = WorldToScreen({0.0f, 0.58f, -4.5f}, camera.projection(aspect) * camera.view(), viewport);
+    ASSERT_TRUE(hero);
+    EXPECT_LT(hero->y, 0.8f * viewport.y) << aspect;
+  }
+}
+
 TEST(DesktopCamera, PointsBehindTheCameraHaveNoScreenPosition) {
   Camera camera;
   const glm::vec3 behind = camera.eye() + (camera.eye() - camera.target);
