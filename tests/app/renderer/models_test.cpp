@@ -49,18 +49,6 @@ TEST_F(DesktopModelsTest, TheDisguisedHeroShowsAsThePlantAlone) {
   EXPECT_GT(ShadowRadius(*birdLook, bird), 0.0f);
 }
 
-// Every kind of exit, bonus exits included, shows as the exit: a level whose way out is not
-// drawn cannot be finished by sight.
-TEST_F(DesktopModelsTest, EveryKindOfExitIsDrawnAsTheExit) {
-  GameObject& regular = GameObject::Create("Exit");
-  regular.AddComponent<hushwing::flow::Sw_Next>();
-  GameObject& counting = GameObject::Create("BonusExit");
-  counting.AddComponent<hushwing::flow::BonusLvl_Exit>();
-  GameObject& plain = GameObject::Create("PlainBonusExit");
-  plain.AddComponent<hushwing::flow::Sw_nextBonus>();
-  for (GameObject* exit : {&regular, &counting, &plain}) EXPECT_NE(LookFor(*exit), nullptr) << exit->name();
-}
-
 // Every bird stands out from the ground of every level (CIE76 distance of the material colours at
 // least 25), and the shop shows each bird in the feathers a level gives it.
 TEST_F(DesktopModelsTest, EveryBirdStandsOutFromTheGround) {
@@ -129,6 +117,18 @@ TEST_F(DesktopModelsTest, NoDrawnBoxesShareAPlane) {
             << World::Get().buildList()[size_t(i)] << ": " << a.name << " and " << b.name << " share a top";
       }
   }
+}
+
+// Every kind of exit, bonus exits included, shows as the exit: a level whose way out is not
+// drawn cannot be finished by sight.
+TEST_F(DesktopModelsTest, EveryKindOfExitIsDrawnAsTheExit) {
+  GameObject& regular = GameObject::Create("Exit");
+  regular.AddComponent<hushwing::flow::Sw_Next>();
+  GameObject& counting = GameObject::Create("BonusExit");
+  counting.AddComponent<hushwing::flow::BonusLvl_Exit>();
+  GameObject& plain = GameObject::Create("PlainBonusExit");
+  plain.AddComponent<hushwing::flow::Sw_nextBonus>();
+  for (GameObject* exit : {&regular, &counting, &plain}) EXPECT_NE(LookFor(*exit), nullptr) << exit->name();
 }
 
 }  // namespace
