@@ -754,6 +754,7 @@ std::unique_ptr<PlayerRun> PlayerRun::Start(const Options& options, std::string&
     status = 2;
     return nullptr;
   }
+  if (!ClaimFolders(options, error)) return nullptr;
   std::unique_ptr<PlayerRun> run(new PlayerRun);
   run->parts_ = std::make_unique<Parts>();
   run->parts_->options = options;
