@@ -19,13 +19,13 @@ const types = {
 export function serve(root, port = 0) {
   const base = resolve(root);
   const server = createServer((request, response) => {
-    const path = decodeURIComponent(new URL(request.url, 'http://127.0.0.1').pathname);
-    const file = normalize(join(base, path.endsWith('/') ? `${path}index.html` : path));
-    let info;
+    let info, file;
     try {
+      const path = decodeURIComponent(new URL(request.url, 'http://127.0.0.1').pathname);
+      file = normalize(join(base, path.endsWith('/') ? `${path}index.html` : path));
       info = file === base || file.startsWith(base + sep) ? statSync(file) : null;
     } catch {
-      info = null;
+      info = null;  // a malformed address, or no such file: not found, and the server carries on
     }
     if (!info || !info.isFile() || (request.method !== 'GET' && request.method !== 'HEAD')) {
       response.writeHead(info ? 405 : 404, { 'Content-Type': 'text/plain' }).end(info ? 'not allowed\n' : 'not found\n');
