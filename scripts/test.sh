@@ -34,7 +34,7 @@ scripts/web_build.sh build-web
 stage_done "the web build"
 (cd tests/web && npm ci --no-audit --no-fund --loglevel=error)
 HUSHWING_WEB_DIR="$here/build-web/web" HUSHWING_GOLDEN_COMPARE="$here/build/golden_compare" \
-  node --test tests/web/browser_test.mjs
+  node --test tests/web/serve_test.mjs tests/web/browser_test.mjs
 stage_done "the browser tests"
 
 if [[ -d tests/tsan ]]; then
