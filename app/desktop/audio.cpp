@@ -159,7 +159,7 @@ void SoundCues::Clear() {
 
 void SoundCues::Update(MixerAudio& audio, const Happenings& happened) {
   audio.KeepMusic();
-  if (const int scene = engine::SceneManager::GetActiveScene().buildIndex; scene != scene_) {
+  if (const int scene = engine::World::Get().activeSceneHandle(); scene != scene_) {
     Clear();
     scene_ = scene;
   }

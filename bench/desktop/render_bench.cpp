@@ -26,6 +26,7 @@
 #include "app/renderer/overlay.h"
 #include "app/renderer/ui.h"
 #include "app/renderer/view.h"
+#include "bench/alloc_counter.h"
 #include "engine/core/log.h"
 #include "engine/core/world.h"
 #include "game/shared_keys.h"
@@ -103,13 +104,17 @@ class Stage {
   }
 
   // One frame's drawing; the times of each part, each finished on the GPU (glFinish).
+  long worldAllocations = 0;  // heap allocations made while recording and drawing the world
+
   void Draw(double& world, double& ui, double& ads) {
     engine::Screen::width = kSize.x;
     engine::Screen::height = kSize.y;
     if (const auto* hero = engine::World::Get().FindWithTag(kPlayerTag)) camera_.target = hero->transform().position();
     camera_.distance = desktop::FollowDistance(float(kSize.x) / float(kSize.y), camera_.fovDegrees);
     const auto t0 = Clock::now();
+    const long allocations = bench::Allocations();
     desktop::DrawWorld(camera_, kSize);
+    worldAllocations += bench::Allocations() - allocations;
     glFinish();
     const auto t1 = Clock::now();
     const glm::vec2 screen(kSize);
@@ -152,12 +157,17 @@ void BM_RenderFrame(benchmark::State& state) {
     return;
   }
   double world = 0, ui = 0, ads = 0, sumWorld = 0, sumUi = 0, sumAds = 0;
+  stage.Draw(world, ui, ads);  // the first frame builds the shape meshes
   const double cpuBefore = ProcessCpuMs();
+  const long allocationsBefore = bench::Allocations();
+  stage.worldAllocations = 0;
   for (auto _ : state) {
     stage.Draw(world, ui, ads);
     sumWorld += world, sumUi += ui, sumAds += ads;
   }
   const double n = double(state.iterations()), total = sumWorld + sumUi + sumAds;
+  state.counters["allocations_per_frame"] = double(bench::Allocations() - allocationsBefore) / n;
+  state.counters["world_allocations_per_frame"] = double(stage.worldAllocations) / n;
   state.counters["all_threads_cpu_ms"] = (ProcessCpuMs() - cpuBefore) / n;
   state.counters["world_ms"] = sumWorld / n;
   state.counters["ui_ms"] = sumUi / n;
