@@ -157,7 +157,7 @@ void SoundCues::Clear() {
   victoryShown_ = false;
 }
 
-void SoundCues::Update(MixerAudio& audio, const Happenings& happened) {
+void SoundCues::Update(MixerAudio& audio, const renderer::Happenings& happened) {
   audio.KeepMusic();
   if (const int scene = engine::World::Get().activeSceneHandle(); scene != scene_) {
     Clear();
@@ -186,7 +186,7 @@ void SoundCues::Update(MixerAudio& audio, const Happenings& happened) {
     heroWas_.reset();
   }
 
-  const bool shown = VictoryShown();
+  const bool shown = renderer::VictoryShown();
   if (shown && !victoryShown_) audio.PlayCue("victory", 0.9f);
   victoryShown_ = shown;
 }

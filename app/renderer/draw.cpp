@@ -22,7 +22,7 @@
 #include "game/gameplay/field_of_view_attack.h"
 #include "game/shared_keys.h"
 
-namespace hushwing::desktop {
+namespace hushwing::renderer {
 
 namespace {
 
@@ -239,4 +239,4 @@ Happenings DrawWorld(const Camera& camera, glm::ivec2 viewport) {
   return happened;
 }
 
-}  // namespace hushwing::desktop
+}  // namespace hushwing::renderer

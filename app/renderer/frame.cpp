@@ -3,7 +3,7 @@
 #include <bit>
 #include <cmath>
 
-namespace hushwing::desktop {
+namespace hushwing::renderer {
 
 namespace {
 
@@ -184,4 +184,4 @@ void FrameList::DrawDisc(const MeshRange& quad, const glm::mat4& model, glm::vec
   c.flags = flags;
 }
 
-}  // namespace hushwing::desktop
+}  // namespace hushwing::renderer

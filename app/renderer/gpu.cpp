@@ -8,7 +8,7 @@
 #include "app/renderer/frame.h"
 #include "app/renderer/gl.h"
 
-namespace hushwing::desktop {
+namespace hushwing::renderer {
 
 namespace {
 
@@ -322,4 +322,4 @@ bool ReadFrame(glm::ivec2 size, std::vector<unsigned char>& rgb) {
   return true;
 }
 
-}  // namespace hushwing::desktop
+}  // namespace hushwing::renderer

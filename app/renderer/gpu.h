@@ -9,7 +9,7 @@
 
 #include <glm/glm.hpp>
 
-namespace hushwing::desktop {
+namespace hushwing::renderer {
 
 class FrameList;
 
@@ -25,4 +25,4 @@ std::string GpuName();
 // false when `size` has no area.
 bool ReadFrame(glm::ivec2 size, std::vector<unsigned char>& rgb);
 
-}  // namespace hushwing::desktop
+}  // namespace hushwing::renderer

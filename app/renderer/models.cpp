@@ -19,7 +19,7 @@
 #include "game/gameplay/switches.h"
 #include "game/shared_keys.h"
 
-namespace hushwing::desktop {
+namespace hushwing::renderer {
 
 namespace {
 
@@ -609,4 +609,4 @@ float Effects::FlashAlpha(float time) const {
   return age >= 0.0f && age < 0.6f ? 0.45f * (1.0f - age / 0.6f) : 0.0f;
 }
 
-}  // namespace hushwing::desktop
+}  // namespace hushwing::renderer

@@ -10,7 +10,7 @@ namespace engine {
 class GameObject;
 }
 
-namespace hushwing::desktop {
+namespace hushwing::renderer {
 
 struct Look;
 
@@ -77,4 +77,4 @@ class Effects {
   float flashStart_ = -100.0f;
 };
 
-}  // namespace hushwing::desktop
+}  // namespace hushwing::renderer

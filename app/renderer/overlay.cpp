@@ -8,7 +8,7 @@
 
 #include "app/renderer/gl.h"
 
-namespace hushwing::desktop {
+namespace hushwing::renderer {
 
 namespace {
 
@@ -220,4 +220,4 @@ void RenderOverlay() {
   ImGui_ImplOpenGL3_RenderDrawData(data);
 }
 
-}  // namespace hushwing::desktop
+}  // namespace hushwing::renderer

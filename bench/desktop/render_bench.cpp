@@ -70,7 +70,7 @@ class Stage {
     ImGui::GetIO().IniFilename = nullptr;
     ImGui_ImplSDL2_InitForOpenGL(window_, gl_);
     imgui_ = true;
-    if (!desktop::OpenOverlay(error) || !desktop::OpenGpu(error) || !ui_.LoadFonts(error)) return false;
+    if (!renderer::OpenOverlay(error) || !renderer::OpenGpu(error) || !ui_.LoadFonts(error)) return false;
 
     engine::Debug::ClearSinks();  // the level's log lines would drown the figures
     engine::World::Reset(std::make_unique<engine::VirtualClock>(1.0 / 60.0));
@@ -91,8 +91,8 @@ class Stage {
     if (booted_) app::Shutdown();
     engine::World::Reset();
     if (imgui_) {
-      desktop::CloseGpu();
-      desktop::CloseOverlay();
+      renderer::CloseGpu();
+      renderer::CloseOverlay();
       ImGui_ImplSDL2_Shutdown();
       ImGui::DestroyContext();
     }
@@ -110,17 +110,17 @@ class Stage {
     engine::Screen::width = kSize.x;
     engine::Screen::height = kSize.y;
     if (const auto* hero = engine::World::Get().FindWithTag(kPlayerTag)) camera_.target = hero->transform().position();
-    camera_.distance = desktop::FollowDistance(float(kSize.x) / float(kSize.y), camera_.fovDegrees);
+    camera_.distance = renderer::FollowDistance(float(kSize.x) / float(kSize.y), camera_.fovDegrees);
     const auto t0 = Clock::now();
     const long allocations = bench::Allocations();
-    desktop::DrawWorld(camera_, kSize);
+    renderer::DrawWorld(camera_, kSize);
     worldAllocations += bench::Allocations() - allocations;
     glFinish();
     const auto t1 = Clock::now();
     const glm::vec2 screen(kSize);
     OverlayFrame([&] { ui_.Draw(*ImGui::GetBackgroundDrawList(), screen); });  // the canvases
     const auto t2 = Clock::now();
-    OverlayFrame([&] { desktop::DrawAds(*ImGui::GetBackgroundDrawList(), screen, ui_.font(false), ui_.font(true)); });
+    OverlayFrame([&] { renderer::DrawAds(*ImGui::GetBackgroundDrawList(), screen, ui_.font(false), ui_.font(true)); });
     const auto t3 = Clock::now();
     world = Ms(t1 - t0);
     ui = Ms(t2 - t1);
@@ -131,11 +131,11 @@ class Stage {
  private:
   template <typename F>
   void OverlayFrame(F draw) {
-    desktop::NewOverlayFrame();
+    renderer::NewOverlayFrame();
     ImGui_ImplSDL2_NewFrame();
     ImGui::NewFrame();
     draw();
-    desktop::RenderOverlay();
+    renderer::RenderOverlay();
     glFinish();
   }
 
@@ -144,8 +144,8 @@ class Stage {
   bool imgui_ = false;
   std::filesystem::path dataDir_;
   bool booted_ = false;
-  desktop::Camera camera_;
-  desktop::GameUi ui_;
+  renderer::Camera camera_;
+  renderer::GameUi ui_;
 };
 
 // Drawing only, the game standing still: what the renderer costs per frame.

@@ -8,7 +8,7 @@
 
 #include "app/renderer/shapes.h"
 
-using namespace hushwing::desktop;
+using namespace hushwing::renderer;
 
 namespace {
 

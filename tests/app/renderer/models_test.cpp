@@ -5,11 +5,11 @@
 #include "fixture.h"
 
 using namespace engine;
-using namespace hushwing::desktop;
+using namespace hushwing::renderer;
 
 namespace {
 
-class DesktopModelsTest : public hushwing::testing::WorldTest {
+class ModelsTest : public hushwing::testing::WorldTest {
  protected:
   void SetUp() override {
     WorldTest::SetUp();
@@ -19,7 +19,7 @@ class DesktopModelsTest : public hushwing::testing::WorldTest {
 
 // After the disguise video the bird's models are off and the plant shows: the window must draw
 // the plant (with its shadow) and no bird, and the bird again once caught.
-TEST_F(DesktopModelsTest, TheDisguisedHeroShowsAsThePlantAlone) {
+TEST_F(ModelsTest, TheDisguisedHeroShowsAsThePlantAlone) {
   GameObject& hero = Instantiate(Content::Prefab("prefabs/hero.json"));
   world().Frame();
   GameObject& bird = hero.transform().Find("Bird")->gameObject();

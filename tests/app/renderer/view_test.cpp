@@ -1,4 +1,4 @@
-// The desktop player's camera maths and window size.
+// The follow camera's maths and the phone-shaped window.
 #include <string>
 #include <vector>
 
@@ -6,7 +6,7 @@
 #include "fixture.h"
 
 using namespace engine;
-using namespace hushwing::desktop;
+using namespace hushwing::renderer;
 
 namespace {
 
@@ -14,7 +14,7 @@ constexpr glm::vec2 kViewport(1280.0f, 720.0f);
 
 glm::mat4 ViewProjection(const Camera& c) { return c.projection(kViewport.x / kViewport.y) * c.view(); }
 
-TEST(DesktopCamera, ScreenDirectionsMatchTheWorld) {
+TEST(FollowCamera, ScreenDirectionsMatchTheWorld) {
   Camera camera;
   camera.target = {3.0f, 0.0f, -2.0f};
   const glm::mat4 vp = ViewProjection(camera);
@@ -33,13 +33,13 @@ TEST(DesktopCamera, ScreenDirectionsMatchTheWorld) {
   EXPECT_LT(above->y, centre->y);
 }
 
-TEST(DesktopCamera, PointsBehindTheCameraHaveNoScreenPosition) {
+TEST(FollowCamera, PointsBehindTheCameraHaveNoScreenPosition) {
   Camera camera;
   const glm::vec3 behind = camera.eye() + (camera.eye() - camera.target);
   EXPECT_FALSE(WorldToScreen(behind, ViewProjection(camera), kViewport));
 }
 
-TEST(DesktopCamera, FitDistanceKeepsTheSceneInView) {
+TEST(FollowCamera, FitDistanceKeepsTheSceneInView) {
   for (float radius : {0.0f, 3.0f, 25.0f, 120.0f}) {
     SCOPED_TRACE(radius);
     Camera camera;
@@ -55,7 +55,7 @@ TEST(DesktopCamera, FitDistanceKeepsTheSceneInView) {
   }
 }
 
-TEST(DesktopCamera, FollowDoesNotDependOnTheFrameRate) {
+TEST(FollowCamera, FollowDoesNotDependOnTheFrameRate) {
   const glm::vec3 from(0.0f), goal(10.0f, 0.0f, 4.0f);
   const glm::vec3 once = Follow(from, goal, 0.1f);
   const glm::vec3 twice = Follow(Follow(from, goal, 0.05f), goal, 0.05f);
@@ -65,7 +65,7 @@ TEST(DesktopCamera, FollowDoesNotDependOnTheFrameRate) {
   EXPECT_NEAR(glm::distance(Follow(from, goal, 10.0f), goal), 0.0f, 1e-3f);
 }
 
-TEST(DesktopWindow, DefaultIsAPortraitPhone) {
+TEST(PhoneWindow, DefaultIsAPortraitPhone) {
   for (int display : {0, 300, 768, 1080, 2160}) {
     SCOPED_TRACE(display);
     const glm::ivec2 size = PhoneWindowSize(display);
