@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "app/headless/script.h"
+#include "engine/core/autosave.h"
 #include "engine/core/content.h"
 #include "engine/core/log.h"
 #include "engine/core/prefs.h"
@@ -270,8 +272,102 @@ void FuzzScript(Input input) {
   for (size_t i = 1; i < steps.size(); ++i) Check(steps[i - 1].time <= steps[i].time, "script steps out of order");
 }
 
+namespace {
+
+using Values = std::map<std::string, int>;
+
+// What the preferences and a save file hold, read from the stores in memory.
+struct Stores {
+  Values prefs, saved;
+  friend bool operator==(const Stores&, const Stores&) = default;
+};
+
+constexpr const char* kKeys[] = {"NumberOfCoins", "NumberOfLevel", "NewLevelId", "Chick"};
+
+Stores Read(const platform::SaveFile& save) {
+  Stores out;
+  for (const char* key : kKeys) {
+    if (engine::PlayerPrefs::HasKey(key)) out.prefs[key] = engine::PlayerPrefs::GetInt(key);
+    if (save.HasKey(key)) out.saved[key] = save.Load(key, int32_t(0));
+  }
+  return out;
+}
+
+}  // namespace
+
+// A run of changes to the preferences and the save file, frames, pauses, kills and relaunches.
+// After a kill the next start finds what the stores last wrote, and nothing is left unwritten once
+// its first frame end is kAutosaveDelay old.
+void FuzzRelaunch(Input input) {
+  const fs::path dir = EmptyFolder("relaunch");
+  const std::string prefsPath = (dir / "prefs.json").string();
+  std::unique_ptr<platform::SaveFile> save;
+  engine::ScopedConnection saveWriter;
+  auto launch = [&] {
+    engine::PlayerPrefs::Open(prefsPath);
+    save = std::make_unique<platform::SaveFile>(dir / "LocalSave.hwsave");
+    saveWriter = engine::Autosave::AddStore([&save] { save->Sync(); });
+  };
+  launch();
+  engine::Autosave::WriteAll();  // nothing pending from an earlier input
+  Stores onDisk;
+  double now = 0.0;
+  double seenAt = -1.0;  // the first frame end after an unwritten change
+  bool unseen = false;   // a change no frame end has seen yet
+  auto changed = [&] { unseen = true; };
+  auto written = [&] { seenAt = -1.0, unseen = false; };
+  size_t at = 0;
+  auto next = [&]() -> uint8_t { return at < input.size() ? input[at++] : 0; };
+  for (int op = 0; op < 200 && at < input.size(); ++op) {
+    const uint8_t b = next();
+    const char* key = kKeys[(b >> 3) & 3];
+    switch (b % 7) {
+      case 0: engine::PlayerPrefs::SetInt(key, next()), changed(); break;
+      case 1:  // deleting a key that is not there changes nothing
+        if (engine::PlayerPrefs::HasKey(key)) engine::PlayerPrefs::DeleteKey(key), changed();
+        break;
+      case 2: save->Save(key, int32_t(next())), changed(); break;
+      case 3: {  // a frame
+        now += next() / 64.0;
+        if (unseen && seenAt < 0) seenAt = now;
+        const bool wasPending = engine::Autosave::pending();
+        engine::Autosave::EndOfFrame(now, (b >> 5) & 1);
+        if (wasPending && !engine::Autosave::pending()) onDisk = Read(*save), written();
+        Check(seenAt < 0 || now - seenAt < engine::kAutosaveDelay - 1e-6,
+              "a change was still unwritten past the autosave delay");
+        break;
+      }
+      case 4:  // a pause
+        engine::Autosave::WriteAll();
+        onDisk = Read(*save), written();
+        break;
+      case 5:  // a kill: whatever was not written is gone
+        saveWriter.Disconnect();
+        save.reset();
+        engine::PlayerPrefs::Unload();
+        launch();
+        Check(Read(*save) == onDisk, "after a kill the stores are not what was last written");
+        written();
+        break;
+      case 6:  // a relaunch: quit writes both, the next start reads them
+        engine::PlayerPrefs::Save();
+        save->Sync();
+        onDisk = Read(*save);
+        saveWriter.Disconnect();
+        save.reset();
+        engine::PlayerPrefs::Unload();
+        launch();
+        Check(Read(*save) == onDisk, "after a relaunch the stores are not what quit wrote");
+        written();
+        break;
+    }
+  }
+  saveWriter.Disconnect();
+  engine::PlayerPrefs::Unload();
+}
+
 std::span<const Target> Targets() {
-  static constexpr std::array<Target, 8> targets = {{
+  static constexpr std::array<Target, 9> targets = {{
       {"save_file", Checked<FuzzSaveFile>},
       {"prefs", Checked<FuzzPrefs>},
       {"content", Checked<FuzzContent>},
@@ -280,6 +376,7 @@ std::span<const Target> Targets() {
       {"input_asset", Checked<FuzzInputAsset>},
       {"remote_values", Checked<FuzzRemoteValues>},
       {"script", Checked<FuzzScript>},
+      {"relaunch", Checked<FuzzRelaunch>},
   }};
   return targets;
 }

@@ -18,12 +18,16 @@ declare -A seeds=(
   [input_asset]="content/input"
   [remote_values]="fuzz/seeds/remote_values"
   [script]="content/scripts"
+  [relaunch]="fuzz/seeds/relaunch"
 )
+# A target that needs less than the full time; the stage's length stays about the same.
+declare -A share=([relaunch]=2)
 json=fuzz/json.dict
 declare -A dict=([save_file]=$json [prefs]=$json [content]=$json [device_profile]=$json
                  [deployment_settings]=$json [input_asset]=$json)
 targets=("$@")
-((${#targets[@]})) || targets=(save_file prefs content device_profile deployment_settings input_asset remote_values script)
+((${#targets[@]})) || targets=(save_file prefs content device_profile deployment_settings input_asset remote_values script
+                               relaunch)
 
 run_one() {
   local t=$1 corpus=$build/fuzz-corpus/$1 found=$here/tests/fuzz/$1
@@ -32,7 +36,7 @@ run_one() {
   for d in ${seeds[$t]}; do dirs+=("$here/$d"); done
   # The new corpus goes first: libFuzzer writes into the first folder only, so content/ stays as it is.
   local rc=0
-  "$build/fuzz/fuzz_$t" "$corpus" "${dirs[@]}" ${dict[$t]:+-dict="$here/${dict[$t]}"} -max_total_time="$seconds" -seed=1 -timeout=10 \
+  "$build/fuzz/fuzz_$t" "$corpus" "${dirs[@]}" ${dict[$t]:+-dict="$here/${dict[$t]}"} -max_total_time="$((seconds / ${share[$t]:-1}))" -seed=1 -timeout=10 \
     -rss_limit_mb=2048 -artifact_prefix="$found/" -print_final_stats=1 >"$build/fuzz-$t.log" 2>&1 || rc=$?
   echo "$rc" >"$build/fuzz-$t.status"
 }

@@ -130,6 +130,12 @@ void RemoteConfig::SetStoragePath(std::filesystem::path path) {
   try {
     switch (engine::ReadWholeFile(storagePath_.string(), text, problem, 4 * 1024 * 1024)) {
       case engine::ReadStatus::Missing: return;
+      case engine::ReadStatus::Unreadable:
+        // Not damage: the file stays as it is, and this run keeps its values to itself.
+        engine::Debug::LogError("Remote configuration file '" + storagePath_.string() + "' " + problem +
+                                "; it is left as it is and this run will not write it.");
+        storagePath_.clear();
+        return;
       case engine::ReadStatus::Failed: throw std::runtime_error(problem);
       case engine::ReadStatus::Ok: break;
     }

@@ -29,6 +29,7 @@ nlohmann::json ReadConfigFile(const std::filesystem::path& path, Quoting quoting
   std::string text, problem;
   switch (engine::ReadWholeFile(path.string(), text, problem, kMaxBytes)) {
     case engine::ReadStatus::Missing: throw ConfigFileError(path.string() + ": cannot be opened: no such file");
+    case engine::ReadStatus::Unreadable:
     case engine::ReadStatus::Failed: throw ConfigFileError(path.string() + ": " + problem);
     case engine::ReadStatus::Ok: break;
   }

@@ -56,10 +56,10 @@ nlohmann::ordered_json EventParamsJson(const EventParams& params) {
 
 EventsWriter::~EventsWriter() { Close(); }
 
-bool EventsWriter::Open(const std::filesystem::path& path, std::string* error) {
+bool EventsWriter::Open(const std::filesystem::path& path, std::string* error, Mode mode) {
   std::lock_guard lock(mutex_);
   if (file_) std::fclose(file_);
-  file_ = std::fopen(path.c_str(), "w");
+  file_ = std::fopen(path.c_str(), mode == Mode::Append ? "a" : "w");
   path_ = path.string();
   failed_ = false;
   if (!file_ && error) *error = "cannot write events to " + path.string() + ": " + std::strerror(errno);
@@ -84,6 +84,7 @@ std::string_view RecordKindName(RecordKind kind) {
     case RecordKind::Consent: return "consent";
     case RecordKind::Connectivity: return "connectivity";
     case RecordKind::Device: return "device";
+    case RecordKind::Launch: return "launch";
   }
   return "event";
 }

@@ -46,7 +46,7 @@ nlohmann::ordered_json EventValueJson(const EventValue& value);
 nlohmann::ordered_json EventParamsJson(const EventParams& params);
 
 // What a line of the events output records.
-enum class RecordKind { Event, UserProperty, Consent, Connectivity, Device };
+enum class RecordKind { Event, UserProperty, Consent, Connectivity, Device, Launch };
 std::string_view RecordKindName(RecordKind kind);  // "event", "user_property", "consent", ...
 
 // Writes one JSON object per line: {"service", "kind", "name", "params", "virtual_time", "time"}.
@@ -64,8 +64,12 @@ class EventsWriter {
   EventsWriter(const EventsWriter&) = delete;
   EventsWriter& operator=(const EventsWriter&) = delete;
 
-  // Truncates or creates the file. Returns false, with `error` describing why, when it can't.
-  bool Open(const std::filesystem::path& path, std::string* error = nullptr);
+  // Truncate starts the file afresh (a new run); Append goes on after what is there (a relaunch
+  // within a run, the same device going on).
+  enum class Mode { Truncate, Append };
+  // Creates the file or opens it as `mode` says. Returns false, with `error` describing why, when
+  // it can't.
+  bool Open(const std::filesystem::path& path, std::string* error = nullptr, Mode mode = Mode::Truncate);
   void Close();
   bool isOpen() const;
 

@@ -3,6 +3,7 @@
 #include <limits>
 
 #include "engine/core/atomic_file.h"
+#include "engine/core/autosave.h"
 #include "engine/core/json_error.h"
 #include "engine/core/log.h"
 
@@ -137,6 +138,13 @@ void SaveFile::Open() {
   std::string text, problem;
   switch (engine::ReadWholeFile(path_.string(), text, problem, kMaxFileBytes)) {
     case engine::ReadStatus::Missing: return;
+    case engine::ReadStatus::Unreadable:
+      // Not damage: the player's progress may all be in there.
+      keepFileOnDisk_ = true;
+      engine::Debug::LogError(
+          "Save file " + path_.string() + " " + problem +
+          ". It is left as it is and will not be overwritten; the game starts with an empty store.");
+      return;
     case engine::ReadStatus::Failed: SetAside(path_.string() + " " + problem); return;
     case engine::ReadStatus::Ok: break;
   }
@@ -184,6 +192,7 @@ void SaveFile::Put(std::string_view key, nlohmann::json entry) {
   else
     it->second = std::move(entry);
   dirty_ = true;
+  engine::Autosave::NoteChange();
 }
 
 const nlohmann::json* SaveFile::Find(std::string_view key, std::string_view type, std::string_view className) const {
@@ -218,8 +227,11 @@ void SaveFile::WriteBytes(std::span<const uint8_t> bytes) {
 
 bool SaveFile::Sync() {
   if (keepFileOnDisk_) {
-    engine::Debug::LogError("Save file " + path_.string() +
-                            " was not written: the damaged file there could not be moved aside.");
+    // Said once: the store is written every few seconds while it changes.
+    if (!keptSaid_)
+      engine::Debug::LogError("Save file " + path_.string() +
+                              " was not written: the file there is kept as it is (see the error at open).");
+    keptSaid_ = true;
     return false;
   }
   if (!dirty_) return true;

@@ -9,8 +9,10 @@
 // strings (a list of texts) and object (a record, tagged with its class name). Entries of a type this
 // build does not know are kept as they are and written back unchanged.
 //
-// A file that cannot be read or is damaged at open is moved aside next to the original (suffix
-// ".corrupt-N"), the error is logged, and the store starts empty.
+// A file that is damaged at open (not JSON, not a save file, not a regular file, too large) is moved
+// aside next to the original (suffix ".corrupt-N"), the error is logged, and the store starts
+// empty. A file this process may not read (no permission, an I/O error) is not damaged: it is left
+// where it is and never overwritten, and the store starts empty.
 #pragma once
 
 #include <concepts>
@@ -170,7 +172,8 @@ class SaveFile {
   std::filesystem::path setAsidePath_;
   Entries entries_;
   bool dirty_ = false;
-  bool keepFileOnDisk_ = false;  // damaged and could not be moved aside: never overwrite it
+  bool keepFileOnDisk_ = false;  // unreadable, or damaged and not moved aside: never overwrite it
+  bool keptSaid_ = false;
 };
 
 }  // namespace platform

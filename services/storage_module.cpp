@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "engine/core/autosave.h"
 #include "engine/core/registry.h"
 #include "services/global_constants.h"
 #include "services/service_provider.h"
@@ -32,6 +33,7 @@ void StorageModule::Initialize() {
   if (!module || module->_file) return;
   module->_file = std::make_unique<platform::SaveFile>(LocalSaveFilePath());
   module->_isInitialized = true;
+  module->_autosave = engine::Autosave::AddStore([module] { module->Sync(); });
   if (!module->_file->HasKey(CloudSynced)) module->_file->Save(CloudSynced, true);
 }
 

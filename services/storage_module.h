@@ -1,5 +1,6 @@
 // StorageModule: the persistent key-value store. One save file, held in memory and written to disk
-// when the application loses focus, pauses or quits. All access is through static operations.
+// when the application loses focus, pauses or quits, and soon after it changes
+// (engine/core/autosave.h). All access is through static operations.
 #pragma once
 
 #include <cstdint>
@@ -11,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/core/event.h"
 #include "engine/core/log.h"
 #include "platform/save_file.h"
 #include "services/mono_singleton.h"
@@ -99,6 +101,7 @@ class StorageModule final : public MonoSingleton<StorageModule> {
 
   std::unique_ptr<platform::SaveFile> _file;
   bool _isInitialized = false;
+  engine::ScopedConnection _autosave;
 };
 
 template <typename T>

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Kills the game with SIGKILL at random moments of a play-through that rewrites the save file and
-# the preferences, and checks after every kill that each file is a complete version: the one from
-# before the run byte for byte, or one the game's next start reads without setting it aside (the
-# preferences, being seeded, must then equal those of an uninterrupted run).
+# the preferences (at scene changes and every 2 s while they change), and checks after every kill
+# that each file is a complete version: one the game's next start reads without setting it aside.
+# First, a second game started on the data folder of a running one must be refused, naming the
+# folder and the running game, and leave its files alone.
 # usage: tests/kill_during_write.sh HUSHWING_BINARY [KILLS]
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
@@ -33,6 +34,33 @@ if cmp -s "$work/old/prefs.json" "$work/new/prefs.json"; then
   exit 1
 fi
 
+# One game per data folder: a second one is refused while the first runs, and the folder is free
+# again once the first is killed.
+rm -rf "$work/d"
+cp -r "$work/old" "$work/d"
+"$game" --headless --content "$here/content" --data-dir "$work/d" --seconds 1000000 >/dev/null 2>&1 &
+first=$!
+for _ in $(seq 100); do
+  [[ $(cat "$work/d/hushwing.lock" 2>/dev/null) == "$first" ]] && break
+  sleep 0.05
+done
+if "$game" --headless --content "$here/content" --data-dir "$work/d" --frames 1 >"$work/second.log" 2>&1; then
+  kill -KILL "$first"
+  echo "kill check: a second game started on the data folder of a running one"
+  exit 1
+fi
+kill -KILL "$first" 2>/dev/null || true
+wait "$first" 2>/dev/null || true
+grep -q "data folder '$work/d' is in use by another game (process $first)" "$work/second.log" || {
+  echo "kill check: the second game's refusal does not name the folder and the running game:"
+  cat "$work/second.log"
+  exit 1
+}
+"$game" --headless --content "$here/content" --data-dir "$work/d" --frames 1 >"$work/next-start.log" 2>&1 || {
+  echo "kill check: the folder stayed locked after the game holding it was killed: $(tail -2 "$work/next-start.log")"
+  exit 1
+}
+
 fail() {
   local kept=${TMPDIR:-/tmp}/hushwing-kill-$i
   rm -rf "$kept"
@@ -42,7 +70,7 @@ fail() {
 }
 
 exec 9<> <(:)  # a pipe nobody writes to, for the waits
-killed=0 mid_write=0 new_prefs=0
+killed=0 mid_write=0 new_prefs=0 old_prefs=0
 for ((i = 1; i <= kills; i++)); do
   rm -rf "$work/d"
   cp -r "$work/old" "$work/d"
@@ -59,12 +87,13 @@ for ((i = 1; i <= kills; i++)); do
   read -r -t "$(printf '%d.%06d' $((delay_ns / 1000000000)) $((delay_ns % 1000000000 / 1000)))" -u 9 || true
   kill -KILL "$pid" 2>/dev/null && killed=$((killed + 1))
   wait "$pid" 2>/dev/null || true
-  compgen -G "$work/d/*.tmp" >/dev/null && mid_write=$((mid_write + 1))
+  compgen -G "$work/d/*.tmp*" >/dev/null && mid_write=$((mid_write + 1))
 
+  # Besides the old and the new version, the preferences may be any the run wrote on its way.
   if cmp -s "$work/d/prefs.json" "$work/new/prefs.json"; then
     new_prefs=$((new_prefs + 1))
-  else
-    cmp -s "$work/d/prefs.json" "$work/old/prefs.json" || fail "prefs.json is neither the old nor the new version"
+  elif cmp -s "$work/d/prefs.json" "$work/old/prefs.json"; then
+    old_prefs=$((old_prefs + 1))
   fi
   cp "$work/d/LocalSave.hwsave" "$work/save-after-kill"
   "$game" --headless --content "$here/content" --data-dir "$work/d" --frames 1 >"$work/next-start.log" 2>&1 ||
@@ -74,5 +103,6 @@ for ((i = 1; i <= kills; i++)); do
     fail "the next start set a damaged file aside"
   fi
 done
-echo "kill check: $kills runs, $killed killed, $mid_write of them during a write, $new_prefs left the new preferences;" \
+echo "kill check: a second game refused; $kills runs, $killed killed, $mid_write of them during a write;" \
+  "$old_prefs left the old preferences, $new_prefs the new, the rest one written on the way;" \
   "every save and preferences file complete"

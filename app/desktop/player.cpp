@@ -556,7 +556,7 @@ void DesktopPlayer::Render() {
 
 bool DesktopPlayer::Limited(const Options& o, long frame) const {
   if (o.frames && frame >= *o.frames) return true;
-  return o.seconds && engine::Time::unscaledTime() + 1e-9 >= *o.seconds;
+  return o.seconds && RunSoFar().realTime + 1e-9 >= *o.seconds;
 }
 
 // The reason stays on screen and the game goes back to the last scene that loaded. The start-up
@@ -682,7 +682,9 @@ int RunDesktop(const Options& options) {
     return 1;
   }
   int status = player.Run(options);
-  Debug::Log(Format("desktop run ended after {0} s in scene '{1}'", Time::unscaledTime(),
+  const RunTotals run = RunSoFar();
+  Debug::Log(Format("desktop run ended after {0} s, {1} launch{2}, in scene '{3}'",
+                    std::round(run.realTime * 1000.0) / 1000.0, run.launches, run.launches == 1 ? "" : "es",
                     SceneManager::GetActiveScene().name));
   Shutdown();
   if (!ScriptFailure().empty()) {

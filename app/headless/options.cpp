@@ -172,6 +172,12 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
     result.error = "unknown argument '" + cli.remaining().front() + "'";
     return result;
   }
+  // What only a window does is refused headless rather than ignored.
+  for (const char* windowOnly : {"--screenshot", "--window"})
+    if (o.headless && cli.count(windowOnly) > 0) {
+      result.error = std::string(windowOnly) + " needs a window; it cannot apply with --headless";
+      return result;
+    }
   o.check = cli.count("--check") > 0;
   result.options = o;
   return result;

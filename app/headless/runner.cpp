@@ -1,12 +1,15 @@
 #include "app/headless/runner.h"
 
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
 
 #include "app/headless/script.h"
 #include "app/headless/setup.h"
+#include "engine/core/atomic_file.h"
 #include "engine/core/content.h"
+#include "engine/core/folder_lock.h"
 #include "engine/core/log.h"
 #include "engine/core/mathf.h"
 #include "engine/core/prefs.h"
@@ -20,6 +23,26 @@ std::string DefaultDataDir() {
   if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg) return std::string(xdg) + "/hushwing";
   if (const char* home = std::getenv("HOME"); home && *home) return std::string(home) + "/.local/share/hushwing";
   return ".hushwing";
+}
+
+// Held from Boot to the end of the process, across relaunches: one game per data folder.
+std::unique_ptr<engine::FolderLock> dataFolderLock;
+RunTotals totals;
+
+// A preferences or save file that exists but cannot be read may hold all the player's progress:
+// the game refuses to start rather than run over it with an empty store.
+bool ProgressReadable(const std::string& dataDir, std::string& error) {
+  for (const char* name : {"prefs.json", "LocalSave.hwsave"}) {
+    const std::string path = dataDir + "/" + name;
+    std::string problem;
+    if (engine::ProbeReadable(path, problem) == engine::ReadStatus::Unreadable) {
+      error = "'" + path + "' " + problem +
+              "; the game does not start, so that it cannot lose the progress the file may hold. Make it "
+              "readable (for example chmod u+rw) and start again.";
+      return false;
+    }
+  }
+  return true;
 }
 
 // The seeded random source and the scene loader, as every start of a run sets them up.
@@ -50,6 +73,10 @@ bool Boot(const Options& o, std::string& error) {
     error = "cannot use data directory '" + dataDir + "': " + (ec ? ec.message() : "not a directory");
     return false;
   }
+  dataFolderLock.reset();
+  dataFolderLock = FolderLock::Take(dataDir, error);
+  if (!dataFolderLock || !ProgressReadable(dataDir, error)) return false;
+  totals = RunTotals{};
   Application::set_persistentDataPath(dataDir);
   PlayerPrefs::Open(dataDir + "/prefs.json");
   if (!o.logFile.empty()) {
@@ -87,7 +114,7 @@ bool Boot(const Options& o, std::string& error) {
     error = "scene " + std::to_string(scene) + " is not in the build list";
     return false;
   }
-  if (!SetUpServices(o, error)) return false;
+  if (!SetUpServices(o, 1, error)) return false;
   if (!o.script.empty()) InstallScript(std::move(script));
   World::Get().OpenScene(scene);
   // The launch's resume, after the first frame has run the start-up scene's set-up: the session
@@ -105,15 +132,25 @@ bool Relaunch(const Options& o, std::unique_ptr<engine::Clock> clock, std::strin
   Script rest;
   if (!TakeRelaunch(rest)) return true;
   Debug::Log("relaunch: the game closes and starts again from start-up");
+  totals.gameTime += Time::timeAsDouble();
+  totals.realTime += double(Time::unscaledTime());
+  ++totals.launches;
   Shutdown();
   PlayerPrefs::Unload();
   World::Reset(std::move(clock));
   PlayerPrefs::Open(Application::persistentDataPath() + "/prefs.json");
   if (!SeedAndInstallContent(o, error)) return false;
-  if (!SetUpServices(o, error)) return false;
+  if (!SetUpServices(o, totals.launches, error)) return false;
   InstallRelaunched(std::move(rest));
   World::Get().OpenScene(0);
   return true;
+}
+
+RunTotals RunSoFar() {
+  RunTotals now = totals;
+  now.gameTime += engine::Time::timeAsDouble();
+  now.realTime += double(engine::Time::unscaledTime());
+  return now;
 }
 
 void Shutdown() {
@@ -135,7 +172,7 @@ int RunHeadless(const Options& o) {
   // new world, so the loop asks for the current one each time.
   while (!World::Get().quitRequested() && ScriptFailure().empty() && World::Get().sceneLoadError().empty()) {
     if (o.frames && frame >= *o.frames) break;
-    if (o.seconds && Time::unscaledTime() + 1e-9 >= *o.seconds) break;
+    if (o.seconds && RunSoFar().realTime + 1e-9 >= *o.seconds) break;
     World::Get().Frame();
     ++frame;
     if (RelaunchPending() && !Relaunch(o, std::make_unique<VirtualClock>(1.0 / o.fps), error)) {
@@ -143,7 +180,9 @@ int RunHeadless(const Options& o) {
       return 1;
     }
   }
-  Debug::Log(Format("headless run ended after {0} frames, {1} s of game time, in scene '{2}'", frame, Time::time(),
+  const RunTotals run = RunSoFar();
+  Debug::Log(Format("headless run ended after {0} frames, {1} s of game time, {2} launch{3}, in scene '{4}'", frame,
+                    std::round(run.gameTime * 1000.0) / 1000.0, run.launches, run.launches == 1 ? "" : "es",
                     SceneManager::GetActiveScene().name));
   const std::string sceneError = World::Get().sceneLoadError();
   if (!o.script.empty()) FinishScript();

@@ -14,9 +14,20 @@ int RunHeadless(const Options& options);
 // Opens the desktop window; returns the exit status (or 2 when the build has no desktop player).
 int RunDesktop(const Options& options);
 // Prepares the data directory, logs, content and the first scene, and installs the script of
-// --script. False with a message on failure.
+// --script. The data directory stays locked for the rest of the process (a second game on it is
+// refused, naming the folder and the running one); a preferences or save file there that cannot
+// be read refuses the start. False with a message on failure.
 bool Boot(const Options& options, std::string& error);
 void Shutdown();
+
+// The whole run so far, every launch of it: a relaunch starts the clocks again at 0.
+struct RunTotals {
+  int launches = 1;
+  double gameTime = 0.0;  // scaled seconds
+  double realTime = 0.0;  // unscaled seconds
+};
+RunTotals RunSoFar();
+
 // After a frame in which a script's relaunch step ran: ends the run as a closed application would
 // and starts it again at build index 0 on the same data directory, in a new world on `clock`, with
 // the script's remaining steps. Does nothing (and returns true) when no relaunch is pending; false

@@ -4,10 +4,10 @@
 #include <cctype>
 #include <charconv>
 #include <cmath>
-#include <fstream>
 #include <memory>
 #include <sstream>
 
+#include "engine/core/atomic_file.h"
 #include "engine/core/json_error.h"
 #include "engine/core/log.h"
 #include "engine/core/prefs.h"
@@ -86,6 +86,16 @@ int SceneOf(const ScriptStep& step) {
   return index;
 }
 
+// A scene a step opens, or -1 (with the failure noted): a build index past the list would only
+// log an error and leave the run going on as though it had opened.
+int SceneToOpen(const ScriptStep& step) {
+  const int index = SceneOf(step);
+  const size_t scenes = engine::World::Get().buildList().size();
+  if (index < 0 || size_t(index) < scenes) return index;
+  Fail(step, engine::Format("no scene {0} in the build list, which has {1}", index, scenes));
+  return -1;
+}
+
 bool ParseFill(const std::string& text, double& out) { return ParseDouble(text, out) && out >= 0 && out <= 1; }
 
 // The device steps: "network none", "pings unanswered", "fetch Failure Throttled", "fill rewarded 0.5".
@@ -124,6 +134,7 @@ void RunCheat(const ScriptStep& step) {
   engine::GameObject& holder = engine::GameObject::Create("ScriptCheat");
   if (step.path == "coins") holder.AddComponent<flow::CheatCoin>().cheatingCoin();
   if (step.path == "level") {
+    if (SceneToOpen(step) < 0) return engine::Destroy(holder);
     auto& cheat = holder.AddComponent<flow::LevelCheat>();
     cheat.iLeveltoLoad = step.value;
     cheat.CheatScene();
@@ -158,7 +169,7 @@ void RunStep(const ScriptStep& step) {
       return;
     }
     case Kind::Scene: {
-      const int index = SceneOf(step);
+      const int index = SceneToOpen(step);
       if (index < 0) return;
       Debug::Log(engine::Format("script: scene {0} at {1} s", index, engine::Time::time()));
       engine::SceneManager::LoadScene(index);
@@ -297,14 +308,15 @@ bool ParseScript(const std::string& text, const std::string& fileName, Script& s
 }
 
 bool LoadScript(const std::string& path, Script& script, std::string& error) {
-  std::ifstream in(path);
-  if (!in) {
-    error = "cannot read script '" + path + "'";
-    return false;
+  std::string text, problem;
+  switch (engine::ReadWholeFile(path, text, problem, kMaxScriptBytes)) {
+    case engine::ReadStatus::Ok: return ParseScript(text, path, script, error);
+    case engine::ReadStatus::Missing: problem = "does not exist"; break;
+    case engine::ReadStatus::Unreadable:
+    case engine::ReadStatus::Failed: break;
   }
-  std::stringstream text;
-  text << in.rdbuf();
-  return ParseScript(text.str(), path, script, error);
+  error = "cannot read script '" + path + "': it " + problem;
+  return false;
 }
 
 namespace {

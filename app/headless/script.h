@@ -75,9 +75,13 @@ struct Script {
   double relaunchOrigin = 0.0;    // and the script time the new launch's clock starts at
 };
 
+// Far above any play-through (the whole campaign is a few kilobytes); refuses runaway files.
+inline constexpr size_t kMaxScriptBytes = 1024 * 1024;
+
 // Parses a script; false with "FILE:LINE: what is wrong" in `error`.
 bool ParseScript(const std::string& text, const std::string& fileName, Script& script, std::string& error);
-// Reads and parses a script file.
+// Reads and parses a script file: a regular file of at most kMaxScriptBytes (a folder, FIFO or
+// device is refused without blocking).
 bool LoadScript(const std::string& path, Script& script, std::string& error);
 
 // Installs a script on the current world: the stick timeline feeds the gamepad, the other steps

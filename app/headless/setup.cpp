@@ -20,16 +20,20 @@ bool calendarSet = false;  // --start-time replaced the services' calendar clock
 
 // Installs the simulated device (profile, deployment settings, events output) on the engine's
 // real time, so a headless run on the virtual clock repeats exactly.
-bool SetUpServices(const Options& o, std::string& error) {
+bool SetUpServices(const Options& o, int launch, std::string& error) {
   try {
     const std::string profilePath = o.profile.empty() ? engine::Content::PathOf("profiles/default.json") : o.profile;
     platform::Device& device = platform::Device::Install(platform::LoadDeviceProfile(profilePath),
                                                          [] { return engine::Time::realtimeSinceStartupAsDouble(); });
     device.SetDeployment(platform::LoadDeploymentSettings(engine::Content::PathOf("settings/deployment.json")));
     device.remoteConfig().SetStoragePath(engine::Application::persistentDataPath() + "/remote_config.json");
-    if (!o.eventsOut.empty() && !device.events().Open(o.eventsOut, &error)) {
-      error = "cannot write events to '" + o.eventsOut + "': " + error;
-      return false;
+    if (!o.eventsOut.empty()) {
+      using Mode = platform::EventsWriter::Mode;
+      if (!device.events().Open(o.eventsOut, &error, launch == 1 ? Mode::Truncate : Mode::Append)) {
+        error = "cannot write events to '" + o.eventsOut + "': " + error;
+        return false;
+      }
+      device.events().Write("app", "launch", {{"launch", launch}}, platform::RecordKind::Launch);
     }
   } catch (const std::exception& e) {
     error = e.what();

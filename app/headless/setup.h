@@ -7,7 +7,9 @@
 
 namespace hushwing::app {
 
-bool SetUpServices(const Options& options, std::string& error);
+// `launch` counts the starts of this run from 1: the events output begins afresh at the first and
+// goes on at each relaunch, a "launch" line marking where each begins.
+bool SetUpServices(const Options& options, int launch, std::string& error);
 void TearDownServices();
 
 }  // namespace hushwing::app

@@ -431,6 +431,7 @@ const Look kLooks[] = {
     {"SW_ShockDeath", DrawShockFloor, 0.0f},
     {"Sw_Next", DrawExit, 0.0f},
     {"BonusLvl_Exit", DrawExit, 0.0f},
+    {"Sw_nextBonus", DrawExit, 0.0f},
     {"DemoSpinner", DrawMarker, 0.5f},
     {"tag:CarHere", DrawCar, 0.9f},
     {"tag:Baby", DrawEnemy, 0.5f},

@@ -1,12 +1,16 @@
 #include "engine/core/atomic_file.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
+#include <charconv>
 #include <cstring>
 #include <filesystem>
+#include <mutex>
 
 #include "engine/core/log.h"
 
@@ -14,7 +18,38 @@ namespace engine {
 
 namespace {
 
-std::string TempOf(const std::string& path) { return path + ".tmp"; }
+constexpr std::string_view kTempMark = ".tmp";
+
+// A name no other write uses: this process's id and a count of its writes.
+std::string UniqueTempOf(const std::string& path) {
+  static std::atomic<unsigned long> writes{0};
+  return path + std::string(kTempMark) + "-" + std::to_string(::getpid()) + "-" + std::to_string(++writes);
+}
+
+// Whether a temporary named by `suffix` (what follows "NAME.tmp") was left by a write that can no
+// longer finish: the old unnumbered name, or the id of a process that is not running.
+bool IsStaleTempSuffix(std::string_view suffix) {
+  if (suffix.empty()) return true;
+  if (suffix.front() != '-') return false;
+  suffix.remove_prefix(1);
+  long pid = 0;
+  auto [end, ec] = std::from_chars(suffix.data(), suffix.data() + suffix.size(), pid);
+  if (ec != std::errc() || end == suffix.data() || *end != '-' || pid <= 0) return false;
+  if (pid == long(::getpid())) return false;
+  return ::kill(pid_t(pid), 0) != 0 && errno == ESRCH;
+}
+
+std::mutex listenerMutex;
+std::function<void(const std::string&)> fileReplaced;
+
+void ReportReplaced(const std::string& path) {
+  std::function<void(const std::string&)> listener;
+  {
+    std::lock_guard lock(listenerMutex);
+    listener = fileReplaced;
+  }
+  if (listener) listener(path);
+}
 
 // Flushes the folder holding `path`, which makes a rename inside it durable.
 bool SyncFolderOf(const std::string& path) {
@@ -36,10 +71,7 @@ bool WriteFileAtomically(const std::string& path, std::string_view contents, std
   std::error_code ec;
   std::filesystem::path target(path);
   if (target.has_parent_path()) std::filesystem::create_directories(target.parent_path(), ec);
-  const std::string temp = TempOf(path);
-  // Whatever sits at the temporary name (a stale file, a FIFO, a link) goes first: the new file
-  // is always created afresh.
-  ::unlink(temp.c_str());
+  const std::string temp = UniqueTempOf(path);
   int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
   if (fd < 0) return fail("cannot create " + temp);
   const char* data = contents.data();
@@ -66,10 +98,37 @@ bool WriteFileAtomically(const std::string& path, std::string_view contents, std
   // The new contents are in place; a folder that cannot be flushed only loses durability.
   if (!SyncFolderOf(path))
     Debug::LogWarning("Replaced " + path + " but could not flush its folder: " + std::strerror(errno));
+  ReportReplaced(path);
   return true;
 }
 
-void RemoveStaleTemp(const std::string& path) { ::unlink(TempOf(path).c_str()); }
+void SetFileReplacedListener(std::function<void(const std::string& path)> listener) {
+  std::lock_guard lock(listenerMutex);
+  fileReplaced = std::move(listener);
+}
+
+void RemoveStaleTemp(const std::string& path) {
+  const std::filesystem::path target(path);
+  const std::string prefix = target.filename().string() + std::string(kTempMark);
+  const std::filesystem::path folder = target.has_parent_path() ? target.parent_path() : ".";
+  std::error_code ec;
+  for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+    const std::string name = it->path().filename().string();
+    if (name.starts_with(prefix) && IsStaleTempSuffix(std::string_view(name).substr(prefix.size())))
+      ::unlink(it->path().c_str());  // a link is removed, never followed
+  }
+}
+
+ReadStatus ProbeReadable(const std::string& path, std::string& problem) {
+  int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) {
+    if (errno == ENOENT) return ReadStatus::Missing;
+    problem = std::string("cannot be opened: ") + std::strerror(errno);
+    return ReadStatus::Unreadable;
+  }
+  ::close(fd);
+  return ReadStatus::Ok;
+}
 
 ReadStatus ReadWholeFile(const std::string& path, std::string& out, std::string& problem, size_t maxBytes) {
   out.clear();
@@ -78,10 +137,11 @@ ReadStatus ReadWholeFile(const std::string& path, std::string& out, std::string&
   if (fd < 0) {
     if (errno == ENOENT) return ReadStatus::Missing;
     problem = std::string("cannot be opened: ") + std::strerror(errno);
-    return ReadStatus::Failed;
+    return ReadStatus::Unreadable;
   }
   struct stat info {};
   bool ok = ::fstat(fd, &info) == 0;
+  bool unreadable = !ok;
   if (!ok)
     problem = std::string("cannot be examined: ") + std::strerror(errno);
   else if (!S_ISREG(info.st_mode))
@@ -94,14 +154,15 @@ ReadStatus ReadWholeFile(const std::string& path, std::string& out, std::string&
     if (n == 0) break;
     if (n < 0 && errno == EINTR) continue;
     if (n < 0)
-      problem = std::string("cannot be read: ") + std::strerror(errno), ok = false;
+      problem = std::string("cannot be read: ") + std::strerror(errno), ok = false, unreadable = true;
     else if (out.size() + size_t(n) > maxBytes)
       problem = "is larger than " + std::to_string(maxBytes) + " bytes", ok = false;
     else
       out.append(buffer, size_t(n));
   }
   ::close(fd);
-  return ok ? ReadStatus::Ok : ReadStatus::Failed;
+  if (!ok) out.clear();
+  return ok ? ReadStatus::Ok : unreadable ? ReadStatus::Unreadable : ReadStatus::Failed;
 }
 
 std::string SetAside(const std::string& path) {

@@ -60,6 +60,7 @@ const nlohmann::json& ReadDocument(const std::string& relative) {
   std::string text, problem;
   switch (ReadWholeFile(Content::PathOf(relative), text, problem, kMaxBytes)) {
     case ReadStatus::Missing: throw ContentError(relative + ": file not found in " + Content::root());
+    case ReadStatus::Unreadable:
     case ReadStatus::Failed: throw ContentError(relative + ": " + problem);
     case ReadStatus::Ok: break;
   }

@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/core/atomic_file.h"
+#include "engine/core/autosave.h"
 #include "engine/core/json_error.h"
 #include "engine/core/log.h"
 #include "engine/core/world.h"
@@ -23,12 +24,19 @@ struct Store {
   std::map<std::string, Value, std::less<>> values;
   bool loaded = false;
   bool dirty = false;
+  bool keepFile = false;  // the file could not be read: it is never overwritten
 };
 
 Store& S() {
   static Store store;
   return store;
 }
+
+// Written soon after a change, as well as at Save, pause and quit.
+const bool kAutosaved = [] {
+  Autosave::AddStore([] { PlayerPrefs::Save(); }).Release();
+  return true;
+}();
 
 std::string DefaultPath() { return Application::persistentDataPath() + "/prefs.json"; }
 
@@ -64,6 +72,12 @@ void EnsureLoaded() {
   std::string text, problem;
   switch (ReadWholeFile(s.path, text, problem, kMaxFileBytes)) {
     case ReadStatus::Missing: return;
+    case ReadStatus::Unreadable:
+      // Not damage: the player's preferences may all be in there.
+      s.keepFile = true;
+      Debug::LogError("Preferences file '" + s.path + "' " + problem +
+                      "; it is left as it is and this run will not save the preferences.");
+      return;
     case ReadStatus::Failed: break;
     case ReadStatus::Ok:
       try {
@@ -98,6 +112,7 @@ void Set(std::string_view key, Value v) {
   EnsureLoaded();
   S().values[std::string(key)] = std::move(v);
   S().dirty = true;
+  Autosave::NoteChange();
 }
 
 }  // namespace
@@ -130,16 +145,19 @@ void PlayerPrefs::DeleteKey(std::string_view key) {
   if (it == S().values.end()) return;
   S().values.erase(it);
   S().dirty = true;
+  Autosave::NoteChange();
 }
 
 void PlayerPrefs::DeleteAll() {
   EnsureLoaded();
   S().values.clear();
   S().dirty = true;
+  Autosave::NoteChange();
 }
 
 bool PlayerPrefs::Save() {
   Store& s = S();
+  if (s.keepFile) return false;  // said once, when the file could not be read
   if (!s.loaded || !s.dirty) return true;
   nlohmann::json doc = nlohmann::json::object();
   for (auto& [key, v] : s.values) std::visit([&doc, &name = key](auto& x) { doc[name] = x; }, v);
@@ -168,6 +186,7 @@ void PlayerPrefs::Unload() {
   s.values.clear();
   s.loaded = false;
   s.dirty = false;
+  s.keepFile = false;
   s.path.clear();
 }
 

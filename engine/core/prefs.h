@@ -1,5 +1,7 @@
 // The preferences store: integers (and the odd string or float) by key, one file in the data
-// directory, written atomically at Save, on pause and on quit.
+// directory, written atomically at Save, on pause, on quit and soon after a change
+// (engine/core/autosave.h). A file that cannot be read (no permission) is left as it is and never
+// written over; a damaged one is moved aside.
 #pragma once
 
 #include <string>
@@ -18,7 +20,8 @@ class PlayerPrefs {
   static bool HasKey(std::string_view key);
   static void DeleteKey(std::string_view key);
   static void DeleteAll();
-  // Writes the file if anything changed; false (and an error logged) when the write failed.
+  // Writes the file if anything changed; false when the write failed (an error logged) or the
+  // file could not be read at load (said then).
   static bool Save();
 
   // Points the store at a file (the runner and the tests do this); loads it on first use.

@@ -178,7 +178,7 @@ class World {
   void Deactivate(GameObject& object);  // object stopped being active in the hierarchy
   void DestroyNow(GameObject& object);
   void DestroyNow(Component& component);
-  void SwitchScenes();
+  bool SwitchScenes();  // true when a scene opened
   void RunStarts();
   void RunFixedSteps(int steps);
   static void RunBeforeFrameHooks();

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/core/autosave.h"
 #include "engine/core/log.h"
 #include "engine/core/main_thread.h"
 #include "engine/core/prefs.h"
@@ -75,7 +76,7 @@ void World::Frame() {
   ++i.frameCount;
   RunBeforeFrameHooks();
 
-  SwitchScenes();                                                         // 1
+  const bool sceneOpened = SwitchScenes();                                // 1
   RunStarts();                                                            // 2
   RunFixedSteps(timing.fixedSteps);                                       // 3
   ForEachLive(Component::kUpdateList, [](Component& c) { c.Update(); });  // 4
@@ -94,6 +95,7 @@ void World::Frame() {
   i.RunPhase(true, false);                                                  // 7
   FlushDestroys();                                                          // 8
   Compact();
+  Autosave::EndOfFrame(i.realtime, sceneOpened);
   if (resumeAfterFrame_) {
     resumeAfterFrame_ = false;
     RaisePause(false);

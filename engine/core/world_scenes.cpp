@@ -118,13 +118,13 @@ Scene World::OpenScene(int buildIndex, LoadSceneMode) {
   return scene;
 }
 
-void World::SwitchScenes() {
+bool World::SwitchScenes() {
   // A plain LoadScene of the previous frame wins over background loads.
   if (impl_->pendingLoad >= 0) {
     int index = impl_->pendingLoad;
     impl_->pendingLoad = -1;
     OpenScene(index);
-    return;
+    return true;
   }
   for (size_t i = 0; i < impl_->asyncLoads.size(); ++i) {
     auto op = impl_->asyncLoads[i];
@@ -135,11 +135,12 @@ void World::SwitchScenes() {
     if (!op->allowSceneActivation) continue;
     impl_->asyncLoads.erase(impl_->asyncLoads.begin() + long(i));
     OpenScene(op->buildIndex_);
-    if (!sceneLoadError_.empty()) return;  // stays at 0.9: whoever waits for it must not go on
+    if (!sceneLoadError_.empty()) return true;  // stays at 0.9: whoever waits for it must not go on
     op->progress_ = 1.0f;
     op->done_ = true;
-    return;
+    return true;
   }
+  return false;
 }
 
 }  // namespace engine

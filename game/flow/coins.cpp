@@ -152,6 +152,7 @@ void BonusGain::bonuscollect() {
   ShowInter();
   AddToWallet(CoinBonusManager::numberOfBonusCoins);
   engine::SceneManager::LoadScene(iLeveltoLoad);
+  StoreLevelGoneOnTo(iLeveltoLoad);
   PlayerPrefs::SetInt(kSavedSceneKey, engine::SceneManager::GetActiveScene().buildIndex);
   SendLevelEvent("level_victory", victoryLevel);
 }

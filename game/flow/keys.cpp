@@ -101,7 +101,7 @@ void BoxKeysControll::Update() {
 }
 
 void BoxRoomScene::Awake() {
-  BoxKeysControll::boxkeys = SaturatingAdd(BoxKeysControll::boxkeys, 7);
+  BoxKeysControll::boxkeys = SaturatingAdd(PlayerPrefs::GetInt("NumberOfBoxKeys", 0), 7);
   PlayerPrefs::SetInt("NumberOfBoxKeys", BoxKeysControll::boxkeys);
 }
 
@@ -148,18 +148,24 @@ void Shop::OnShopItemBtnClicked(int index) {
   if (index < 0 || index >= int(ShopItemsList.size())) return;
   ShopItem& item = ShopItemsList[size_t(index)];
   BoxRoof* purse = BoxRoof::Instance();
+  engine::Transform* row = ShopScrollView ? ChildAt(ShopScrollView->transform(), index) : nullptr;
+  engine::Button* button = row ? ButtonOfChild(*row, 2) : nullptr;
+  engine::Text* label = button ? TextOf(ChildAt(button->transform(), 0)) : nullptr;
   if (!purse || !purse->HasEnoughBoxKeys(item.Price)) {
     engine::Debug::Log("Not enough Box Keys");
+    // Said on the row itself: the press would otherwise do nothing a player can see.
+    const int held = purse ? purse->BoxKeys : 0;
+    if (label) label->text = engine::Format("NEED {0} MORE", SaturatingSub(item.Price, held));
     return;
   }
   purse->UseBoxKeys(item.Price);
   item.IsPurchased = true;
-  if (!ShopScrollView) return;
-  engine::Transform* row = ChildAt(ShopScrollView->transform(), index);
-  if (engine::Button* button = row ? ButtonOfChild(*row, 2) : nullptr) {
-    button->interactable = false;
-    if (auto* label = TextOf(ChildAt(button->transform(), 0))) label->text = "Opened";
-  }
+  if (button) button->interactable = false;
+  if (label) label->text = "Opened";
+}
+
+void Shop::Update() {
+  if (purseText) purseText->text = engine::ToString(BoxRoof::Instance() ? BoxRoof::Instance()->BoxKeys : 0);
 }
 
 void BoxKeyManager::Start() {
@@ -218,6 +224,7 @@ HUSHWING_COMPONENT(BoxRoof) { type.Field("BoxKeys", &BoxRoof::BoxKeys); }
 HUSHWING_COMPONENT(Shop) {
   type.Field("ShopItemsList", &Shop::ShopItemsList)
       .Field("ShopScrollView", &Shop::ShopScrollView)
+      .Field("purseText", &Shop::purseText)
       .Method("OnShopItemBtnClicked", &Shop::OnShopItemBtnClicked);
 }
 HUSHWING_COMPONENT(BoxKeyManager) {

@@ -75,7 +75,8 @@ class BoxKeysControll : public engine::Behaviour {
   void Update() override;
 };
 
-// Seven box keys each time the box room opens.
+// Seven box keys each time the box room opens, added to the stored count whichever object of the
+// room loads first.
 class BoxRoomScene : public engine::Behaviour {
  public:
   void Awake() override;
@@ -116,8 +117,10 @@ class Shop : public engine::Behaviour {
   engine::Ref<engine::GameObject> g;
   engine::Ref<engine::GameObject> ShopScrollView;
   engine::Ref<engine::Button> buyBtn;
+  engine::Ref<engine::Text> purseText;  // optional: the keys OPEN spends, so the player sees what they hold
 
   void Start() override;
+  void Update() override;
   void OnShopItemBtnClicked(int index);
 };
 

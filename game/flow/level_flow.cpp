@@ -5,6 +5,7 @@
 #include "engine/core/registry.h"
 #include "engine/core/world.h"
 #include "game/flow/coins.h"
+#include "game/flow/keys.h"
 #include "game/flow/counters.h"
 #include "game/flow/milestones.h"
 #include "game/flow/rate_us.h"
@@ -36,6 +37,8 @@ void CountLevelForMilestones() {
   engine::Debug::Log(engine::Format("<color=yellow> eventsCounter {0} </color>", level));
   if (auto* milestones = engine::FindObjectOfType<LevelNameController>()) milestones->TrySendEvents(level);
 }
+
+void StoreLevelGoneOnTo(int buildIndex) { SetStoredInt("NewLevelId", buildIndex); }
 
 int ActiveBuildIndex() { return SceneManager::GetActiveScene().buildIndex; }
 
@@ -152,7 +155,7 @@ void Next_scene::Next() {
   SendLevelEvent("level_victory", victoryLevel);
   if (!flag) {
     flag = true;
-    SetStoredInt("NewLevelId", SaturatingAdd(GetStoredInt("NewLevelId", 1), 1));
+    StoreLevelGoneOnTo(iLeveltoLoad);
   }
 }
 
@@ -204,6 +207,50 @@ void chestback::Update() {
     sceneToContinue = PlayerPrefs::GetInt(kSavedSceneKey, 0);
     LoadSavedOrFirst(sceneToContinue);
   }
+}
+
+// ---- Victory stars, the stop between levels, the end of the campaign
+
+int VictoryStars::Count(bool coinsLeft, bool keyLeft) { return 1 + (coinsLeft ? 0 : 1) + (keyLeft ? 0 : 1); }
+
+const char* VictoryStars::Hint(bool coinsLeft, bool keyLeft) {
+  if (coinsLeft && keyLeft) return "Take every coin and the key for 3 stars";
+  if (coinsLeft) return "Take every coin for 3 stars";
+  if (keyLeft) return "Find the key for 3 stars";
+  return "Perfect run!";
+}
+
+void VictoryStars::OnEnable() {
+  const bool coinsLeft = engine::FindObjectOfType<Coin>() != nullptr;
+  const bool keyLeft = engine::FindObjectOfType<MysKey>() != nullptr;
+  const int count = Count(coinsLeft, keyLeft);
+  for (size_t i = 0; i < stars.size(); ++i)
+    if (stars[i]) stars[i]->color = int(i) < count ? lit : unlit;
+  if (hint) hint->text = Hint(coinsLeft, keyLeft);
+}
+
+void ContinueCampaign::Continue() { SceneManager::LoadScene(ResumeBuildIndex()); }
+
+namespace {
+constexpr const char* kLapKey = "CampaignLap";
+}
+
+void CampaignComplete::Awake() {
+  auto show = [](const engine::Ref<engine::Text>& text, std::string value) {
+    if (text) text->text = std::move(value);
+  };
+  show(lapText, "LAP " + engine::ToString(PlayerPrefs::GetInt(kLapKey, 1)) + " COMPLETE");
+  show(coinsText, engine::ToString(PlayerPrefs::GetInt(kNumberOfCoinsKey, 0)));
+  show(levelsText, engine::ToString(PlayerPrefs::GetInt("NumberOfLevel", 0)));
+  // The starter bird and every one bought.
+  show(birdsText, engine::ToString(SaturatingAdd(GetStoredInt("Chick", 0), 1)));
+  show(keysText, engine::ToString(PlayerPrefs::GetInt("NumberOfMysKeys", 0)));
+}
+
+void CampaignComplete::NextLap() {
+  PlayerPrefs::SetInt(kLapKey, SaturatingAdd(PlayerPrefs::GetInt(kLapKey, 1), 1));
+  SceneManager::LoadScene(1);
+  StoreLevelGoneOnTo(1);
 }
 
 void Sw_Inter::Update() {
@@ -281,6 +328,21 @@ HUSHWING_COMPONENT(chestback) {
       .Field("timeElasped", &chestback::timeElasped)
       .Field("sceneToContinue", &chestback::sceneToContinue)
       .Field("backtoscene", &chestback::backtoscene);
+}
+HUSHWING_COMPONENT(VictoryStars) {
+  type.Field("stars", &VictoryStars::stars)
+      .Field("hint", &VictoryStars::hint)
+      .Field("lit", &VictoryStars::lit)
+      .Field("unlit", &VictoryStars::unlit);
+}
+HUSHWING_COMPONENT(ContinueCampaign) { type.Method("Continue", &ContinueCampaign::Continue); }
+HUSHWING_COMPONENT(CampaignComplete) {
+  type.Field("lapText", &CampaignComplete::lapText)
+      .Field("coinsText", &CampaignComplete::coinsText)
+      .Field("levelsText", &CampaignComplete::levelsText)
+      .Field("birdsText", &CampaignComplete::birdsText)
+      .Field("keysText", &CampaignComplete::keysText)
+      .Method("NextLap", &CampaignComplete::NextLap);
 }
 HUSHWING_COMPONENT(Sw_Inter) {
   type.Field("delayBefore", &Sw_Inter::delayBefore).Field("timeElasped", &Sw_Inter::timeElasped);

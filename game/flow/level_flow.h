@@ -11,6 +11,8 @@
 #include "engine/physics/physics.h"
 #include "engine/ui/ui.h"
 
+#include <vector>
+
 namespace hushwing::flow {
 
 // The build index of the scene that is active now (still the one being left right after a
@@ -20,6 +22,9 @@ int ActiveBuildIndex();
 void LoadSavedOrFirst(int buildIndex);
 // One more level done or skipped: "UA_level" plus one, logged and passed to the milestones.
 void CountLevelForMilestones();
+// Every way out of a level that sends the player on names where they go in "NewLevelId", so a
+// relaunch resumes there and never at a level already won.
+void StoreLevelGoneOnTo(int buildIndex);
 
 class LevelLoad : public engine::Behaviour {
  public:
@@ -119,7 +124,7 @@ class Next_scene : public engine::Behaviour {
  public:
   int iLeveltoLoad = 0;
   int victoryLevel = 0;
-  bool flag = false;  // "NewLevelId" already advanced by this component
+  bool flag = false;  // "NewLevelId" already set by this component
 
   void Next();
 };
@@ -177,6 +182,38 @@ class chestback : public engine::Behaviour {
   int sceneToContinue = 0;
   int backtoscene = 0;  // not read
   void Update() override;
+};
+
+// The victory panel's stars, from what the player did in the level: one for reaching the exit,
+// one for taking every coin, one for the level key. Counted when the panel comes up; `hint` says
+// what a better run would take.
+class VictoryStars : public engine::Behaviour {
+ public:
+  std::vector<engine::Ref<engine::Image>> stars;
+  engine::Ref<engine::Text> hint;
+  engine::Color lit{1.0f, 0.8f, 0.18f, 1.0f};
+  engine::Color unlit{0.78f, 0.76f, 0.72f, 0.55f};
+
+  void OnEnable() override;
+  // 1 to 3, and the hint for it, given what is left in the level.
+  static int Count(bool coinsLeft, bool keyLeft);
+  static const char* Hint(bool coinsLeft, bool keyLeft);
+};
+
+// Opens the level the campaign goes on to, the one a relaunch would open ("NewLevelId"): the way
+// on from a stop between two levels, such as the chest room.
+class ContinueCampaign : public engine::Behaviour {
+ public:
+  void Continue();
+};
+
+// The end of the campaign: the player's totals, then the next lap from the first level.
+class CampaignComplete : public engine::Behaviour {
+ public:
+  engine::Ref<engine::Text> lapText, coinsText, levelsText, birdsText, keysText;
+
+  void Awake() override;
+  void NextLap();
 };
 
 // Requests an interstitial every frame once `delayBefore` seconds have passed; the ads policy

@@ -1,5 +1,8 @@
 #include "game/flow/reward_videos.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "engine/core/log.h"
 #include "engine/core/prefs.h"
 #include "engine/core/registry.h"
@@ -28,9 +31,10 @@ const char* PressTrigger(int k) {
 
 void NoReward() { SendPair("rewarded_closed_no_reward"); }
 
-// The multiplier paths end like the continue button, minus its interstitial and "NewLevelId".
+// The multiplier paths end like the continue button, minus its interstitial.
 void LeaveAfterMultiplier(int iLeveltoLoad, int victoryLevel) {
   SceneManager::LoadScene(iLeveltoLoad);
+  StoreLevelGoneOnTo(iLeveltoLoad);
   PlayerPrefs::SetInt(kSavedSceneKey, ActiveBuildIndex());
   SendPair("level_victory");
   SendLevelEvent("level_victory", victoryLevel);
@@ -76,6 +80,47 @@ void BonusAds::Completed(int k, bool watched) {
   LeaveAfterMultiplier(iLeveltoLoad, victoryLevel);
 }
 
+// ---- MultiplierBar
+
+float MultiplierBar::PositionAt(float elapsed) const {
+  if (sweepSeconds <= 0.0f) return 0.0f;
+  const float phase = std::fmod(elapsed / sweepSeconds, 2.0f);  // there and back
+  return phase <= 1.0f ? phase : 2.0f - phase;
+}
+
+int MultiplierBar::MultiplierAt(float elapsed) const {
+  if (segments.empty()) return 2;
+  const int n = int(segments.size());
+  const int index = std::clamp(int(PositionAt(elapsed) * float(n)), 0, n - 1);
+  return std::clamp(segments[size_t(index)], 2, 5);
+}
+
+void MultiplierBar::Update() {
+  elapsed_ += engine::Time::deltaTime();
+  if (sweepSeconds > 0.0f) elapsed_ = std::fmod(elapsed_, 2.0f * sweepSeconds);  // stays exact over a long wait
+  if (pointer) {
+    glm::vec3 at = pointer->transform().localPosition();
+    at.x = (PositionAt(elapsed_) - 0.5f) * barWidth;
+    pointer->transform().set_localPosition(at);
+  }
+  if (caption) {
+    const int k = Current();
+    if (k != shown_) {
+      shown_ = k;
+      caption->text = "CLAIM x" + engine::ToString(k);
+    }
+  }
+}
+
+void MultiplierBar::Claim() {
+  switch (Current()) {
+    case 2: onX2.Invoke(); break;
+    case 3: onX3.Invoke(); break;
+    case 4: onX4.Invoke(); break;
+    default: onX5.Invoke(); break;
+  }
+}
+
 // ---- Retry_Revive
 
 void Retry_Revive::restartCurrentScene() {
@@ -87,6 +132,7 @@ void Retry_Revive::restartCurrentScene() {
 void Retry_Revive::Skip(bool watched) {
   if (!watched) return;
   SceneManager::LoadScene(iLeveltoLoad);
+  StoreLevelGoneOnTo(iLeveltoLoad);
   Sw_Next::levelNumber = SaturatingAdd(Sw_Next::levelNumber, 1);
   PlayerPrefs::SetInt("NumberOfLevel", Sw_Next::levelNumber);
   SendPair("Skip level RV");
@@ -209,6 +255,18 @@ HUSHWING_COMPONENT(BonusAds) {
       .Method("Coin_x3", &BonusAds::Coin_x3)
       .Method("Coin_x4", &BonusAds::Coin_x4)
       .Method("Coin_x5", &BonusAds::Coin_x5);
+}
+HUSHWING_COMPONENT(MultiplierBar) {
+  type.Field("pointer", &MultiplierBar::pointer)
+      .Field("caption", &MultiplierBar::caption)
+      .Field("segments", &MultiplierBar::segments)
+      .Field("barWidth", &MultiplierBar::barWidth)
+      .Field("sweepSeconds", &MultiplierBar::sweepSeconds)
+      .Field("onX2", &MultiplierBar::onX2)
+      .Field("onX3", &MultiplierBar::onX3)
+      .Field("onX4", &MultiplierBar::onX4)
+      .Field("onX5", &MultiplierBar::onX5)
+      .Method("Claim", &MultiplierBar::Claim);
 }
 HUSHWING_COMPONENT(Retry_Revive) {
   type.Field("iLeveltoLoad", &Retry_Revive::iLeveltoLoad)

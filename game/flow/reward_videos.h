@@ -8,6 +8,8 @@
 #include "engine/media/audio.h"
 #include "engine/ui/ui.h"
 
+#include <vector>
+
 namespace hushwing::flow {
 
 // Victory panel multipliers: the level reward times k, without an interstitial.
@@ -52,6 +54,31 @@ class BonusAds : public engine::Behaviour {
  private:
   void Offer(int k);
   void Completed(int k, bool watched);
+};
+
+// One video button for the multipliers: a pointer sweeps to and fro over segments (x2 ... x5 and
+// back) and the press claims the one under it, so the reward depends on the player's timing.
+// `onX2` ... `onX5` are bound in content to the multiplier offer of the panel.
+class MultiplierBar : public engine::Behaviour {
+ public:
+  engine::Ref<engine::GameObject> pointer;  // moved along x across `barWidth`, centred on the bar
+  engine::Ref<engine::Text> caption;        // "CLAIM x3"
+  std::vector<int> segments{2, 3, 4, 5, 4, 3, 2};
+  float barWidth = 840.0f;   // reference pixels
+  float sweepSeconds = 1.2f;  // one pass from end to end
+  engine::PersistentEvent onX2, onX3, onX4, onX5;
+
+  void Update() override;
+  void Claim();
+  // The multiplier under the pointer `elapsed` seconds after the panel came up.
+  int MultiplierAt(float elapsed) const;
+  int Current() const { return MultiplierAt(elapsed_); }
+
+ private:
+  // 0 at the left end, 1 at the right end.
+  float PositionAt(float elapsed) const;
+  float elapsed_ = 0.0f;
+  int shown_ = 0;  // the multiplier the caption shows, so its text is set only on a change
 };
 
 // The defeat panel's skip offer.

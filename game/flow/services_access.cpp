@@ -3,6 +3,7 @@
 #include "engine/core/log.h"
 #include "game/flow/remote_values.h"
 #include "services/device_services.h"
+#include "services/preloader.h"
 #include "services/service_provider.h"
 #include "services/storage_module.h"
 
@@ -65,6 +66,8 @@ int GetStoredInt(std::string_view key, int defaultValue) {
 }
 
 void SetStoredInt(std::string_view key, int value) { Vantor::StorageModule::SetValue<int32_t>(key, value); }
+
+int ResumeBuildIndex() { return Vantor::Preloader::MainSceneIndex(); }
 
 bool NetworkReachable() { return Vantor::NetworkReachable(); }
 

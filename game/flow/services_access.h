@@ -42,6 +42,9 @@ std::optional<int> GetIntParameter(std::string_view key, const engine::Object* c
 int GetStoredInt(std::string_view key, int defaultValue);
 void SetStoredInt(std::string_view key, int value);
 
+// The build index start-up would open now, from "NewLevelId" (reduced as the loading screen does).
+int ResumeBuildIndex();
+
 // The device reports a network connection of any kind.
 bool NetworkReachable();
 

@@ -1,5 +1,5 @@
 // The shipped build list walked the way a player goes through it: each level won and left by its
-// continue button (which advances "NewLevelId"), relaunches in between, and every scene that a
+// continue button (which names the next level in "NewLevelId"), relaunches in between, and every scene that a
 // stored "NewLevelId" can open at start-up must offer a way on.
 #include <algorithm>
 #include <set>
@@ -61,6 +61,10 @@ class ShippedBuildListTest : public FlowTest {
         return name + ": error when opened: " + e.message;
     if (engine::Button* back = ButtonFor("BackToGame")) {
       back->Click();
+    } else if (engine::Button* on = ButtonFor("Continue")) {
+      on->Click();  // a stop between levels
+    } else if (engine::Button* lap = ButtonFor("NextLap")) {
+      lap->Click();
     } else {
       engine::Button* start = ButtonFor("StartLvl");
       if (!start) return name + ": no start button and no back button";
@@ -92,12 +96,19 @@ TEST_F(ShippedBuildListTest, ContinueAndRelaunchAlwaysLandInAPlayableScene) {
   EXPECT_EQ(index, 1);
   for (int step = 0; step < 2 * scenes; ++step) {
     int next = -1;
+    const int storedBefore = Vantor::StorageModule::GetValue<int>("NewLevelId", 1);
     const std::string problem = LeaveScene(index, next);
     ASSERT_EQ(problem, "") << "step " << step << ", build index " << index;
+    // A level left for the next names it for a relaunch; a side scene leaves the name alone; a
+    // stop on the way (the chest room) names the level it goes on to.
+    const int stored = Vantor::StorageModule::GetValue<int>("NewLevelId", 1);
+    if (engine::FindObjectOfType<ContinueCampaign>())
+      EXPECT_NE(stored, next) << "step " << step;
+    else
+      EXPECT_TRUE(stored == next || stored == storedBefore) << "step " << step << ": " << stored;
     played.insert(world().buildList()[size_t(index)]);
     index = step % 3 == 2 ? Vantor::Preloader::MainSceneIndex() : next;  // a relaunch resumes at "NewLevelId"
   }
-  EXPECT_GE(Vantor::StorageModule::GetValue<int>("NewLevelId", 1), 2 * scenes / 3);
   // Every scene of the shipping list is reached by playing on (the shop and rooms from a level's HUD,
   // which this walk does not press, count once a resume lands in them).
   for (int i = 1; i < scenes; ++i) {

@@ -3,8 +3,10 @@
 // as a whole places every gameplay and HUD-effect component somewhere a player reaches.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <map>
+#include <regex>
 #include <nlohmann/json.hpp>
 #include <set>
 #include <string>
@@ -96,8 +98,6 @@ TEST(CampaignContent, EveryLevelIsBuiltFromTheHeroWithBoundsAnExitCoinsAndAKey) 
     } else {
       EXPECT_GE(scene.components.count("CoinBonus"), 3u);
     }
-    // A scene that credits coins holds the wallet, or it would store a stale one.
-    EXPECT_GE(scene.components.count("CoinManager"), 1u);
   }
   EXPECT_GE(regular, 8);
   EXPECT_GE(bonus, 2);
@@ -124,6 +124,87 @@ TEST(CampaignContent, EveryGameplayComponentIsPlacedInAReachableScene) {
       // the plant disguise is reachable: the video button on the HUD
       "Ui_PlantAd"};
   for (const std::string& type : wanted) EXPECT_GT(placed.count(type), 0u) << type << " is in no reachable scene";
+}
+
+// The components that change the wallet, read from the game's own code: a class whose methods
+// call `AddToWallet` or `StoreWallet`. A new writer is covered without anyone listing it.
+std::set<std::string> WalletWriters() {
+  static const std::regex kMethod(R"(^[A-Za-z][^(;]*?\b([A-Za-z_]\w*)::~?\w+\s*\()");
+  static const std::regex kFreeFunction(R"(^[A-Za-z][\w:<>,\s\*&]*\s[\*&]?\w+\s*\()");
+  std::set<std::string> writers;
+  for (const auto& file : std::filesystem::recursive_directory_iterator(std::string(HUSHWING_SOURCE_DIR) + "/game")) {
+    if (file.path().extension() != ".cpp") continue;
+    std::ifstream in(file.path());
+    std::string owner;
+    for (std::string line; std::getline(in, line);) {
+      std::smatch m;
+      if (std::regex_search(line, m, kMethod))
+        owner = m[1];
+      else if (std::regex_search(line, kFreeFunction))
+        owner.clear();
+      if (!owner.empty() && (line.find("AddToWallet(") != std::string::npos ||
+                             line.find("StoreWallet()") != std::string::npos))
+        writers.insert(owner);
+    }
+  }
+  return writers;
+}
+
+// A scene that changes the wallet must load it first (a `CoinManager`), or a run that starts
+// there, as a relaunch or a tester's --scene does, stores what the process held over the saved
+// coins.
+TEST(CampaignContent, EverySceneThatChangesTheWalletLoadsItFirst) {
+  const std::set<std::string> writers = WalletWriters();
+  for (const char* known : {"Coin", "Next_scene", "adCoinGain", "BonusGain", "Coin_Gain", "ShopManager"})
+    EXPECT_TRUE(writers.count(known)) << known << " was not found among the wallet's writers";
+  for (const auto& [path, scene] : Campaign()) {
+    std::vector<std::string> found;
+    for (const std::string& writer : writers)
+      if (scene.components.count(writer)) found.push_back(writer);
+    if (found.empty()) continue;
+    EXPECT_GE(scene.components.count("CoinManager"), 1u) << path << " changes the wallet (" << found.front()
+                                                         << ") without loading it";
+  }
+}
+
+// The level ids a scene reports ("onlevel", "victoryLevel", "playerOnLevel"), as its file sets them.
+void CollectLevelIds(const nlohmann::json& value, std::set<int>& ids) {
+  if (value.is_object()) {
+    for (const auto& [key, item] : value.items()) {
+      if ((key == "onlevel" || key == "victoryLevel" || key == "playerOnLevel") && item.is_number_integer())
+        ids.insert(item.get<int>());
+      else
+        CollectLevelIds(item, ids);
+    }
+  } else if (value.is_array()) {
+    for (const auto& item : value) CollectLevelIds(item, ids);
+  }
+}
+
+// Analytics tell levels apart by their id: each level, bonus levels included, reports one id of
+// its own from the start panel to the victory.
+TEST(CampaignContent, EveryLevelReportsOneIdOfItsOwn) {
+  std::map<int, std::string> owner;
+  const nlohmann::json list = Read("build.json");
+  for (const auto& entry : list["scenes"]) {
+    const std::string path = entry.get<std::string>();
+    std::set<int> ids;
+    CollectLevelIds(Read(path), ids);
+    if (ids.empty()) continue;  // a side scene
+    SCOPED_TRACE(path);
+    EXPECT_EQ(ids.size(), 1u);
+    for (int id : ids) {
+      EXPECT_FALSE(owner.count(id)) << "id " << id << " is also " << owner[id];
+      owner[id] = path;
+    }
+  }
+  EXPECT_GE(owner.size(), 10u);
+}
+
+// A timed interstitial asks for an ad every frame once its time is up, over the player's steering;
+// levels leave ads to the moments between them.
+TEST(CampaignContent, NoShippedSceneAsksForAdsOnATimer) {
+  for (const auto& [path, scene] : Campaign()) EXPECT_EQ(scene.components.count("Sw_Inter"), 0u) << path;
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The wallet, coin milestones, the reward draw, pickups and the bonus pot, and the rewarded-video
 // offers, through the real components with the services running.
 #include <climits>
+#include <functional>
 #include <set>
 
 #include "engine/media/animator.h"
@@ -123,14 +124,13 @@ class OffersTest : public EconomyTest {
   }
 };
 
-TEST_F(OffersTest, VictoryTimesThreeCreditsSixtyAndLeavesTheNextLevelAlone) {
+TEST_F(OffersTest, VictoryTimesThreeCreditsSixtyWithoutAnInterstitial) {
   Sw_Next::randomFinCoin = 20;
   adCoinGain& offer = Victory();
   const size_t before = EventCount();
   offer.Coin_x3();
   EXPECT_EQ(Pref("NumberOfCoins"), 60);
   EXPECT_EQ(Sw_Next::randomFinCoin, 60);
-  EXPECT_FALSE(Vantor::StorageModule::HasKey("NewLevelId"));
   EXPECT_EQ(ScriptedAds::interRequests, 0);
   EXPECT_EQ(ScriptedAds::placements, std::vector<std::string>{"rv"});
   EXPECT_EQ(offer.adBtn->triggers(), std::vector<std::string>{"pressThree"});
@@ -185,6 +185,49 @@ TEST_F(OffersTest, SkipCountsTheLevelWithoutCoins) {
   const size_t later = EventCount();
   skip.restartCurrentScene();
   EXPECT_EQ(Events(later), Pair("rv_button_click"));
+}
+
+// However the player leaves a level for the next (continue, a multiplier, a skip, a bonus collect),
+// a relaunch resumes where they went, not at a level already won. The stored id starts at a level
+// played long ago so that a counter that only adds one cannot pass by chance.
+TEST_F(OffersTest, EveryWayOnNamesTheSceneGoneOnToForTheNextLaunch) {
+  const std::vector<std::pair<std::string, std::function<void()>>> ways = {
+      {"continue",
+       [&] {
+         auto& next = Make("Continue").AddComponent<Next_scene>();
+         next.iLeveltoLoad = 3;
+         next.Next();
+       }},
+      {"victory multiplier", [&] { Victory().Coin_x4(); }},
+      {"bonus multiplier",
+       [&] {
+         auto& offer = Make("BonusMultipliers").AddComponent<BonusAds>();
+         offer.adBtn = &Make("Buttons").AddComponent<engine::Animator>();
+         offer.iLeveltoLoad = 3;
+         offer.Coin_x2();
+       }},
+      {"skip",
+       [&] {
+         auto& skip = Make("Skip").AddComponent<Retry_Revive>();
+         skip.iLeveltoLoad = 3;
+         skip.restartCurrentScene();
+       }},
+      {"bonus collect",
+       [&] {
+         auto& collect = Make("Collect").AddComponent<BonusGain>();
+         collect.iLeveltoLoad = 3;
+         collect.bonuscollect();
+       }},
+  };
+  for (const auto& [way, take] : ways) {
+    SCOPED_TRACE(way);
+    world().OpenScene(1);
+    Vantor::StorageModule::SetValue<int>("NewLevelId", 5);
+    take();
+    EXPECT_EQ(Vantor::StorageModule::GetValue<int>("NewLevelId", 1), 3);
+    world().Frame();
+    EXPECT_EQ(ActiveIndex(), 3);
+  }
 }
 
 TEST_F(OffersTest, MoreCoinsOnceAndReviveRestarts) {

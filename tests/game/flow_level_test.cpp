@@ -1,6 +1,7 @@
 // Level progression and scene flow, progress milestones and the rate-us prompt, through the real
 // components with the services running.
 #include <climits>
+#include <set>
 
 #include "engine/core/registry.h"
 #include "engine/media/animator.h"
@@ -10,6 +11,7 @@
 #include "game/flow/level_flow.h"
 #include "game/flow/milestones.h"
 #include "game/flow/rate_us.h"
+#include "game/flow/reward_videos.h"
 #include "services/storage_module.h"
 
 using hushwing::flow_test::ScriptedAds;
@@ -76,8 +78,9 @@ TEST_F(LevelFlowTest, FirstExitOfAFreshInstall) {
   EXPECT_EQ(world().FindGameObject("Exit"), nullptr);
 }
 
-TEST_F(LevelFlowTest, ContinueCreditsEachPressButAdvancesTheNextLevelOnce) {
+TEST_F(LevelFlowTest, ContinueCreditsEachPressAndNamesTheNextLevelOnce) {
   Sw_Next::randomFinCoin = 20;
+  Vantor::StorageModule::SetValue<int32_t>("NewLevelId", 1);
   auto& next = Make("Continue").AddComponent<Next_scene>();
   next.iLeveltoLoad = 2;
   next.victoryLevel = 7;
@@ -318,6 +321,47 @@ TEST_F(LevelFlowTest, LevelEventShortcutsAndDirectBackendLogs) {
   EXPECT_EQ(Events(before), (std::vector<std::string>{R"(backend:level_started{"Level_id":1})", "backend:level_start",
                                                       "backend:level_end"}));
   EXPECT_EQ(Pref("SavedScene"), 1);
+}
+
+// The pointer sweeps the segments there and back: the multiplier depends on the moment of the
+// press, and the press claims the one the caption shows.
+TEST_F(LevelFlowTest, TheMultiplierBarClaimsTheSegmentUnderThePointer) {
+  auto& bar = Make("Bar").AddComponent<MultiplierBar>();  // x2 x3 x4 x5 x4 x3 x2, 1.2 s a pass
+  for (const auto& [at, k] : std::vector<std::pair<float, int>>{
+           {0.0f, 2}, {0.3f, 3}, {0.45f, 4}, {0.6f, 5}, {1.19f, 2}, {1.5f, 3}, {1.8f, 5}, {2.4f, 2}, {3.0f, 5}})
+    EXPECT_EQ(bar.MultiplierAt(at), k) << at << " s";
+  std::vector<int> claimed;
+  bar.onX2.AddListener([&] { claimed.push_back(2); });
+  bar.onX3.AddListener([&] { claimed.push_back(3); });
+  bar.onX4.AddListener([&] { claimed.push_back(4); });
+  bar.onX5.AddListener([&] { claimed.push_back(5); });
+  std::vector<int> expected;
+  for (int press = 0; press < 6; ++press) {
+    world().RunFrames(7);
+    expected.push_back(bar.Current());
+    bar.Claim();
+  }
+  EXPECT_EQ(claimed, expected);
+  EXPECT_GT(std::set<int>(claimed.begin(), claimed.end()).size(), 1u);  // the timing matters
+}
+
+TEST_F(LevelFlowTest, VictoryStarsCountTheCoinsAndTheKeyTaken) {
+  EXPECT_EQ(VictoryStars::Count(true, true), 1);
+  EXPECT_EQ(VictoryStars::Count(false, true), 2);
+  EXPECT_EQ(VictoryStars::Count(true, false), 2);
+  EXPECT_EQ(VictoryStars::Count(false, false), 3);
+  EXPECT_STREQ(VictoryStars::Hint(false, true), "Find the key for 3 stars");
+
+  Make("Coin").AddComponent<Coin>();  // one coin left in the level
+  engine::GameObject& panel = Make("Stars");
+  panel.SetActive(false);
+  auto& stars = panel.AddComponent<VictoryStars>();
+  for (int i = 0; i < 3; ++i) stars.stars.push_back(&Make("Star" + std::to_string(i)).AddComponent<engine::Image>());
+  stars.hint = &Make("Hint").AddComponent<engine::Text>();
+  panel.SetActive(true);  // the victory panel comes up
+  EXPECT_EQ(stars.stars[1]->color, stars.lit);  // the exit and the key: no key in this level is left
+  EXPECT_EQ(stars.stars[2]->color, stars.unlit);
+  EXPECT_EQ(stars.hint->text, "Take every coin for 3 stars");
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
-// A play-through of the shipped flow content: the first flow level to its exit with a ×3 video,
-// the second level, the shop and the chest room, driven by a scripted stick and button presses.
+// A play-through of the shipped flow content: the first flow level to its exit with a multiplier
+// video, the second level, the shop, and the chest room after a third level, driven by a scripted
+// stick and button presses.
 #include <algorithm>
 #include <sstream>
 
@@ -7,6 +8,7 @@
 #include "engine/ui/layout.h"
 #include "flow_fixture.h"
 #include "game/flow/coins.h"
+#include "game/flow/reward_videos.h"
 #include "services/storage_module.h"
 
 namespace hushwing::flow {
@@ -64,12 +66,18 @@ TEST_F(FlowScenarioTest, TwoLevelsShopAndChestRoom) {
   const int reward = Pref("LevelCoin");
   EXPECT_TRUE(reward >= 16 && reward < 24);
   EXPECT_EQ(Pref("NumberOfCoins"), 10);  // two pickups of 5
+  EXPECT_EQ(world().FindGameObject("VictoryPanel/Buttons/ChestRoom"), nullptr);  // only every third level
 
-  Press("VictoryPanel/Buttons/X3");
+  // The multiplier is the one under the pointer at the press.
+  auto* bar = world().FindGameObject("VictoryPanel/Buttons/Bar")->GetComponent<MultiplierBar>();
+  const int k = bar->Current();
+  EXPECT_EQ(world().FindGameObject("VictoryPanel/Buttons/Claim/Label")->GetComponent<engine::Text>()->text,
+            "CLAIM x" + std::to_string(k));
+  Press("VictoryPanel/Buttons/Claim");
   EXPECT_EQ(ActiveIndex(), kLevelB);
-  EXPECT_EQ(Pref("NumberOfCoins"), 10 + 3 * reward);
+  EXPECT_EQ(Pref("NumberOfCoins"), 10 + k * reward);
   EXPECT_EQ(Pref("SavedScene"), kLevelA);
-  EXPECT_FALSE(Vantor::StorageModule::HasKey("NewLevelId"));  // only the continue button advances it
+  EXPECT_EQ(Vantor::StorageModule::GetValue<int>("NewLevelId", 1), kLevelB);  // a relaunch resumes there
 
   Press("StartPanel/Start");
   Press("Hud/ShopButton");
@@ -79,38 +87,45 @@ TEST_F(FlowScenarioTest, TwoLevelsShopAndChestRoom) {
   Press("Ui/Buy");  // bird 1 costs 200
   EXPECT_EQ(Pref("SelectedChick"), 1);
   EXPECT_EQ(Pref("Chick1"), 1);
-  const int wallet = 10 + 3 * reward + 200 - 200;
+  const int wallet = 10 + k * reward + 200 - 200;
   EXPECT_EQ(Pref("NumberOfCoins"), wallet);
   Press("Ui/Play");
   ASSERT_EQ(ActiveIndex(), kLevelB);
-
-  Press("StartPanel/Start");
-  Press("Hud/ChestButton");
-  ASSERT_EQ(ActiveIndex(), kChestRoom);
-  int opened = 0;
-  for (int i = 0; i < 3; ++i) {
-    opened += engine::World::Get()
-                      .FindGameObject("Room/Chests/Chest" + std::to_string(i) + "/Amount")
-                      ->GetComponent<engine::Text>()
-                      ->text.empty()
-                  ? 0
-                  : 1;
-    Press("Room/ChestButtons/Chest" + std::to_string(i) + "/Open");
-  }
-  EXPECT_EQ(opened, 3);
-  EXPECT_EQ(world().FindGameObject("Room/ChestButtons"), nullptr);  // no keys left
-  Press("Room/KeyVideos/Video1");
-  Press("Room/ChestButtons/Chest3/Open");
-  const int chestCoins = Pref("NumberOfCoins") - wallet;
-  EXPECT_GE(chestCoins, 25 + 35 + 40 + 50);
-  Press("Room/Back");
-  EXPECT_EQ(ActiveIndex(), kLevelB);
-  EXPECT_EQ(Pref("SavedScene"), kLevelB);
+  EXPECT_EQ(world().FindGameObject("Hud/ChestButton"), nullptr);  // the chest room is a reward, not a button
 
   EXPECT_EQ(AttributionEvents(before),
             (std::vector<std::string>{"level_started", "Desc_RV", "level_victory", "rv_button_click", "level_started",
-                                      "GetMoreCoins_shopRV", "level_started", "level_started", "Chest_room_rv_shown",
-                                      "Chest_rv_clicked", "level_started"}));
+                                      "GetMoreCoins_shopRV", "level_started"}));
+}
+
+// Every third level's victory offers the chest room on the way to the next level: two keys, the
+// key video for more, and CONTINUE goes on to the level after, which a relaunch would open too.
+TEST_F(FlowScenarioTest, TheChestRoomIsAStopAfterEveryThirdLevel) {
+  const int level3 = world().BuildIndexOf("level_03_live_wires");
+  const int level4 = world().BuildIndexOf("level_04_night_patrol");
+  world().OpenScene(level3);
+  world().RunFrames(2);
+  Press("StartPanel/Start");
+  engine::GameObject* hero = world().FindWithTag("Player");
+  hero->transform().set_position(world().FindGameObject("Exit")->transform().position());
+  world().RunSeconds(1.0);
+  const int reward = Pref("LevelCoin");
+  Press("VictoryPanel/Buttons/ChestRoom");
+  ASSERT_EQ(ActiveIndex(), kChestRoom);
+  EXPECT_EQ(Pref("NumberOfCoins"), reward);  // the level's reward, as CONTINUE gives it
+  EXPECT_EQ(Vantor::StorageModule::GetValue<int>("NewLevelId", 1), level4);
+
+  Press("Room/ChestButtons/Chest0/Open");
+  EXPECT_NE(world().FindGameObject("Room/ChestButtons"), nullptr);
+  Press("Room/ChestButtons/Chest1/Open");
+  EXPECT_EQ(world().FindGameObject("Room/ChestButtons"), nullptr);  // two keys, both spent
+  const int twoChests = Pref("NumberOfCoins") - reward;
+  EXPECT_GE(twoChests, 25 + 35);
+  Press("Room/KeyVideos/Video1");
+  Press("Room/ChestButtons/Chest2/Open");
+  EXPECT_GT(Pref("NumberOfCoins") - reward, twoChests);
+  Press("Room/Continue");
+  EXPECT_EQ(ActiveIndex(), level4);
 }
 
 // The second level's guard watches a coin off the straight path: going for it ends in the defeat
@@ -165,7 +180,7 @@ TEST_F(FlowScenarioTest, EnterPressesEachScreensMainAction) {
       {"flow_level_a", "StartPanel/Start"},
       {"level_08_portal_booths", "StartPanel/Start"},
       {"flow_bonus", "StartPanel/Start"},
-      {"flow_chest_room", "Room/ChestButtons/Chest0/Open"},  // not BACK
+      {"flow_chest_room", "Room/ChestButtons/Chest0/Open"},  // not CONTINUE
       {"flow_shop", "Ui/Play"},
       {"flow_box_room", "Ui/Viewport/List/Row(Clone)/Open"},  // the first box, not BACK
   };

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include "platform_fixture.h"
+#include "without_mode_override.h"
 
 namespace platform_test {
 namespace {
@@ -132,6 +133,29 @@ TEST_F(SaveFileTest, UnreadableFileIsSetAsideWithoutLosingIt) {
   EXPECT_EQ(log->Count(engine::LogType::Error), 1u);
 }
 
+TEST_F(SaveFileTest, FileWithoutReadPermissionIsKeptAndNeverOverwritten) {
+  {
+    SaveFile progress(file());
+    progress.Save("NewLevelId", int32_t{7});
+    ASSERT_TRUE(progress.Sync());
+  }
+  const std::string before = ReadText(file());
+  ASSERT_EQ(::chmod(file().c_str(), 0), 0);
+  hushwing::testing::WithoutModeOverride noOverride;
+  if (!noOverride.ok()) GTEST_SKIP() << "running as root and cannot drop the capability to read any file";
+  SaveFile save(file());
+  EXPECT_TRUE(save.setAsidePath().empty());
+  EXPECT_TRUE(log->Contains("Permission denied"));
+  EXPECT_TRUE(log->Contains("will not be overwritten"));
+  save.Save("NewLevelId", int32_t{1});
+  EXPECT_FALSE(save.Sync());
+  EXPECT_FALSE(save.Sync());
+  EXPECT_EQ(log->Count(engine::LogType::Error), 2u);  // the open, and the first refused write
+  ASSERT_EQ(::chmod(file().c_str(), 0600), 0);
+  EXPECT_EQ(ReadText(file()), before);
+  EXPECT_FALSE(std::filesystem::exists(file().string() + ".corrupt-1"));
+}
+
 TEST_F(SaveFileTest, DamagedBytesAreEscapedInTheLog) {
   WriteText(file(), "{\"k\xff\": 1}");
   SaveFile save(file());
@@ -150,7 +174,7 @@ TEST_F(SaveFileTest, FifoAtThePathIsSetAsideWithoutBlocking) {
 }
 
 TEST_F(SaveFileTest, StaleTemporaryFileIsRemovedAtOpen) {
-  const std::filesystem::path temp = file().string() + ".tmp";
+  const std::filesystem::path temp = file().string() + ".tmp";  // as older builds named it
   WriteText(temp, "half a write");
   SaveFile save(file());
   EXPECT_FALSE(std::filesystem::exists(temp));
@@ -172,18 +196,19 @@ TEST_F(SaveFileTest, FailedSyncLeavesTheOldFileIntactAndRetriesLater) {
   ASSERT_TRUE(save.Sync());
   const std::string before = ReadText(file());
 
-  // A directory in the way of the temporary file makes the write fail part-way through Sync.
-  const std::filesystem::path temp = file().string() + ".tmp";
-  std::filesystem::create_directories(temp);
+  // A folder that may not be written makes the write fail part-way through Sync.
+  hushwing::testing::WithoutModeOverride noOverride;
+  if (!noOverride.ok()) GTEST_SKIP() << "running as root and cannot drop the capability to write anywhere";
+  ASSERT_EQ(::chmod(dir.c_str(), 0500), 0);
   save.Save("level", int32_t{4});
   EXPECT_FALSE(save.Sync());
   EXPECT_EQ(ReadText(file()), before);
   EXPECT_TRUE(log->Contains("the copy on disk is unchanged"));
 
-  std::filesystem::remove(temp);
+  ASSERT_EQ(::chmod(dir.c_str(), 0700), 0);
   EXPECT_TRUE(save.Sync());
   EXPECT_EQ(SaveFile(file()).Load("level", int32_t{0}), 4);
-  EXPECT_FALSE(std::filesystem::exists(temp));
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir), {}), 1) << "a temporary was left";
 }
 
 TEST_F(SaveFileTest, BytesOutAndInMergeByKey) {

@@ -2,6 +2,7 @@
 // and what reaches the disk.
 #include <fstream>
 
+#include "engine/core/autosave.h"
 #include "services/data_helper.h"
 #include "services/storage_module.h"
 #include "services_fixture.h"
@@ -56,7 +57,7 @@ TEST_F(StorageTest, EveryValueTypeRoundTripsThroughTheDisk) {
   EXPECT_EQ(session.TimeZoneID, "UTC");
 }
 
-TEST_F(StorageTest, ValuesReachTheDiskAtFocusLossPauseAndQuitOnly) {
+TEST_F(StorageTest, ValuesReachTheDiskAtFocusLossPauseAndQuit) {
   StorageModule::Initialize();
   world().Frame();
   const std::vector<std::function<void()>> writers = {[&] { world().RaiseFocus(false); },
@@ -74,6 +75,21 @@ TEST_F(StorageTest, ValuesReachTheDiskAtFocusLossPauseAndQuitOnly) {
     EXPECT_EQ(json::parse(after)["entries"]["k"]["value"], int(i)) << "case " << i;
   }
   EXPECT_TRUE(StorageModule::HasInstance());  // quit leaves the store registered
+}
+
+// What a crash or a killed task would lose: at most the autosave delay of play.
+TEST_F(StorageTest, ValuesReachTheDiskSoonAfterTheyChangeWithoutAPause) {
+  StorageModule::Initialize();
+  world().Frame();
+  auto onDisk = [&]() -> json {
+    std::ifstream in(SavePath());
+    return in ? json::parse(in)["entries"].value("NewLevelId", json())["value"] : json();
+  };
+  StorageModule::SetValue<int>("NewLevelId", 4);
+  world().RunSeconds(engine::kAutosaveDelay - 0.1);
+  EXPECT_EQ(onDisk(), json());
+  world().RunSeconds(0.2);
+  EXPECT_EQ(onDisk(), 4);
 }
 
 TEST_F(StorageTest, ReadingAnotherTypeLogsAndGivesTheZeroValueNotTheDefault) {

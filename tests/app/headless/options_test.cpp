@@ -33,10 +33,6 @@ TEST(CommandLine, OptionsSetTheirFields) {
                                        "e",
                                        "--script",
                                        "s",
-                                       "--screenshot",
-                                       "shot.png",
-                                       "--window",
-                                       "360x640",
                                        "--start-time",
                                        "2024-02-29T23:59:59"});
   ASSERT_TRUE(line.options) << line.error;
@@ -49,9 +45,15 @@ TEST(CommandLine, OptionsSetTheirFields) {
   EXPECT_EQ(o.seed, 42u);
   EXPECT_EQ(o.fps, 30.0);
   EXPECT_EQ(o.dataDir + o.contentDir + o.logFile + o.profile + o.eventsOut + o.script, "dclpes");
-  EXPECT_EQ(o.screenshot, "shot.png");
-  EXPECT_EQ(o.windowWidth * 10000 + o.windowHeight, 3600640);
   EXPECT_EQ(o.startTime, Vantor::FromCivil({2024, 2, 29, 23, 59, 59}));
+}
+
+TEST(CommandLine, WindowOptionsSetTheirFields) {
+  CommandLine line = ParseCommandLine({"--screenshot", "shot.png", "--window", "360x640", "--virtual-clock"});
+  ASSERT_TRUE(line.options) << line.error;
+  EXPECT_EQ(line.options->screenshot, "shot.png");
+  EXPECT_EQ(line.options->windowWidth * 10000 + line.options->windowHeight, 3600640);
+  EXPECT_TRUE(line.options->virtualClock);
 }
 
 TEST(CommandLine, SceneTakesABuildIndexOrAScenePath) {
@@ -121,6 +123,8 @@ TEST(CommandLine, BadArgumentsAreRefusedWithTheirReason) {
       {{"--seed", "99999999999"}, "--seed wants a non-negative whole number, not '99999999999'"},
       {{"--bogus"}, "unknown argument '--bogus'"},
       {{"--headless", "stray"}, "unknown argument 'stray'"},
+      {{"--screenshot", "shot.png", "--headless"}, "--screenshot needs a window; it cannot apply with --headless"},
+      {{"--headless", "--window", "360x640"}, "--window needs a window; it cannot apply with --headless"},
       {{"--start-time", "2025-02-29T00:00:00"},
        "--start-time wants a UTC date and time such as 2025-01-31T09:00:00, not '2025-02-29T00:00:00'"},
       {{"--start-time", "2025-01-31 09:00:00"},

@@ -1,5 +1,8 @@
 // Scripted runs: the timeline format, and a run that fails where a step finds nothing to act on
 // or a check does not hold.
+#include <sys/stat.h>
+
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -106,6 +109,34 @@ TEST(ScriptFormat, DeviceStepsCarryOnlyTheirChange) {
   EXPECT_EQ(s.steps[4].value, 3);
 }
 
+// A script file is read as the other files are: what is not a small regular file is refused at
+// once, without blocking or reading without end.
+TEST(ScriptFile, WhatIsNotASmallRegularFileIsRefusedClearly) {
+  char pattern[] = "/tmp/hushwing-script-XXXXXX";
+  const std::string dir = mkdtemp(pattern);
+  ASSERT_EQ(::mkfifo((dir + "/fifo").c_str(), 0600), 0);
+  std::filesystem::create_directory(dir + "/folder");
+  {
+    std::ofstream lines(dir + "/lines.txt");
+    const std::string block(1 << 20, '\n');
+    for (int i = 0; i < 10; ++i) lines << block;  // ten million lines, near enough
+  }
+  const struct {
+    std::string path, error;
+  } cases[] = {
+      {dir + "/folder", "it is not a regular file"}, {dir + "/fifo", "it is not a regular file"},
+      {"/dev/zero", "it is not a regular file"},     {dir + "/lines.txt", "it is larger than 1048576 bytes"},
+      {dir + "/absent.txt", "it does not exist"},
+  };
+  for (const auto& c : cases) {
+    Script script;
+    std::string error;
+    EXPECT_FALSE(LoadScript(c.path, script, error)) << c.path;
+    EXPECT_EQ(error, "cannot read script '" + c.path + "': " + c.error);
+  }
+  std::filesystem::remove_all(dir);
+}
+
 class ScriptRunTest : public hushwing::testing::WorldTest {
  protected:
   void SetUp() override {
@@ -176,6 +207,8 @@ TEST_F(ScriptRunTest, AFailedStepFailsTheRunWithItsLine) {
       {"expect scene 7 at 0.5 s\n", "script line 1: expected scene 7, found"},
       {"expect scene flow_nowhere at 0.5 s\n", "script line 1: no scene 'flow_nowhere' in the build list"},
       {"expect active Panel/Go at 30 s\n", "script line 1: the run ended before this check"},
+      {"scene 99999 at 0.5 s\n", "script line 1: no scene 99999 in the build list, which has 0"},
+      {"\n\ncheat level 99999 at 0.5 s\n", "script line 3: no scene 99999 in the build list, which has 0"},
   };
   for (const Case& c : cases) {
     Run(c.script);

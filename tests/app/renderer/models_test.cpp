@@ -3,6 +3,7 @@
 #include "engine/core/content.h"
 #include "engine/media/animator.h"
 #include "fixture.h"
+#include "game/flow/level_flow.h"
 
 using namespace engine;
 using namespace hushwing::renderer;
@@ -40,6 +41,18 @@ TEST_F(ModelsTest, TheDisguisedHeroShowsAsThePlantAlone) {
   world().RunFrames(2);
   EXPECT_FALSE(plant.activeInHierarchy());
   EXPECT_GT(ShadowRadius(*birdLook, bird), 0.0f);
+}
+
+// Every kind of exit, bonus exits included, shows as the exit: a level whose way out is not
+// drawn cannot be finished by sight.
+TEST_F(DesktopModelsTest, EveryKindOfExitIsDrawnAsTheExit) {
+  GameObject& regular = GameObject::Create("Exit");
+  regular.AddComponent<hushwing::flow::Sw_Next>();
+  GameObject& counting = GameObject::Create("BonusExit");
+  counting.AddComponent<hushwing::flow::BonusLvl_Exit>();
+  GameObject& plain = GameObject::Create("PlainBonusExit");
+  plain.AddComponent<hushwing::flow::Sw_nextBonus>();
+  for (GameObject* exit : {&regular, &counting, &plain}) EXPECT_NE(LookFor(*exit), nullptr) << exit->name();
 }
 
 }  // namespace
