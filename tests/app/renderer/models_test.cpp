@@ -45,7 +45,7 @@ TEST_F(ModelsTest, TheDisguisedHeroShowsAsThePlantAlone) {
 
 // Every kind of exit, bonus exits included, shows as the exit: a level whose way out is not
 // drawn cannot be finished by sight.
-TEST_F(DesktopModelsTest, EveryKindOfExitIsDrawnAsTheExit) {
+TEST_F(ModelsTest, EveryKindOfExitIsDrawnAsTheExit) {
   GameObject& regular = GameObject::Create("Exit");
   regular.AddComponent<hushwing::flow::Sw_Next>();
   GameObject& counting = GameObject::Create("BonusExit");
