@@ -5,6 +5,7 @@
 #include "app/headless/content_check.h"
 #include "app/headless/runner.h"
 #include "engine/core/content.h"
+#include "engine/core/json_error.h"
 
 namespace hushwing::app {
 #ifndef HUSHWING_HAVE_DESKTOP
@@ -30,13 +31,14 @@ int main(int argc, char** argv) {
   if (options.check) {
     if (!options.checkDir.empty()) engine::Content::set_root(options.checkDir);
     const std::vector<std::string> problems = CheckContent();
+    const std::string root = engine::EscapeBytes(engine::Content::root());
     for (const std::string& problem : problems) std::fprintf(stderr, "hushwing --check: %s\n", problem.c_str());
     if (!problems.empty()) {
       std::fprintf(stderr, "hushwing --check: %zu problem%s in %s\n", problems.size(), problems.size() == 1 ? "" : "s",
-                   engine::Content::root().c_str());
+                   root.c_str());
       return 1;
     }
-    std::printf("content OK: %s\n", engine::Content::root().c_str());
+    std::printf("content OK: %s\n", root.c_str());
     return 0;
   }
   return options.headless ? RunHeadless(options) : RunDesktop(options);

@@ -366,8 +366,42 @@ void FuzzRelaunch(Input input) {
   engine::PlayerPrefs::Unload();
 }
 
+// The input, less its first byte, repeated to fill a megabyte inside a document of the reader that
+// byte picks, then read by that reader's entry. A reader whose time grows faster than the file
+// times out here, while the other targets keep their inputs small. Scenes get the copies under a
+// key the loader refuses once it has parsed the file: building a megabyte of prefab instances
+// would time out however linear the loader is.
+void FuzzLargeInput(Input input) {
+  struct Shape {
+    std::string_view head, tail;
+    void (*entry)(Input);
+  };
+  static constexpr Shape kShapes[] = {
+      {R"({"format": "hushwing-save", "version": 1, "entries": {"big": {"type": "later", "value": [)", "]}}}",
+       FuzzSaveFile},
+      {R"({"NumberOfCoins": 316, "big": [)", "]}", FuzzPrefs},
+      {R"({"objects": [], "big": [)", "]}", FuzzContent},
+      {R"({"seed": 1, "timeline": [)", "]}", FuzzDeviceProfile},
+      {R"({"packageId": "p", "big": [)", "]}", FuzzDeploymentSettings},
+      {R"({"name": "Player", "maps": [)", "]}", FuzzInputAsset},
+  };
+  constexpr size_t kBytes = 1024 * 1024;
+  if (input.empty()) return;
+  const Shape& shape = kShapes[input[0] % std::size(kShapes)];
+  const std::string_view unit = Text(input.subspan(1));
+  std::string document(shape.head);
+  document.reserve(kBytes + unit.size() + shape.tail.size() + 1);
+  do {
+    document += unit;
+    document += ',';
+  } while (document.size() < kBytes);
+  document.pop_back();
+  document += shape.tail;
+  shape.entry({reinterpret_cast<const uint8_t*>(document.data()), document.size()});
+}
+
 std::span<const Target> Targets() {
-  static constexpr std::array<Target, 9> targets = {{
+  static constexpr std::array<Target, 10> targets = {{
       {"save_file", Checked<FuzzSaveFile>},
       {"prefs", Checked<FuzzPrefs>},
       {"content", Checked<FuzzContent>},
@@ -377,6 +411,7 @@ std::span<const Target> Targets() {
       {"remote_values", Checked<FuzzRemoteValues>},
       {"script", Checked<FuzzScript>},
       {"relaunch", Checked<FuzzRelaunch>},
+      {"large_input", Checked<FuzzLargeInput>},
   }};
   return targets;
 }

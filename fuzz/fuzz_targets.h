@@ -1,6 +1,6 @@
 // Fuzz entry points for every reader of outside input: save file, preferences, scenes and
-// prefabs, device profiles, deployment settings, input assets, remote values and scripts; and a
-// run of store changes, kills and relaunches.
+// prefabs, device profiles, deployment settings, input assets, remote values and scripts; the
+// JSON readers again over large inputs; and a run of store changes, kills and relaunches.
 //
 // Each entry takes arbitrary bytes. It must not crash, trip a sanitizer or let an exception out
 // other than the reader's documented error, and it checks what must hold for any input (a file
@@ -43,5 +43,7 @@ void FuzzInputAsset(Input input);
 void FuzzRemoteValues(Input input);
 void FuzzScript(Input input);
 void FuzzRelaunch(Input input);
+// Any of the JSON readers above over a megabyte made of many copies of the input.
+void FuzzLargeInput(Input input);
 
 }  // namespace hushwing::fuzz

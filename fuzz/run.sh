@@ -19,15 +19,18 @@ declare -A seeds=(
   [remote_values]="fuzz/seeds/remote_values"
   [script]="content/scripts"
   [relaunch]="fuzz/seeds/relaunch"
+  [large_input]="fuzz/seeds/large_input"
 )
-# A target that needs less than the full time; the stage's length stays about the same.
-declare -A share=([relaunch]=2)
 json=fuzz/json.dict
 declare -A dict=([save_file]=$json [prefs]=$json [content]=$json [device_profile]=$json
-                 [deployment_settings]=$json [input_asset]=$json)
+                 [deployment_settings]=$json [input_asset]=$json [large_input]=$json)
+# Targets that need less than the full time, so the stage's length stays about the same: relaunch
+# runs for half of it; each run of large_input reads a megabyte, and a quarter of the time finds a
+# reader that grows faster than its file (a timeout).
+declare -A share=([relaunch]=2 [large_input]=4)
 targets=("$@")
 ((${#targets[@]})) || targets=(save_file prefs content device_profile deployment_settings input_asset remote_values script
-                               relaunch)
+                               relaunch large_input)
 
 run_one() {
   local t=$1 corpus=$build/fuzz-corpus/$1 found=$here/tests/fuzz/$1

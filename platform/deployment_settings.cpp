@@ -27,9 +27,9 @@ bool LooksLikeAttributionKey(const std::string& key) {
          std::all_of(key.begin(), key.end(), [](unsigned char c) { return std::isupper(c) || std::isdigit(c); });
 }
 
-DeploymentSettings Read(const nlohmann::json& doc, const std::string& source, const EnvironmentLookup& env) {
+DeploymentSettings Read(const ConfigJson& config, const std::string& source, const EnvironmentLookup& env) {
   DeploymentSettings s;
-  JsonFields f(doc, source);
+  JsonFields f(config, source);
   f.Read("packageId", s.packageId);
   f.Read("promotionConfigUrl", s.promotionConfigUrl);
   f.ReadObject("adUnits", [&](JsonFields& units) {

@@ -111,9 +111,9 @@ DeviceChange ReadChange(JsonFields& c) {
   return change;
 }
 
-DeviceProfile ReadProfile(const nlohmann::json& doc, const std::string& source) {
+DeviceProfile ReadProfile(const ConfigJson& config, const std::string& source) {
   DeviceProfile p;
-  JsonFields f(doc, source);
+  JsonFields f(config, source);
   f.Read("description", p.description);
   f.Read("seed", p.seed);
   f.ReadObject("network", [&](JsonFields& n) {

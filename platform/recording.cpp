@@ -89,9 +89,15 @@ std::string_view RecordKindName(RecordKind kind) {
   return "event";
 }
 
+void EventsWriter::SetTap(Tap tap) {
+  std::lock_guard lock(mutex_);
+  tap_ = std::move(tap);
+}
+
 void EventsWriter::Write(std::string_view service, std::string_view name, const nlohmann::ordered_json& params,
                          RecordKind kind) {
   std::lock_guard lock(mutex_);
+  if (tap_) tap_(service, kind, name, params);
   if (!file_) return;
   nlohmann::ordered_json line;
   line["service"] = service;

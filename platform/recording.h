@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <deque>
 #include <filesystem>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -76,8 +77,15 @@ class EventsWriter {
   void Write(std::string_view service, std::string_view name, const nlohmann::ordered_json& params,
              RecordKind kind = RecordKind::Event);
 
+  // Sees every line as it is written, file open or not, on the writing thread and under the
+  // writer's lock (so it must not write itself): the headless runner's reports measure a run by it.
+  using Tap = std::function<void(std::string_view service, RecordKind kind, std::string_view name,
+                                 const nlohmann::ordered_json& params)>;
+  void SetTap(Tap tap);
+
  private:
   const Clock* now_ = nullptr;
+  Tap tap_;
   mutable std::mutex mutex_;
   std::FILE* file_ = nullptr;
   std::string path_;

@@ -20,6 +20,8 @@ namespace {
 constexpr int kChannels = 24;
 constexpr int kMusicChannel = 0;  // reserved: sources and cues never take it
 
+bool IsMusic(std::string_view clip) { return clip == "music" || clip == "theme"; }
+
 int MixVolume(float volume) { return int(std::lround(std::clamp(volume, 0.0f, 1.0f) * MIX_MAX_VOLUME)); }
 
 // Mono floats to interleaved stereo 16-bit, the format the mixer is opened with.
@@ -97,11 +99,15 @@ int MixerAudio::StartOn(int channel, const Clip& clip, float volume, bool loop) 
 uint64_t MixerAudio::Play(const engine::AudioClip& clip, float volume, bool loop, const engine::AudioSource&) {
   const Clip* c = Find(clip.name);
   if (!c) return 0;
-  const bool music = clip.name == "music" || clip.name == "theme";
+  const bool music = IsMusic(clip.name);
+  if (!music && !soundOn_) return 0;
   if (music) Mix_HaltChannel(kMusicChannel);  // never two tunes at once
-  const int on = StartOn(-1, *c, volume, loop);
+  const int on = StartOn(-1, *c, music ? volume * musicGain_ : volume, loop);
   const uint64_t voice = on < 0 ? 0 : voiceOnChannel_[size_t(on)];
-  if (music) levelMusic_ = voice;
+  if (music) {
+    levelMusic_ = voice;
+    levelMusicVolume_ = volume;
+  }
   return voice;
 }
 
@@ -125,17 +131,36 @@ bool MixerAudio::IsPlaying(uint64_t voice) const {
 }
 
 void MixerAudio::SetVolume(uint64_t voice, float volume) {
+  if (voice != 0 && voice == levelMusic_) {
+    levelMusicVolume_ = volume;
+    volume *= musicGain_;
+  }
   if (const int ch = ChannelOf(voice); ch >= 0) Mix_Volume(ch, MixVolume(volume));
 }
 
 bool MixerAudio::PlayCue(std::string_view clip, float volume) {
+  if (!soundOn_) return false;
   const Clip* c = Find(clip);
   return c && StartOn(-1, *c, volume, false) >= 0;
 }
 
 void MixerAudio::StartMusic(float volume) {
   musicVolume_ = volume;
-  if (const Clip* c = Find("music")) StartOn(kMusicChannel, *c, volume, true);
+  if (const Clip* c = Find("music")) StartOn(kMusicChannel, *c, volume * musicGain_, true);
+}
+
+void MixerAudio::ApplySwitches(bool adShowing) {
+  const float gain = !engine::Audio::musicOn() ? 0.0f : (adShowing ? 0.25f : 1.0f);
+  if (gain != musicGain_) {
+    musicGain_ = gain;
+    if (musicVolume_ >= 0.0f) Mix_Volume(kMusicChannel, MixVolume(musicVolume_ * gain));
+    if (const int ch = ChannelOf(levelMusic_); ch >= 0) Mix_Volume(ch, MixVolume(levelMusicVolume_ * gain));
+  }
+  const bool soundOn = engine::Audio::soundOn();
+  if (soundOn_ && !soundOn)
+    for (size_t ch = 0; ch < voiceOnChannel_.size(); ++ch)
+      if (int(ch) != kMusicChannel && voiceOnChannel_[ch] != levelMusic_) Stop(voiceOnChannel_[ch]);
+  soundOn_ = soundOn;
 }
 
 void MixerAudio::KeepMusic() {

@@ -40,10 +40,14 @@ class MixerAudio final : public engine::AudioBackend {
   bool PlayCue(std::string_view clip, float volume = 1.0f);
   // The "music" clip, looped on a channel of its own. A level that plays music of its own through a
   // source pauses it; KeepMusic, once a frame, brings it back when that source stops.
-  void StartMusic(float volume = 0.35f);
+  void StartMusic(float volume = 1.0f);  // the clips are mastered: the music sits under the cues
   void KeepMusic();
   void SetMuted(bool muted);
   bool muted() const { return muted_; }
+  // The player's switches (engine::Audio's music and sound) and the duck under a full-screen ad,
+  // applied once a frame: under an ad the music plays at a quarter of its volume; a group
+  // switched off goes quiet at once and starts nothing new until it is on again.
+  void ApplySwitches(bool adShowing);
 
   // Sample frames the mixer has put out with sound in them (any channel above a whisper); read by
   // tests to tell that clips were mixed, not only started.
@@ -65,6 +69,9 @@ class MixerAudio final : public engine::AudioBackend {
   uint64_t lastVoice_ = 0;
   uint64_t levelMusic_ = 0;    // a source's voice playing music; the player's loop waits for it
   float musicVolume_ = -1.0f;  // below 0 until StartMusic
+  float levelMusicVolume_ = 1.0f;
+  float musicGain_ = 1.0f;  // the switch and the duck
+  bool soundOn_ = true;
   bool muted_ = false;
   bool opened_ = false;
   mutable std::unordered_set<std::string> warned_;

@@ -30,6 +30,7 @@
 #include "engine/core/log.h"
 #include "engine/core/world.h"
 #include "engine/input/input.h"
+#include "engine/physics/physics.h"
 #include "engine/ui/ui.h"
 #include "game/shared_keys.h"
 
@@ -69,6 +70,30 @@ std::optional<glm::vec3> SceneCentre(float& radius) {
   if (!any) return std::nullopt;
   radius = 0.5f * glm::length(hi - lo);
   return 0.5f * (lo + hi);
+}
+
+// The floor plan of the level: what its ground and walls (solid boxes on the ground and wall
+// layers) cover, seen from above; none in a scene without them.
+std::optional<LevelBounds> FloorPlan() {
+  constexpr int kFloorLayers = (1 << 8) | (1 << 9);
+  glm::vec2 lo(1e30f), hi(-1e30f);
+  bool any = false;
+  for (engine::GameObject* o : engine::World::Get().objects()) {
+    if (!o || !o->activeInHierarchy() || o->isAsset() || !(kFloorLayers & (1 << o->layer()))) continue;
+    const auto* box = o->GetComponent<engine::BoxCollider>();
+    if (!box || box->isTrigger || !box->enabled()) continue;
+    const engine::Transform& t = o->transform();
+    const glm::mat3 turn = glm::mat3_cast(t.rotation());
+    const glm::vec3 size = 0.5f * glm::abs(box->size * t.lossyScale());
+    glm::vec3 half(0.0f);
+    for (int axis = 0; axis < 3; ++axis) half += glm::abs(turn[axis]) * size[axis];
+    const glm::vec3 centre = t.position() + t.rotation() * (box->center * t.lossyScale());
+    lo = glm::min(lo, glm::vec2(centre.x - half.x, centre.z - half.z));
+    hi = glm::max(hi, glm::vec2(centre.x + half.x, centre.z + half.z));
+    any = true;
+  }
+  if (!any) return std::nullopt;
+  return LevelBounds{lo, hi};
 }
 
 // The height the desktop leaves for windows on the first display; 0 when SDL cannot tell.
@@ -131,6 +156,8 @@ class DesktopPlayer {
   float zoom_ = 1.0f;
   Camera camera_;
   bool cameraPlaced_ = false;
+  int cameraScene_ = -1;  // the scene (handle) the camera was placed in
+  std::optional<LevelBounds> floorPlan_;
   engine::ObjectId followed_;  // the hero the camera last found
   double virtualStep_ = 0.0;   // seconds a frame on the virtual clock; 0 on the wall clock
   std::shared_ptr<HudState> hud_ = std::make_shared<HudState>();
@@ -498,15 +525,29 @@ void DesktopPlayer::PollEvents() {
 constexpr float kLookAhead = 4.5f;
 
 void DesktopPlayer::UpdateCamera(float deltaSeconds) {
+  // Each level (a retry too) starts unzoomed, the camera placed at once, not swept from the last.
+  if (const int scene = engine::SceneManager::GetActiveScene().handle; scene != cameraScene_) {
+    cameraScene_ = scene;
+    zoom_ = 1.0f;
+    cameraPlaced_ = false;
+    floorPlan_ = FloorPlan();
+  }
   glm::vec3 goal = camera_.target;
   const glm::ivec2 size = DrawableSize();
-  float distance = FollowDistance(size.y > 0 ? float(size.x) / float(size.y) : 1.0f, camera_.fovDegrees);
+  const float aspect = size.y > 0 ? float(size.x) / float(size.y) : 1.0f;
+  float distance = FollowDistance(aspect, camera_.fovDegrees);
   // The hero drops the "Player" tag when caught or at the exit; the camera stays on it all the same.
   if (engine::GameObject* tagged = engine::World::Get().FindWithTag(hushwing::kPlayerTag)) followed_ = tagged->id();
   const auto* player = dynamic_cast<const engine::GameObject*>(engine::Object::Find(followed_));
   if (player && player->activeInHierarchy()) {
     // Aimed ahead of the hero, so it sits in the lower third and the guards on the way show.
     goal = player->transform().position() + glm::vec3(0.0f, 0.0f, kLookAhead);
+    if (floorPlan_) {
+      Camera aimed = camera_;
+      aimed.target = goal;
+      aimed.distance = distance * zoom_;
+      goal = ClampToLevel(aimed, aspect, *floorPlan_);
+    }
   } else {
     float radius = 0.0f;
     if (auto centre = SceneCentre(radius)) goal = *centre;
@@ -541,7 +582,10 @@ void DesktopPlayer::Render() {
   if (virtualStep_ > 0.0) ImGui::GetIO().DeltaTime = float(virtualStep_);
   ImGui::NewFrame();
   const Happenings happened = DrawWorld(camera_, size);
-  if (audio_) cues_.Update(*audio_, happened);
+  if (audio_) {
+    audio_->ApplySwitches(FullScreenAdOpen());
+    cues_.Update(*audio_, happened);
+  }
   // The game's own screen, back to front: texts in the scene, the canvases, the ads over them.
   ImDrawList& screen = *ImGui::GetBackgroundDrawList();
   DrawWorldLabels(camera_, ui_->font(true));

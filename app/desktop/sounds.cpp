@@ -74,12 +74,15 @@ class Track {
     }
   }
 
-  // Scales to the given peak; silence stays silence.
-  std::vector<float> Finish(float peak) {
+  // Scales to the given loudness, then holds every peak under the ceiling; silence stays silence.
+  std::vector<float> Master(float loudness) {
+    const float now = Loudness(samples_, rate_);
+    if (now <= 0.0f) return std::move(samples_);
+    float gain = loudness / now;
     float most = 0.0f;
     for (float s : samples_) most = std::max(most, std::abs(s));
-    if (most > 0.0f)
-      for (float& s : samples_) s *= peak / most;
+    gain = std::min(gain, kPeakCeiling / most);
+    for (float& s : samples_) s *= gain;
     return std::move(samples_);
   }
 
@@ -95,7 +98,7 @@ std::vector<float> Step(int rate) {
   Track t(rate, 0.09f);
   t.Noise(0.0f, 0.09f, 1.0f, 0.025f, 1400.0f, 300.0f, 7);
   t.Add({.start = 0.0f, .length = 0.06f, .from = 150.0f, .to = 90.0f, .gain = 0.5f, .decay = 0.02f});
-  return t.Finish(0.35f);
+  return t.Master(kCueLoudness);
 }
 
 std::vector<float> Coin(int rate) {  // the classic two-note "ding-ding" up a fourth
@@ -103,7 +106,7 @@ std::vector<float> Coin(int rate) {  // the classic two-note "ding-ding" up a fo
   t.Add({.start = 0.0f, .length = 0.07f, .from = Pitch(83), .wave = Wave::Square, .gain = 0.4f, .decay = 0.2f});
   t.Add({.start = 0.07f, .length = 0.38f, .from = Pitch(88), .wave = Wave::Square, .gain = 0.4f, .decay = 0.14f});
   t.Add({.start = 0.07f, .length = 0.38f, .from = Pitch(100), .gain = 0.15f, .decay = 0.1f});
-  return t.Finish(0.7f);
+  return t.Master(kCueLoudness);
 }
 
 std::vector<float> Key(int rate) {  // a bright rising arpeggio with a bell on top
@@ -117,7 +120,7 @@ std::vector<float> Key(int rate) {  // a bright rising arpeggio with a bell on t
            .gain = 0.4f,
            .decay = 0.15f});
   t.Add({.start = 0.24f, .length = 0.45f, .from = Pitch(108), .gain = 0.2f, .decay = 0.12f});
-  return t.Finish(0.7f);
+  return t.Master(kCueLoudness);
 }
 
 std::vector<float> Click(int rate) {  // a switch: a sharp tick and a lower clack
@@ -139,7 +142,7 @@ std::vector<float> Click(int rate) {  // a switch: a sharp tick and a lower clac
          .gain = 0.5f,
          .attack = 0.001f,
          .decay = 0.025f});
-  return t.Finish(0.6f);
+  return t.Master(kCueLoudness);
 }
 
 std::vector<float> Gate(int rate) {  // iron sliding: a low grinding rumble and a clank at the end
@@ -162,7 +165,7 @@ std::vector<float> Gate(int rate) {  // iron sliding: a low grinding rumble and 
          .attack = 0.001f,
          .decay = 0.05f});
   t.Add({.start = 0.55f, .length = 0.25f, .from = 497.0f, .gain = 0.3f, .attack = 0.001f, .decay = 0.08f});
-  return t.Finish(0.7f);
+  return t.Master(kCueLoudness);
 }
 
 std::vector<float> Teleport(int rate) {  // a shimmering sweep up
@@ -184,7 +187,7 @@ std::vector<float> Teleport(int rate) {  // a shimmering sweep up
          .attack = 0.05f,
          .decay = 0.3f,
          .vibrato = 1.0f});
-  return t.Finish(0.6f);
+  return t.Master(kCueLoudness);
 }
 
 std::vector<float> Shock(int rate) {  // a crackling electric buzz
@@ -206,7 +209,7 @@ std::vector<float> Shock(int rate) {  // a crackling electric buzz
          .attack = 0.002f,
          .decay = 0.3f});
   for (int k = 0; k < 6; ++k) t.Noise(0.1f * float(k), 0.06f, 0.9f, 0.02f, 7000.0f, 3000.0f, 31u + uint32_t(k));
-  return t.Finish(0.7f);
+  return t.Master(kCueLoudness);
 }
 
 std::vector<float> Caught(int rate) {  // a sting and a falling "wah-wah"
@@ -242,21 +245,21 @@ std::vector<float> Caught(int rate) {  // a sting and a falling "wah-wah"
          .attack = 0.02f,
          .decay = 0.35f,
          .vibrato = 0.4f});
-  return t.Finish(0.7f);
+  return t.Master(kCueLoudness);
 }
 
 std::vector<float> Crash(int rate) {  // a thump and a burst of noise
   Track t(rate, 0.6f);
   t.Noise(0.0f, 0.6f, 1.0f, 0.18f, 4000.0f, 400.0f, 41);
   t.Add({.start = 0.0f, .length = 0.3f, .from = 120.0f, .to = 45.0f, .gain = 0.8f, .attack = 0.001f, .decay = 0.1f});
-  return t.Finish(0.75f);
+  return t.Master(kCueLoudness);
 }
 
 std::vector<float> Exit(int rate) {  // reaching the exit: a quick rising whoosh and chime
   Track t(rate, 0.5f);
   t.Noise(0.0f, 0.3f, 0.6f, 0.15f, 400.0f, 3000.0f, 53);
   t.Add({.start = 0.15f, .length = 0.35f, .from = Pitch(91), .wave = Wave::Triangle, .gain = 0.4f, .decay = 0.15f});
-  return t.Finish(0.6f);
+  return t.Master(kCueLoudness);
 }
 
 std::vector<float> Victory(int rate) {  // a short fanfare: up the major chord and a held top note
@@ -280,7 +283,7 @@ std::vector<float> Victory(int rate) {  // a short fanfare: up the major chord a
            .decay = 0.6f,
            .vibrato = 0.15f});
   }
-  return t.Finish(0.7f);
+  return t.Master(kCueLoudness);
 }
 
 // A sneaky loop in A minor, 16 beats at 104 per minute: a plucked bass, a tip-toe melody and soft
@@ -313,7 +316,7 @@ std::vector<float> Music(int rate) {
            .attack = 0.004f,
            .decay = 0.12f});
   }
-  return t.Finish(0.45f);
+  return t.Master(kMusicLoudness);
 }
 
 std::vector<float> Chirp(int rate) {  // a small bird: two quick rising whistles
@@ -327,7 +330,7 @@ std::vector<float> Chirp(int rate) {  // a small bird: two quick rising whistles
            .attack = 0.01f,
            .decay = 0.06f,
            .vibrato = 0.5f});
-  return t.Finish(0.6f);
+  return t.Master(kCueLoudness);
 }
 
 std::vector<float> Crate(int rate) {  // wood knocked over: a hollow thud and a rattle
@@ -343,7 +346,7 @@ std::vector<float> Crate(int rate) {  // wood knocked over: a hollow thud and a 
   t.Noise(0.0f, 0.12f, 0.7f, 0.04f, 2500.0f, 800.0f, 71);
   t.Noise(0.18f, 0.1f, 0.4f, 0.03f, 2000.0f, 700.0f, 73);
   t.Noise(0.3f, 0.08f, 0.25f, 0.02f, 2000.0f, 700.0f, 79);
-  return t.Finish(0.7f);
+  return t.Master(kCueLoudness);
 }
 
 std::vector<float> Crickets(int rate) {  // a night field: bursts of high, fast chirping
@@ -356,7 +359,7 @@ std::vector<float> Crickets(int rate) {  // a night field: bursts of high, fast 
              .gain = 0.4f,
              .attack = 0.003f,
              .decay = 0.02f});
-  return t.Finish(0.45f);
+  return t.Master(kCueLoudness);
 }
 
 std::vector<float> Power(int rate) {  // a light switched on: a click and a rising hum
@@ -371,7 +374,7 @@ std::vector<float> Power(int rate) {  // a light switched on: a click and a risi
          .attack = 0.1f,
          .decay = 0.5f});
   t.Add({.start = 0.02f, .length = 0.58f, .from = 240.0f, .to = 480.0f, .gain = 0.2f, .attack = 0.1f, .decay = 0.4f});
-  return t.Finish(0.6f);
+  return t.Master(kCueLoudness);
 }
 
 std::vector<float> Squeak(int rate) {  // a rubber toy: up and back down
@@ -394,7 +397,7 @@ std::vector<float> Squeak(int rate) {  // a rubber toy: up and back down
          .attack = 0.005f,
          .decay = 0.1f,
          .vibrato = 1.5f});
-  return t.Finish(0.55f);
+  return t.Master(kCueLoudness);
 }
 
 std::vector<float> Unlock(int rate) {  // a lock opening: two mechanical clicks and a bright ring
@@ -410,7 +413,7 @@ std::vector<float> Unlock(int rate) {  // a lock opening: two mechanical clicks 
            .decay = 0.01f});
   }
   t.Add({.start = 0.14f, .length = 0.46f, .from = Pitch(93), .wave = Wave::Triangle, .gain = 0.4f, .decay = 0.18f});
-  return t.Finish(0.65f);
+  return t.Master(kCueLoudness);
 }
 
 struct Maker {
@@ -445,6 +448,22 @@ constexpr std::array<std::string_view, kMakers.size()> kNames = [] {
 }();
 
 }  // namespace
+
+float Loudness(std::span<const float> samples, int rate) {
+  const size_t window = std::max<size_t>(1, size_t(rate) / 10);
+  if (samples.size() <= window) {
+    double sum = 0.0;
+    for (float s : samples) sum += double(s) * s;
+    return samples.empty() ? 0.0f : float(std::sqrt(sum / double(window)));
+  }
+  double sum = 0.0, most = 0.0;
+  for (size_t i = 0; i < samples.size(); ++i) {
+    sum += double(samples[i]) * samples[i];
+    if (i >= window) sum -= double(samples[i - window]) * samples[i - window];
+    if (i + 1 >= window) most = std::max(most, sum);
+  }
+  return float(std::sqrt(std::max(most, 0.0) / double(window)));
+}
 
 std::span<const std::string_view> SoundNames() { return kNames; }
 

@@ -10,6 +10,15 @@ namespace hushwing::desktop {
 
 constexpr int kSoundRate = 44100;
 
+// Mastering: no clip peaks above -1 dBFS, every cue is as loud as the others (so none drowns
+// another, and a few at once stay under full scale) and the music sits 8 dB under them.
+// Loudness is the RMS of a clip's loudest 100 ms (a clip shorter than that counts as padded
+// with silence).
+constexpr float kPeakCeiling = 0.891f;   // -1 dBFS
+constexpr float kCueLoudness = 0.1f;     // -20 dBFS
+constexpr float kMusicLoudness = 0.04f;  // -28 dBFS
+float Loudness(std::span<const float> samples, int rate = kSoundRate);
+
 // Every clip name the game can play: the ones content gives its audio sources and the cues the
 // player adds (steps, pick-ups, gates, victory, music).
 std::span<const std::string_view> SoundNames();

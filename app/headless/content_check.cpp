@@ -3,14 +3,12 @@
 #include <algorithm>
 #include <exception>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <set>
 
-#include <nlohmann/json.hpp>
-
 #include "app/headless/script.h"
 #include "engine/core/content.h"
+#include "engine/core/json_error.h"
 #include "engine/input/input_actions.h"
 #include "platform/deployment_settings.h"
 #include "platform/device_profile.h"
@@ -20,20 +18,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using engine::Content;
-
-// The files below `folder` (relative to the root) with `extension`, sorted, as root-relative paths.
-std::vector<std::string> FilesIn(const std::string& folder, const std::string& extension) {
-  std::vector<std::string> files;
-  std::error_code ec;
-  const fs::path root(Content::root());
-  if (!fs::is_directory(root / folder, ec)) return files;
-  for (auto it = fs::recursive_directory_iterator(root / folder, ec); !ec && it != fs::recursive_directory_iterator();
-       it.increment(ec))
-    if (it->is_regular_file(ec) && it->path().extension() == extension)
-      files.push_back(fs::relative(it->path(), root).generic_string());
-  std::sort(files.begin(), files.end());
-  return files;
-}
 
 // Runs one reader; its failure becomes a problem line that names the file unless the reader did.
 void Try(std::vector<std::string>& problems, const std::string& file, const std::function<void()>& read) {
@@ -57,18 +41,8 @@ BuildLists CheckBuildList(std::vector<std::string>& problems) {
   Try(problems, "build.json", [&] {
     Content::ReadLayerNames();  // masks in scenes may name layers
     lists.scenes = Content::ReadBuildList();
+    lists.development = Content::ReadDevelopmentList();
     if (lists.scenes.empty()) throw engine::ContentError("build.json: the build list names no scene");
-  });
-  Try(problems, "build.json", [&] {
-    std::ifstream in(Content::PathOf("build.json"));
-    const nlohmann::json build = nlohmann::json::parse(in);
-    if (!build.contains("development")) return;
-    const nlohmann::json& dev = build["development"];
-    if (!dev.is_array()) throw engine::ContentError("build.json: \"development\" is not a list of scene paths");
-    for (const nlohmann::json& scene : dev) {
-      if (!scene.is_string()) throw engine::ContentError("build.json: \"development\" holds a non-text entry");
-      lists.development.push_back(scene.get<std::string>());
-    }
   });
   std::set<std::string> seen;
   for (const std::string& scene : lists.scenes) {
@@ -121,22 +95,40 @@ void CheckScript(std::vector<std::string>& problems, const std::string& file, co
   }
 }
 
+// The files of `folder` with `extension`, and `needed` among them whether it is there or not: every
+// run reads it, so a missing one is a problem.
+std::vector<std::string> FilesIn(const std::string& folder, const std::string& extension,
+                                 const std::vector<std::string>& needed = {}) {
+  std::vector<std::string> files = Content::FilesIn(folder, extension);
+  files.insert(files.end(), needed.begin(), needed.end());
+  std::sort(files.begin(), files.end());
+  files.erase(std::unique(files.begin(), files.end()), files.end());
+  return files;
+}
+
 }  // namespace
 
 std::vector<std::string> CheckContent() {
   std::vector<std::string> problems;
   const BuildLists lists = CheckBuildList(problems);
-  for (const char* folder : {"prefabs", "scenes"})
-    for (const std::string& file : FilesIn(folder, ".json")) Try(problems, file, [&] { Content::Validate(file); });
+  // The scenes of the lists too: the game opens them by path, wherever a link in the folder leads.
+  std::vector<std::string> scenes = lists.scenes;
+  scenes.insert(scenes.end(), lists.development.begin(), lists.development.end());
+  std::erase_if(scenes, [](const std::string& scene) { return !fs::is_regular_file(Content::PathOf(scene)); });
+  for (const std::string& file : FilesIn("prefabs", ".json")) Try(problems, file, [&] { Content::Validate(file); });
+  for (const std::string& file : FilesIn("scenes", ".json", scenes))
+    Try(problems, file, [&] { Content::Validate(file); });
   for (const std::string& file : FilesIn("input", ".json"))
     Try(problems, file, [&] { engine::InputActionAsset::Load(file); });
-  for (const std::string& file : FilesIn("profiles", ".json"))
+  for (const std::string& file : FilesIn("profiles", ".json", {"profiles/default.json"}))
     Try(problems, file, [&] { platform::LoadDeviceProfile(Content::PathOf(file)); });
   // The file as shipped: deployment values from the environment are not the folder's.
   const platform::EnvironmentLookup noEnvironment = [](const char*) { return std::optional<std::string>(); };
-  for (const std::string& file : FilesIn("settings", ".json"))
+  for (const std::string& file : FilesIn("settings", ".json", {"settings/deployment.json"}))
     Try(problems, file, [&] { platform::LoadDeploymentSettings(Content::PathOf(file), noEnvironment); });
   for (const std::string& file : FilesIn("scripts", ".txt")) CheckScript(problems, file, lists);
+  // Names and texts from the files may hold any bytes: the report quotes them escaped.
+  for (std::string& problem : problems) problem = engine::EscapeBytes(problem);
   return problems;
 }
 

@@ -126,6 +126,18 @@ void AddOptions(CLI::App& cli, Options& o) {
   AddText(cli, "--profile", o.profile, "device profile for the simulated SDKs");
   AddText(cli, "--events-out", o.eventsOut, "write every analytics event as a JSON line");
   AddText(cli, "--script", o.script, "replay a timeline of stick values and button presses");
+  cli.add_option_function<std::string>(
+         "--report",
+         [&o](const std::string& text) {
+           const std::string& v = Value("--report", text);
+           if (v != "budgets" && v != "economy")
+             throw CLI::ValidationError("--report wants budgets or economy, not '" + v + "'");
+           o.report = v;
+         },
+         "headless: at the end of the run print the scene visits against the budgets (failing the run when one "
+         "is over) or the coins earned per minute of play by source")
+      ->type_name("budgets|economy")
+      ->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
   AddText(cli, "--screenshot", o.screenshot,
           "in a window: save the last frame as a PNG when --frames or --seconds ends the run or the game "
           "quits, and whenever F12 is pressed");

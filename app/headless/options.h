@@ -22,6 +22,7 @@ struct Options {
   std::string eventsOut;
   std::string script;
   std::string screenshot;
+  std::string report;                     // headless: "budgets" or "economy", printed when the run ends
   bool virtualClock = false;              // desktop: run on the virtual clock, as fast as frames draw
   int windowWidth = 0, windowHeight = 0;  // desktop window in pixels; 0 picks a phone-shaped one
   unsigned seed = 1;

@@ -4,7 +4,9 @@
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <optional>
 
+#include "app/headless/play_report.h"
 #include "app/headless/script.h"
 #include "app/headless/setup.h"
 #include "engine/core/atomic_file.h"
@@ -14,6 +16,7 @@
 #include "engine/core/mathf.h"
 #include "engine/core/prefs.h"
 #include "engine/core/world.h"
+#include "platform/device.h"
 
 namespace hushwing::app {
 
@@ -162,6 +165,18 @@ void Shutdown() {
 int RunHeadless(const Options& o) {
   using namespace engine;
   World::Reset(std::make_unique<VirtualClock>(1.0 / o.fps));
+  // The recorder outlives every device that hands it lines.
+  struct Recording {
+    PlayRecorder recorder;
+    Recording() { SetEventsTap(recorder.Tap()); }
+    ~Recording() {
+      SetEventsTap({});
+      platform::Device::Reset();
+    }
+  };
+  std::optional<Recording> recording;
+  if (!o.report.empty()) recording.emplace();
+  PlayRecorder* recorder = recording ? &recording->recorder : nullptr;
   std::string error;
   if (!Boot(o, error)) {
     std::fprintf(stderr, "hushwing: %s\n", error.c_str());
@@ -175,6 +190,7 @@ int RunHeadless(const Options& o) {
     if (o.seconds && RunSoFar().realTime + 1e-9 >= *o.seconds) break;
     World::Get().Frame();
     ++frame;
+    if (recorder) recorder->AfterFrame();
     if (RelaunchPending() && !Relaunch(o, std::make_unique<VirtualClock>(1.0 / o.fps), error)) {
       std::fprintf(stderr, "hushwing: relaunch: %s\n", error.c_str());
       return 1;
@@ -187,12 +203,23 @@ int RunHeadless(const Options& o) {
   const std::string sceneError = World::Get().sceneLoadError();
   if (!o.script.empty()) FinishScript();
   Shutdown();
+  bool overBudget = false;
+  if (recorder) {
+    const PlayRecord& record = recorder->record();
+    const std::string name = std::filesystem::path(o.script.empty() ? "run" : o.script).stem().string();
+    std::fputs((o.report == "economy" ? EconomyReport(record, name) : BudgetsReport(record)).c_str(), stdout);
+    overBudget = o.report == "budgets" && !BudgetProblems(record).empty();
+  }
   if (!sceneError.empty()) {
     std::fprintf(stderr, "hushwing: %s\n", sceneError.c_str());
     return 1;
   }
   if (!ScriptFailure().empty()) {
     std::fprintf(stderr, "hushwing: %s: %s\n", o.script.c_str(), ScriptFailure().c_str());
+    return 1;
+  }
+  if (overBudget) {
+    std::fprintf(stderr, "hushwing: the run went over its budgets\n");
     return 1;
   }
   return 0;

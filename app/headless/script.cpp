@@ -147,9 +147,15 @@ void RunStep(const ScriptStep& step) {
   using Kind = ScriptStep::Kind;
   switch (step.kind) {
     case Kind::Press: {
+      // A try press that a player could not make is skipped, with a line in the log.
+      const auto fail = [&step](const std::string& what) {
+        if (!step.ifPossible) return Fail(step, what);
+        Debug::Log(
+            engine::Format("script: try press {0} at {1} s: {2}, skipped", step.path, engine::Time::time(), what));
+      };
       engine::GameObject* object = engine::World::Get().FindGameObject(step.path);
       engine::Button* button = object ? object->GetComponent<engine::Button>() : nullptr;
-      if (!button || !button->clickable()) return Fail(step, "no clickable button at '" + step.path + "'");
+      if (!button || !button->clickable()) return fail("no clickable button at '" + step.path + "'");
       // A tap at the button's centre on a portrait phone screen must reach it: a prompt or panel in
       // front of it takes the tap, as it would a player's.
       {
@@ -159,8 +165,8 @@ void RunStep(const ScriptStep& step) {
           const engine::Button* reached = layout.ButtonAt(at->rect.centre());
           if (reached != button) {
             const engine::UiElement* front = layout.HitTest(at->rect.centre());
-            return Fail(step, "the button at '" + step.path + "' is covered by '" +
-                                  (front ? front->object->name() : std::string("nothing")) + "'");
+            return fail("the button at '" + step.path + "' is covered by '" +
+                        (front ? front->object->name() : std::string("nothing")) + "'");
           }
         }
       }
@@ -253,9 +259,10 @@ bool ParseScript(const std::string& text, const std::string& fileName, Script& s
       return fail("a step ends with 'at SECONDS s', e.g. 'press Panel/Continue at 12.5 s'");
     const std::string& verb = words[0];
     const std::string what = words.size() > 1 ? words[1] : std::string();
-    if (verb == "press" && words.size() == 2) {
+    if ((verb == "press" && words.size() == 2) || (verb == "try" && what == "press" && words.size() == 3)) {
       step.kind = Kind::Press;
-      step.path = words[1];
+      step.ifPossible = verb == "try";
+      step.path = words.back();
     } else if (verb == "stick" && words.size() == 3) {
       double x = 0, y = 0;
       if (!ParseDouble(words[1], x) || !ParseDouble(words[2], y) || std::abs(x) > 1 || std::abs(y) > 1)
@@ -297,9 +304,10 @@ bool ParseScript(const std::string& text, const std::string& fileName, Script& s
       if (!level && !((step.path == "coins" || step.path == "progress") && words.size() == 2))
         return fail("cheats are: cheat coins, cheat level N, cheat progress");
     } else {
-      return fail("unknown step '" + engine::EscapeBytes(line) +
-                  "'; steps are: stick X Y, press PATH, scene N, expect ..., network, pings, fetch, fill, "
-                  "cheat, quit");
+      return fail(
+          "unknown step '" + engine::EscapeBytes(line) +
+          "'; steps are: stick X Y, press PATH, try press PATH, scene N, expect ..., network, pings, fetch, fill, "
+          "cheat, quit");
     }
     script.steps.push_back(std::move(step));
   }

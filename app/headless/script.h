@@ -6,6 +6,8 @@
 //   start scene scenes/demo.json       or a scene file by path (development scenes are unlisted)
 //   stick 0 1 at 2.5 s                 hold the stick at (0, 1) from 2.5 s on
 //   press VictoryPanel/Buttons/Continue at 12.5 s   click the button on that active object
+//   try press Room/KeyVideos/Video1 at 14 s         the same, if a player could: nothing when the
+//                                      button is missing, switched off or covered (greedy loops)
 //   scene 3 at 0.5 s                   request build index 3 (a tester's level switch)
 //   expect active VictoryPanel/Buttons at 12 s      the object exists and is active
 //   expect inactive Hud/PlantButton at 12 s         the object exists and is not active
@@ -56,6 +58,7 @@ struct ScriptStep {
     ExpectSaved
   };
   Kind kind = Kind::Press;
+  bool ifPossible = false;  // a "try press": a press that finds no button does nothing
   double time = 0.0;
   glm::vec2 stick{0.0f};
   std::string path;   // press and active checks: the object; pref and saved checks: the key;

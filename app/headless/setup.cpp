@@ -16,6 +16,7 @@ namespace hushwing::app {
 
 namespace {
 bool calendarSet = false;  // --start-time replaced the services' calendar clock
+platform::EventsWriter::Tap eventsTap;
 }  // namespace
 
 // Installs the simulated device (profile, deployment settings, events output) on the engine's
@@ -26,6 +27,7 @@ bool SetUpServices(const Options& o, int launch, std::string& error) {
     platform::Device& device = platform::Device::Install(platform::LoadDeviceProfile(profilePath),
                                                          [] { return engine::Time::realtimeSinceStartupAsDouble(); });
     device.SetDeployment(platform::LoadDeploymentSettings(engine::Content::PathOf("settings/deployment.json")));
+    device.events().SetTap(eventsTap);
     device.remoteConfig().SetStoragePath(engine::Application::persistentDataPath() + "/remote_config.json");
     if (!o.eventsOut.empty()) {
       using Mode = platform::EventsWriter::Mode;
@@ -52,6 +54,8 @@ bool SetUpServices(const Options& o, int launch, std::string& error) {
   Vantor::OnApplicationLoad();  // before the first scene, as the application's load hook
   return true;
 }
+
+void SetEventsTap(platform::EventsWriter::Tap tap) { eventsTap = std::move(tap); }
 
 void TearDownServices() {
   platform::Device::Reset();

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "app/headless/runner.h"
+#include "platform/recording.h"
 
 namespace hushwing::app {
 
@@ -11,5 +12,7 @@ namespace hushwing::app {
 // goes on at each relaunch, a "launch" line marking where each begins.
 bool SetUpServices(const Options& options, int launch, std::string& error);
 void TearDownServices();
+// Every device set up from now on hands the lines it writes to `tap` as well (none: no tap).
+void SetEventsTap(platform::EventsWriter::Tap tap);
 
 }  // namespace hushwing::app

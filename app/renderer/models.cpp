@@ -132,10 +132,14 @@ void DrawDizzy(glm::vec3 feet, float time) {
 // The shop's feather colours by bird, for models that have no material of their own.
 constexpr Color kFeathers[] = {{0.95f, 0.8f, 0.2f, 1},  {0.95f, 0.55f, 0.2f, 1}, {0.9f, 0.35f, 0.35f, 1},
                                {0.55f, 0.8f, 0.95f, 1}, {0.6f, 0.45f, 0.85f, 1}, {0.95f, 0.95f, 0.9f, 1},
-                               {0.4f, 0.75f, 0.45f, 1}, {0.85f, 0.5f, 0.75f, 1}, {0.35f, 0.35f, 0.4f, 1},
+                               {0.1f, 0.6f, 0.6f, 1},   {0.85f, 0.5f, 0.75f, 1}, {0.35f, 0.35f, 0.4f, 1},
                                {0.9f, 0.7f, 0.55f, 1}};
 
+}  // namespace
+
 Color FeathersOf(int index) { return kFeathers[size_t(index) % std::size(kFeathers)]; }
+
+namespace {
 
 // The bird in its plant disguise: its models are switched off and the plant under it shows.
 bool Disguised(const GameObject& bird) {

@@ -25,6 +25,8 @@ using Objects = std::span<engine::GameObject* const>;
 
 // The bird the shop has on show, on a stand, in the colours and trimmings of its index.
 void DrawShopModels(Objects objects, float time);
+// The feathers of the shop's bird `index`, for models without a material of their own (linear RGBA).
+glm::vec4 FeathersOf(int index);
 // The radius of a look's shadow blob.
 float ShadowRadius(const Look& look, const engine::GameObject& object);
 

@@ -44,10 +44,12 @@ inline glm::ivec2 PhoneWindowSize(int usableDisplayHeight) {
 }
 
 // The follow camera's distance that shows `width` metres across at the hero, whatever the window's
-// shape: a portrait phone sees the level's width, not a sliver of it.
+// shape: a portrait phone sees the level's width, not a sliver of it. A landscape window would
+// come so close that the hero, aimed ahead of, fell off the bottom: it stays far enough back to see
+// about 18 metres of ground up the screen.
 inline float FollowDistance(float aspect, float fovDegrees, float width = 14.0f) {
   const float halfWide = std::atan(std::tan(glm::radians(fovDegrees) * 0.5f) * std::max(aspect, 0.01f));
-  return std::clamp(0.5f * width / std::tan(halfWide), 10.0f, 40.0f);
+  return std::clamp(0.5f * width / std::tan(halfWide), 16.0f, 40.0f);
 }
 
 // A distance that keeps a sphere of `radius` in view, with a floor so a lone object is not huge.
@@ -62,6 +64,41 @@ inline std::optional<glm::vec2> WorldToScreen(glm::vec3 world, const glm::mat4& 
   if (clip.w <= 1e-5f) return std::nullopt;
   const glm::vec2 ndc = glm::vec2(clip) / clip.w;
   return glm::vec2((ndc.x * 0.5f + 0.5f) * viewport.x, (0.5f - ndc.y * 0.5f) * viewport.y);
+}
+
+// A level's floor plan seen from above: the x and z its outer walls reach.
+struct LevelBounds {
+  glm::vec2 min{0.0f}, max{0.0f};  // (x, z)
+};
+
+// Where the ray through the screen point `ndc` (x and y in [-1, 1], y up) meets the ground plane
+// y = 0, as (x, z); none when the ray runs above the horizon.
+inline std::optional<glm::vec2> GroundAt(const Camera& camera, float aspect, glm::vec2 ndc) {
+  const glm::mat4 inverse = glm::inverse(camera.projection(aspect) * camera.view());
+  glm::vec4 nearPoint = inverse * glm::vec4(ndc, -1.0f, 1.0f), farPoint = inverse * glm::vec4(ndc, 1.0f, 1.0f);
+  const glm::vec3 a = glm::vec3(nearPoint) / nearPoint.w, b = glm::vec3(farPoint) / farPoint.w;
+  if (!(a.y > 0.0f && b.y < a.y)) return std::nullopt;
+  const glm::vec3 hit = a + (b - a) * (a.y / (a.y - b.y));
+  return glm::vec2(hit.x, hit.z);
+}
+
+// The camera's target moved so the view stops at the level's walls: the far wall no higher than
+// `topNdc` (just under the HUD's top row) rather than sky above it, the near wall no higher than
+// the bottom edge, the side walls at the edges of the row through the target; a level narrower
+// or shorter than the view sits in its middle. The ground seen moves with the target, so each
+// axis is one shift.
+inline glm::vec3 ClampToLevel(Camera camera, float aspect, const LevelBounds& level, float topNdc = 0.82f) {
+  auto shift = [](float low, float high, float levelLow, float levelHigh) {
+    if (high - low >= levelHigh - levelLow) return 0.5f * (levelLow + levelHigh) - 0.5f * (low + high);
+    if (high > levelHigh) return levelHigh - high;
+    if (low < levelLow) return levelLow - low;
+    return 0.0f;
+  };
+  const auto top = GroundAt(camera, aspect, {0.0f, topNdc}), bottom = GroundAt(camera, aspect, {0.0f, -1.0f});
+  if (top && bottom) camera.target.z += shift(bottom->y, top->y, level.min.y, level.max.y);
+  const auto left = GroundAt(camera, aspect, {-1.0f, 0.0f}), right = GroundAt(camera, aspect, {1.0f, 0.0f});
+  if (left && right) camera.target.x += shift(left->x, right->x, level.min.x, level.max.x);
+  return camera.target;
 }
 
 }  // namespace hushwing::renderer

@@ -153,9 +153,7 @@ class Builder final : public ReadContext {
     }
     if (j.contains("children")) {
       if (!j["children"].is_array()) Fail("\"children\" must be an array");
-      for (const auto& child : j["children"]) {
-        BuildObject(child, &go, path + "/" + NameIn(child));
-      }
+      for (const auto& child : j["children"]) { BuildObject(child, &go, path + "/" + NameIn(child)); }
     }
     objectPath_ = path;
     return go;
@@ -317,8 +315,7 @@ class Builder final : public ReadContext {
       if (j.contains("components"))
         for (const auto& cj : j["components"]) BuildComponent(cj, go);
       if (j.contains("children"))
-        for (const auto& child : j["children"])
-          BuildObject(child, &go, path + "/" + NameIn(child));
+        for (const auto& child : j["children"]) BuildObject(child, &go, path + "/" + NameIn(child));
       objectPath_ = path;
     }
     if (j.contains("overrides")) ApplyOverrides(j["overrides"], go, path);
@@ -384,9 +381,7 @@ std::vector<GameObject*> BuildSceneObjects(Builder& b, const std::string& file) 
   for (auto& [key, _] : doc.items())
     if (key != "objects" && key != "name") throw ContentError(file + ": unknown key '" + key + "'");
   std::vector<GameObject*> roots;
-  for (const auto& j : doc["objects"]) {
-    roots.push_back(&b.BuildObject(j, nullptr, NameIn(j)));
-  }
+  for (const auto& j : doc["objects"]) { roots.push_back(&b.BuildObject(j, nullptr, NameIn(j))); }
   b.SetSceneScope(roots);
   b.ResolveAll();
   return roots;
@@ -410,6 +405,19 @@ std::vector<std::string> Content::ReadBuildList() {
   std::vector<std::string> scenes;
   for (const auto& s : doc["scenes"]) {
     if (!s.is_string()) throw ContentError("build.json: scenes: every entry must be a path");
+    scenes.push_back(s.get<std::string>());
+  }
+  return scenes;
+}
+
+std::vector<std::string> Content::ReadDevelopmentList() {
+  const nlohmann::json& doc = ReadDocument("build.json");
+  if (!doc.is_object() || !doc.contains("development")) return {};
+  const nlohmann::json& list = doc["development"];
+  if (!list.is_array()) throw ContentError("build.json: \"development\" is not a list of scene paths");
+  std::vector<std::string> scenes;
+  for (const auto& s : list) {
+    if (!s.is_string()) throw ContentError("build.json: \"development\" holds a non-text entry");
     scenes.push_back(s.get<std::string>());
   }
   return scenes;
@@ -466,28 +474,34 @@ void Content::Validate(const std::string& relativePath) {
   }
 }
 
-std::string Content::CheckAll() {
+std::vector<std::string> Content::FilesIn(const std::string& folder, const std::string& extension) {
   namespace fs = std::filesystem;
+  std::vector<std::string> files;
+  std::error_code ec;
+  const fs::path start = fs::path(Root()) / folder;
+  if (!fs::is_directory(start, ec)) return files;
+  // Named by where they sit in the folder, as the game opens them: a symlinked file keeps the name
+  // of its link, wherever it leads.
+  for (auto it = fs::recursive_directory_iterator(start, ec); !ec && it != fs::recursive_directory_iterator();
+       it.increment(ec)) {
+    std::error_code dangling;  // a link to nowhere is no file, and the listing goes on
+    if (it->is_regular_file(dangling) && it->path().extension() == extension)
+      files.push_back((fs::path(folder) / it->path().lexically_relative(start)).generic_string());
+  }
+  std::sort(files.begin(), files.end());
+  return files;
+}
+
+std::string Content::CheckAll() {
   try {
     ReadLayerNames();  // masks in scenes may name layers
     for (const std::string& scene : ReadBuildList()) {
-      if (!fs::exists(PathOf(scene))) throw ContentError("build.json: scene '" + scene + "' does not exist");
+      if (!std::filesystem::exists(PathOf(scene)))
+        throw ContentError("build.json: scene '" + scene + "' does not exist");
     }
-    std::vector<std::string> files;
-    for (const char* folder : {"prefabs", "scenes"}) {
-      std::error_code ec;
-      if (!fs::exists(PathOf(folder), ec)) continue;
-      for (auto& entry : fs::recursive_directory_iterator(PathOf(folder)))
-        if (entry.is_regular_file() && entry.path().extension() == ".json")
-          files.push_back(fs::relative(entry.path(), Root()).generic_string());
-    }
-    std::sort(files.begin(), files.end());
-    for (const std::string& f : files) Validate(f);
-    std::error_code ec;
-    if (fs::exists(PathOf("input"), ec))
-      for (auto& entry : fs::directory_iterator(PathOf("input")))
-        if (entry.path().extension() == ".json")
-          InputActionAsset::Load(fs::relative(entry.path(), Root()).generic_string());
+    for (const char* folder : {"prefabs", "scenes"})
+      for (const std::string& f : FilesIn(folder, ".json")) Validate(f);
+    for (const std::string& f : FilesIn("input", ".json")) InputActionAsset::Load(f);
   } catch (const std::exception& e) { return e.what(); }
   return {};
 }

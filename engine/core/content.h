@@ -19,6 +19,7 @@
 
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -42,6 +43,8 @@ class Content {
   // Reads content/build.json into the world's build list and installs the scene loader.
   static void InstallSceneLoader();
   static std::vector<std::string> ReadBuildList();
+  // The scenes build.json lists under "development", outside the shipping list.
+  static std::vector<std::string> ReadDevelopmentList();
   // Names the layers from build.json's "layers" table (built-in names only when it has none).
   static void ReadLayerNames();
 
@@ -51,6 +54,8 @@ class Content {
   static GameObject& Prefab(const std::string& relativePath);
   // Builds a scene or prefab off-world and throws it away: what `hushwing --check` runs.
   static void Validate(const std::string& relativePath);
+  // The files below `folder` of the root with `extension`, as root-relative paths, sorted.
+  static std::vector<std::string> FilesIn(const std::string& folder, const std::string& extension);
   // Validates the build list and every scene and prefab below the root; returns the first problem.
   static std::string CheckAll();
   // Drops cached templates (the world's reset does this).

@@ -1,6 +1,6 @@
 #include "engine/core/json_error.h"
 
-#include <functional>
+#include <algorithm>
 #include <vector>
 
 namespace engine {
@@ -26,24 +26,39 @@ size_t Utf8Length(std::string_view s) {
   return 0;
 }
 
-// Follows the parser through the document so an error can name the field it was reading.
-class PathTracker {
+// Follows a parse through the document, building nothing, so that an error can name the field
+// it was reading. Only a parse that has failed is run again through it: the parser's own callback
+// form rescans a container each time a value in it closes, which is quadratic in the file's size.
+class PathTracker final : public nlohmann::json::json_sax_t {
  public:
-  bool operator()(int, nlohmann::json::parse_event_t event, const nlohmann::json& parsed) {
-    using E = nlohmann::json::parse_event_t;
-    switch (event) {
-      case E::object_start: frames_.push_back({false, 0, {}}); break;
-      case E::array_start: frames_.push_back({true, 0, {}}); break;
-      case E::key: frames_.back().key = parsed.get<std::string>(); break;
-      case E::object_end:
-      case E::array_end:
-        frames_.pop_back();
-        Next();
-        break;
-      case E::value: Next(); break;
-    }
+  bool null() override { return Next(); }
+  bool boolean(bool) override { return Next(); }
+  bool number_integer(number_integer_t) override { return Next(); }
+  bool number_unsigned(number_unsigned_t) override { return Next(); }
+  bool number_float(number_float_t, const string_t&) override { return Next(); }
+  bool string(string_t&) override { return Next(); }
+  bool binary(binary_t&) override { return Next(); }
+  bool start_object(std::size_t) override {
+    frames_.push_back({false, 0, {}});
     return true;
   }
+  bool key(string_t& key) override {
+    frames_.back().key = key;
+    return true;
+  }
+  bool end_object() override { return Close(); }
+  bool start_array(std::size_t) override {
+    frames_.push_back({true, 0, {}});
+    return true;
+  }
+  bool end_array() override { return Close(); }
+  bool parse_error(std::size_t position, const std::string&, const nlohmann::detail::exception&) override {
+    failedAt_ = position;
+    return false;
+  }
+
+  // How many bytes the parser had read when it failed.
+  size_t failedAt() const { return failedAt_; }
 
   std::string Path() const {
     std::string path;
@@ -62,10 +77,16 @@ class PathTracker {
     size_t index;
     std::string key;
   };
-  void Next() {
+  bool Next() {
     if (!frames_.empty() && frames_.back().array) ++frames_.back().index;
+    return true;
+  }
+  bool Close() {
+    frames_.pop_back();
+    return Next();
   }
   std::vector<Frame> frames_;
+  size_t failedAt_ = 0;
 };
 
 }  // namespace
@@ -92,6 +113,14 @@ std::string EscapeBytes(std::string_view bytes) {
   return out;
 }
 
+std::string LineAndColumn(std::string_view text, size_t bytes) {
+  const std::string_view read = text.substr(0, bytes);
+  const size_t lineStart = read.rfind('\n');
+  const size_t line = size_t(std::count(read.begin(), read.end(), '\n')) + 1;
+  return "line " + std::to_string(line) + ", column " +
+         std::to_string(lineStart == std::string_view::npos ? read.size() : read.size() - lineStart - 1);
+}
+
 std::string JsonErrorText(const nlohmann::json::exception& error, JsonQuote quote) {
   std::string_view text = error.what();
   if (text.starts_with("[json.exception.")) {
@@ -109,10 +138,19 @@ std::string JsonErrorText(const nlohmann::json::exception& error, JsonQuote quot
 }
 
 nlohmann::json ParseJson(std::string_view text, JsonQuote quote) {
-  PathTracker tracker;
   try {
-    return nlohmann::json::parse(text, std::ref(tracker));
+    return nlohmann::json::parse(text);
   } catch (const nlohmann::json::exception& e) {
+    PathTracker tracker;
+    nlohmann::json::sax_parse(text, &tracker);
+    // A file that holds secrets may hold one as a key name: its errors name no field, and say
+    // where the parser stopped instead.
+    if (quote == JsonQuote::PositionOnly) {
+      std::string reason = JsonErrorText(e, quote);
+      if (!dynamic_cast<const nlohmann::json::parse_error*>(&e))
+        reason += " at " + LineAndColumn(text, tracker.failedAt());
+      throw JsonError(reason);
+    }
     std::string path = tracker.Path();
     throw JsonError((path.empty() ? "" : path + ": ") + JsonErrorText(e, quote));
   }

@@ -13,6 +13,10 @@ namespace engine {
 // written as \xNN, so a damaged file cannot put raw bytes into the log.
 std::string EscapeBytes(std::string_view bytes);
 
+// "line L, column C" once the first `bytes` of `text` are read, counted as the parser counts
+// them: the column of the last byte read.
+std::string LineAndColumn(std::string_view text, size_t bytes);
+
 enum class JsonQuote {
   Escaped,       // the parser's message, damaged bytes escaped
   PositionOnly,  // line and column only: for files that hold secrets
@@ -24,13 +28,15 @@ enum class JsonQuote {
 std::string JsonErrorText(const nlohmann::json::exception& error, JsonQuote quote = JsonQuote::Escaped);
 
 // A document that is not valid JSON; what() is the reason, with the field being read when the
-// parser knows it ("objects[2].components[0].speed: number overflow parsing '1e999'").
+// parser knows it ("objects[2].components[0].speed: number overflow parsing '1e999'") and the
+// quoting is Escaped.
 class JsonError : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
 };
 
-// Parses a whole document; throws JsonError, never the parser's own exceptions.
+// Parses a whole document in time linear in its size; throws JsonError, never the parser's own
+// exceptions.
 nlohmann::json ParseJson(std::string_view text, JsonQuote quote = JsonQuote::Escaped);
 
 }  // namespace engine

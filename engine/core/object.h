@@ -333,6 +333,7 @@ class GameObject final : public Object {
   bool inWorld_ = false;
   bool destroying_ = false;
   int scene_ = -1;
+  size_t slot_ = 0;  // where the world keeps it: its index among the objects, or the assets
 };
 
 template <typename T>

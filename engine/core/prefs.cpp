@@ -3,6 +3,8 @@
 #include <cmath>
 #include <cstdint>
 #include <map>
+#include <set>
+#include <type_traits>
 #include <variant>
 
 #include <nlohmann/json.hpp>
@@ -22,6 +24,7 @@ using Value = std::variant<int, float, std::string>;
 struct Store {
   std::string path;
   std::map<std::string, Value, std::less<>> values;
+  std::set<std::string, std::less<>> warned;  // keys read by a getter that does not fit them
   bool loaded = false;
   bool dirty = false;
   bool keepFile = false;  // the file could not be read: it is never overwritten
@@ -50,7 +53,14 @@ std::string ReadEntry(Store& s, const std::string& key, const nlohmann::json& v)
     if (x < INT32_MIN || x > INT32_MAX) return "is out of range";
     s.values[key] = int(x);
   } else if (v.is_number_float()) {
-    float f = v.get<float>();
+    // A whole number written as 316.0 (an editor or a script may write it so) is the int it
+    // names; GetFloat reads an int as well.
+    const double d = v.get<double>();
+    if (d == std::trunc(d) && d >= INT32_MIN && d <= INT32_MAX) {
+      s.values[key] = int(d);
+      return {};
+    }
+    float f = float(d);
     if (!std::isfinite(f)) return "is not a finite number";
     s.values[key] = f;
   } else if (v.is_string()) {
@@ -99,17 +109,30 @@ void EnsureLoaded() {
                   "' and the preferences start empty.");
 }
 
+const char* TypeName(const Value& v) {
+  return std::holds_alternative<int>(v) ? "a whole number" : std::holds_alternative<float>(v) ? "a number" : "a text";
+}
+
+// The entry as T: ints are read as floats too; any other mismatch gives the fallback, with a
+// warning the first time the key is read so.
 template <typename T>
-T Get(std::string_view key, T fallback) {
+T Get(std::string_view key, T fallback, const char* getter) {
   EnsureLoaded();
-  auto it = S().values.find(key);
-  if (it == S().values.end()) return fallback;
+  Store& s = S();
+  auto it = s.values.find(key);
+  if (it == s.values.end()) return fallback;
   if (auto* v = std::get_if<T>(&it->second)) return *v;
+  if constexpr (std::is_same_v<T, float>)
+    if (auto* v = std::get_if<int>(&it->second)) return float(*v);
+  if (s.warned.insert(std::string(key)).second)
+    Debug::LogWarning(std::string("PlayerPrefs.") + getter + "(\"" + EscapeBytes(key) + "\"): the entry holds " +
+                      TypeName(it->second) + "; the default is returned.");
   return fallback;
 }
 
 void Set(std::string_view key, Value v) {
   EnsureLoaded();
+  if (auto w = S().warned.find(key); w != S().warned.end()) S().warned.erase(w);
   S().values[std::string(key)] = std::move(v);
   S().dirty = true;
   Autosave::NoteChange();
@@ -117,9 +140,11 @@ void Set(std::string_view key, Value v) {
 
 }  // namespace
 
-int PlayerPrefs::GetInt(std::string_view key, int defaultValue) { return Get<int>(key, defaultValue); }
+int PlayerPrefs::GetInt(std::string_view key, int defaultValue) { return Get<int>(key, defaultValue, "GetInt"); }
 void PlayerPrefs::SetInt(std::string_view key, int value) { Set(key, value); }
-float PlayerPrefs::GetFloat(std::string_view key, float defaultValue) { return Get<float>(key, defaultValue); }
+float PlayerPrefs::GetFloat(std::string_view key, float defaultValue) {
+  return Get<float>(key, defaultValue, "GetFloat");
+}
 void PlayerPrefs::SetFloat(std::string_view key, float value) {
   // JSON has no infinity or NaN: such a value would come back as null and damage the file.
   if (!std::isfinite(value)) {
@@ -130,7 +155,7 @@ void PlayerPrefs::SetFloat(std::string_view key, float value) {
   Set(key, value);
 }
 std::string PlayerPrefs::GetString(std::string_view key, std::string_view defaultValue) {
-  return Get<std::string>(key, std::string(defaultValue));
+  return Get<std::string>(key, std::string(defaultValue), "GetString");
 }
 void PlayerPrefs::SetString(std::string_view key, std::string_view value) { Set(key, std::string(value)); }
 
@@ -184,6 +209,7 @@ const std::string& PlayerPrefs::path() {
 void PlayerPrefs::Unload() {
   Store& s = S();
   s.values.clear();
+  s.warned.clear();
   s.loaded = false;
   s.dirty = false;
   s.keepFile = false;

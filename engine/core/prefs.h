@@ -9,6 +9,9 @@
 
 namespace engine {
 
+// A getter returns its default when the key is missing or holds another type (warning once per
+// key when the type does not fit). A whole number read from the file as 316.0 is an int, and
+// GetFloat reads ints too.
 class PlayerPrefs {
  public:
   static int GetInt(std::string_view key, int defaultValue = 0);

@@ -112,6 +112,7 @@ bool World::Findable(const Component& c, bool includeInactive) {
 GameObject& World::CreateGameObject(std::string name, Transform* parent) {
   auto object = std::make_unique<GameObject>(std::move(name));
   GameObject& go = *object;
+  go.slot_ = owned_.size();
   owned_.push_back(std::move(object));
   go.inWorld_ = true;
   go.scene_ = impl_->activeScene >= 0 ? impl_->activeScene : 0;
@@ -124,6 +125,7 @@ GameObject& World::CreateGameObject(std::string name, Transform* parent) {
 GameObject& World::CreateAsset(std::string name) {
   auto object = std::make_unique<GameObject>(std::move(name));
   object->asset_ = true;
+  object->slot_ = impl_->assets.size();
   impl_->assets.push_back(std::move(object));
   return *impl_->assets.back();
 }
@@ -136,9 +138,14 @@ void World::DiscardAsset(GameObject& root) {
     for (Transform* child : o.transform_.children_) collect(*child->owner_);
   };
   collect(root);
-  if (root.transform_.parent_) std::erase(root.transform_.parent_->children_, &root.transform_);
+  if (root.transform_.parent_) {
+    // Objects are discarded last built first, so the one going is usually its parent's last child.
+    std::vector<Transform*>& siblings = root.transform_.parent_->children_;
+    if (auto it = std::find(siblings.rbegin(), siblings.rend(), &root.transform_); it != siblings.rend())
+      siblings.erase(std::next(it).base());
+  }
   for (auto it = tree.rbegin(); it != tree.rend(); ++it)
-    std::erase_if(impl_->assets, [&](auto& a) { return a.get() == *it; });
+    if ((*it)->asset_) impl_->TakeAsset(**it);
 }
 
 std::vector<GameObject*> World::objects() const {
@@ -234,12 +241,9 @@ void World::Adopt(GameObject& root, int sceneHandle) {
   collect(root);
   for (GameObject* go : tree) {
     if (go->asset_) {
-      auto it = std::find_if(impl_->assets.begin(), impl_->assets.end(), [&](auto& a) { return a.get() == go; });
-      if (it != impl_->assets.end()) {
-        owned_.push_back(std::move(*it));
-        impl_->assets.erase(it);
-      }
       go->asset_ = false;
+      owned_.push_back(impl_->TakeAsset(*go));
+      go->slot_ = owned_.size() - 1;
     }
     go->inWorld_ = true;
     go->scene_ = sceneHandle;
@@ -307,8 +311,7 @@ void World::DestroyNow(GameObject& go) {
   for (auto it = tree.rbegin(); it != tree.rend(); ++it) {
     GameObject* o = *it;
     o->transform_.children_.clear();
-    auto owned = std::find_if(owned_.begin(), owned_.end(), [&](auto& p) { return p.get() == o; });
-    if (owned != owned_.end()) owned->reset(), ownedHoles_ = true;
+    if (o->slot_ < owned_.size() && owned_[o->slot_].get() == o) owned_[o->slot_].reset(), ownedHoles_ = true;
   }
 }
 
@@ -332,7 +335,11 @@ void World::Compact() {
     for (size_t i = 0; i < list.size(); ++i) list[i]->slots_[k] = uint32_t(i);
     holes_[k] = false;
   }
-  if (ownedHoles_) std::erase(owned_, nullptr), ownedHoles_ = false;
+  if (ownedHoles_) {
+    std::erase(owned_, nullptr);
+    for (size_t i = 0; i < owned_.size(); ++i) owned_[i]->slot_ = i;
+    ownedHoles_ = false;
+  }
   impl_->CompactRoutines();
 }
 

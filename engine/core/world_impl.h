@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -68,7 +69,21 @@ struct World::Impl {
   int pendingLoad = -1;  // build index requested by LoadScene
   std::vector<std::shared_ptr<AsyncOperation>> asyncLoads;
 
+  // Prefab templates and objects built but not yet in a scene, in no order: each knows its slot.
   std::vector<std::unique_ptr<GameObject>> assets;
+
+  // Takes an asset out of the list in constant time: the last one moves into its slot.
+  std::unique_ptr<GameObject> TakeAsset(GameObject& go) {
+    if (go.slot_ >= assets.size() || assets[go.slot_].get() != &go)
+      throw std::logic_error("the world lost track of the asset '" + go.name() + "'");
+    std::unique_ptr<GameObject> taken = std::move(assets[go.slot_]);
+    if (go.slot_ + 1 != assets.size()) {
+      assets[go.slot_] = std::move(assets.back());
+      assets[go.slot_]->slot_ = go.slot_;
+    }
+    assets.pop_back();
+    return taken;
+  }
 
   RoutineState* FindRoutine(uint64_t id) {
     auto it =

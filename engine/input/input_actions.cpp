@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
+#include <set>
 #include <sstream>
 #include <stdexcept>
 
@@ -259,10 +260,11 @@ class AssetReader {
     map->asset_ = &asset;
     map->name_ = String(j, "name", where, true);
     if (map->name_.empty()) Fail(Key(where, "name"), "an action map needs a name");
-    for (auto& other : asset.maps_)
-      if (SameText(other->name_, map->name_))
-        Fail(Key(where, "name"), "a second action map named \"" + map->name_ + "\"");
+    if (!mapNames_.insert(Folded(map->name_)).second)
+      Fail(Key(where, "name"), "a second action map named \"" + map->name_ + "\"");
     map->id_ = String(j, "id", where, false);
+    actionNames_.clear();
+    actionIds_.clear();
     const json& actions = Array(j, "actions", where, false);
     for (size_t a = 0; a < actions.size(); ++a)
       ReadAction(*map, actions[a], where + ".actions[" + std::to_string(a) + "]");
@@ -278,7 +280,7 @@ class AssetReader {
     action->map_ = &map;
     action->name_ = String(j, "name", where, true);
     if (action->name_.empty()) Fail(Key(where, "name"), "an action needs a name");
-    if (map.FindAction(action->name_)) Fail(Key(where, "name"), "a second action named \"" + action->name_ + "\"");
+    if (HasAction(action->name_)) Fail(Key(where, "name"), "a second action named \"" + action->name_ + "\"");
     const std::string type = String(j, "type", where, true);
     if (type == "Value")
       action->type_ = InputActionType::Value;
@@ -294,6 +296,8 @@ class AssetReader {
     action->parsedProcessors_ = ParseProcessors(action->processors_, At(Key(where, "processors")));
     action->interactions_ = String(j, "interactions", where, false);
     NoInteractions(action->interactions_, Key(where, "interactions"));
+    actionNames_.insert(Folded(action->name_));
+    if (!action->id_.empty()) actionIds_.insert(action->id_);
     map.actions_.push_back(std::move(action));
   }
 
@@ -312,7 +316,7 @@ class AssetReader {
     if (b.isComposite && b.isPartOfComposite) Fail(where, "a binding cannot be a composite and a part of one");
     ParseProcessors(b.processors, At(Key(where, "processors")));
     NoInteractions(b.interactions, Key(where, "interactions"));
-    if (!b.action.empty() && !map.FindAction(b.action))
+    if (!b.action.empty() && !HasAction(b.action))
       Fail(Key(where, "action"), "no action \"" + b.action + "\" in map \"" + map.name_ + "\"");
     if (b.isComposite) {
       CompositeNormalizes(b.path, At(Key(where, "path")));  // checks the composite's name and mode
@@ -350,7 +354,21 @@ class AssetReader {
     return s;
   }
 
+  static std::string Folded(std::string_view name) {
+    std::string folded(name);
+    for (char& c : folded) c = char(std::tolower(static_cast<unsigned char>(c)));
+    return folded;
+  }
+
+  // As InputActionMap::FindAction finds them, by name in any case or by id, among the actions
+  // read so far in the map being read.
+  bool HasAction(const std::string& nameOrId) const {
+    return actionNames_.count(Folded(nameOrId)) || actionIds_.count(nameOrId);
+  }
+
   std::string source_;
+  // Names met so far, folded to lower case, so a long asset is read in n log n.
+  std::set<std::string> mapNames_, actionNames_, actionIds_;
 
  public:
   static int PartIndex(std::string_view name) {

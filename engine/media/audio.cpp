@@ -76,6 +76,7 @@ namespace {
 struct AudioState {
   std::shared_ptr<HeadlessAudio> headless = std::make_shared<HeadlessAudio>();
   std::shared_ptr<AudioBackend> current = headless;
+  bool musicOn = true, soundOn = true;
 };
 
 AudioState& State() {
@@ -83,7 +84,10 @@ AudioState& State() {
   static bool hooked = false;
   if (!hooked) {
     hooked = true;
-    World::OnReset([] { state.headless->Clear(); }).Release();
+    World::OnReset([] {
+      state.headless->Clear();
+      state.musicOn = state.soundOn = true;
+    }).Release();
   }
   return state;
 }
@@ -101,6 +105,11 @@ HeadlessAudio* Audio::headless() {
   return s.current == s.headless ? s.headless.get() : nullptr;
 }
 
+void Audio::SetMusicOn(bool on) { State().musicOn = on; }
+void Audio::SetSoundOn(bool on) { State().soundOn = on; }
+bool Audio::musicOn() { return State().musicOn; }
+bool Audio::soundOn() { return State().soundOn; }
+
 // ---------------------------------------------------------------------------------------------
 // AudioSource
 
@@ -109,18 +118,27 @@ void AudioSource::set_volume(float v) {
   if (voice_) Audio::backend().SetVolume(voice_, volume_);
 }
 
-void AudioSource::Play() {
+bool AudioSource::CanPlay() {
   if (!isActiveAndEnabled()) {
     Debug::LogWarning("Can not play a disabled audio source", this);
-    return;
+    return false;
   }
   if (clip.empty()) {
     if (!warnedNoClip_) Debug::LogWarning("AudioSource on '" + gameObject().name() + "' has no clip to play", this);
     warnedNoClip_ = true;
-    return;
+    return false;
   }
+  return true;
+}
+
+void AudioSource::Play() {
+  if (!CanPlay()) return;
   Stop();
   voice_ = Audio::backend().Play(clip, volume(), loop, *this);
+}
+
+void AudioSource::PlayDetached() {
+  if (CanPlay()) Audio::backend().Play(clip, volume(), false, *this);
 }
 
 void AudioSource::Stop() {

@@ -96,6 +96,12 @@ class Audio {
   static void SetBackend(std::shared_ptr<AudioBackend> backend);
   // The headless backend, or null while another one is installed. The world's reset clears it.
   static HeadlessAudio* headless();
+  // The player's switches for the music and for every other sound. A backend that tells music
+  // from the rest honours them as it plays and as they change; the world's reset turns both on.
+  static void SetMusicOn(bool on);
+  static void SetSoundOn(bool on);
+  static bool musicOn();
+  static bool soundOn();
 };
 
 class AudioSource : public Component {
@@ -109,6 +115,9 @@ class AudioSource : public Component {
 
   // From the start of the clip; a source that is playing starts over.
   void Play();
+  // The clip once, on a voice the source lets go of: it sounds to its end even when the source is
+  // disabled or destroyed in the same frame (a chime on an object that removes itself).
+  void PlayDetached();
   void Stop();
   bool isPlaying() const;
 
@@ -119,6 +128,8 @@ class AudioSource : public Component {
   static void Register(TypeBuilder<AudioSource>& type);
 
  private:
+  bool CanPlay();
+
   float volume_ = 1.0f;
   uint64_t voice_ = 0;
   bool warnedNoClip_ = false;

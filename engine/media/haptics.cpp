@@ -10,6 +10,7 @@ namespace {
 struct HapticsState {
   std::shared_ptr<HapticsBackend> backend;
   int pulses = 0;
+  bool enabled = true;
 };
 
 HapticsState& State() {
@@ -17,7 +18,10 @@ HapticsState& State() {
   static bool hooked = false;
   if (!hooked) {
     hooked = true;
-    World::OnReset([] { state.pulses = 0; }).Release();
+    World::OnReset([] {
+      state.pulses = 0;
+      state.enabled = true;
+    }).Release();
   }
   return state;
 }
@@ -27,11 +31,16 @@ HapticsState& State() {
 
 void Haptics::SoftImpact() {
   HapticsState& s = State();
+  if (!s.enabled) return;
   if (s.pulses < INT_MAX) ++s.pulses;
   if (s.backend) s.backend->SoftImpact();
 }
 
 int Haptics::pulseCount() { return State().pulses; }
+
+void Haptics::SetEnabled(bool on) { State().enabled = on; }
+
+bool Haptics::enabled() { return State().enabled; }
 
 void Haptics::SetBackend(std::shared_ptr<HapticsBackend> backend) { State().backend = std::move(backend); }
 

@@ -15,8 +15,11 @@ class HapticsBackend {
 class Haptics {
  public:
   static void SoftImpact();
-  // Pulses asked for since the world's last reset, whatever the backend.
+  // Pulses given since the world's last reset, whatever the backend.
   static int pulseCount();
+  // The player's switch: while off, pulses are neither given nor counted. The reset turns it on.
+  static void SetEnabled(bool on);
+  static bool enabled();
   // Null puts the counting-only backend back.
   static void SetBackend(std::shared_ptr<HapticsBackend> backend);
 };

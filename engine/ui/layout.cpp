@@ -14,6 +14,11 @@ float CanvasScale(const Canvas& canvas, glm::vec2 screen) {
   const float match =
       std::clamp(std::isfinite(canvas.matchWidthOrHeight) ? canvas.matchWidthOrHeight : 0.5f, 0.0f, 1.0f);
   const float logWidth = std::log2(screen.x / reference.x), logHeight = std::log2(screen.y / reference.y);
+  switch (canvas.screenMatchMode) {
+    case ScreenMatchMode::Expand: return std::exp2(std::min(logWidth, logHeight));
+    case ScreenMatchMode::Shrink: return std::exp2(std::max(logWidth, logHeight));
+    case ScreenMatchMode::MatchWidthOrHeight: break;
+  }
   return std::exp2(logWidth + (logHeight - logWidth) * match);
 }
 

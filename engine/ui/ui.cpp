@@ -14,8 +14,33 @@ namespace engine {
 void Canvas::Register(TypeBuilder<Canvas>& type) {
   type.Field("sortingOrder", &Canvas::sortingOrder)
       .Field("referenceResolution", &Canvas::referenceResolution)
-      .Field("matchWidthOrHeight", &Canvas::matchWidthOrHeight);
+      .Field("matchWidthOrHeight", &Canvas::matchWidthOrHeight)
+      .Field("screenMatchMode", &Canvas::screenMatchMode);
 }
+
+namespace {
+constexpr const char* kMatchModeNames[] = {"match-width-or-height", "expand", "shrink"};
+
+// An enum written as one of its names, in the enum's order; false for anything else.
+template <typename E, size_t N>
+bool ReadNamed(const nlohmann::json& j, const char* const (&names)[N], E& v) {
+  if (j.is_string())
+    for (size_t i = 0; i < N; ++i)
+      if (j.get<std::string>() == names[i]) {
+        v = E(i);
+        return true;
+      }
+  return false;
+}
+}  // namespace
+
+void FieldTraits<ScreenMatchMode>::Read(const nlohmann::json& j, ScreenMatchMode& v, ReadContext& ctx) {
+  if (!ReadNamed(j, kMatchModeNames, v))
+    ctx.Fail("expected a screen match mode (\"match-width-or-height\", \"expand\" or \"shrink\"), found " + j.dump());
+}
+
+nlohmann::json FieldTraits<ScreenMatchMode>::Write(ScreenMatchMode v) { return kMatchModeNames[int(v)]; }
+
 void InputReceiver::Register(TypeBuilder<InputReceiver>&) {}
 void RectTransform::Register(TypeBuilder<RectTransform>& type) {
   type.Field("anchorMin", &RectTransform::anchorMin)
@@ -34,13 +59,8 @@ constexpr const char* kAnchorNames[] = {"upper-left",   "upper-center", "upper-r
 }  // namespace
 
 void FieldTraits<TextAnchor>::Read(const nlohmann::json& j, TextAnchor& v, ReadContext& ctx) {
-  if (j.is_string())
-    for (int i = 0; i < 9; ++i)
-      if (j.get<std::string>() == kAnchorNames[i]) {
-        v = TextAnchor(i);
-        return;
-      }
-  ctx.Fail("expected a text anchor (\"upper-left\" ... \"middle-center\" ... \"lower-right\"), found " + j.dump());
+  if (!ReadNamed(j, kAnchorNames, v))
+    ctx.Fail("expected a text anchor (\"upper-left\" ... \"middle-center\" ... \"lower-right\"), found " + j.dump());
 }
 
 nlohmann::json FieldTraits<TextAnchor>::Write(TextAnchor v) { return kAnchorNames[int(v)]; }

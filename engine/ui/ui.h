@@ -18,15 +18,29 @@ namespace engine {
 template <typename T>
 class TypeBuilder;
 
+// How a canvas scales its reference resolution to the screen: by blending the width and height
+// ratios (`matchWidthOrHeight`), or by the smaller ratio, so the whole reference rectangle fits
+// on any screen shape (expand), or by the larger one, so it covers the screen (shrink).
+enum class ScreenMatchMode { MatchWidthOrHeight, Expand, Shrink };
+
+template <>
+struct FieldTraits<ScreenMatchMode> {
+  static constexpr bool kHasRefs = false;
+  static const char* Name() { return "screen match mode"; }
+  static void Read(const nlohmann::json& j, ScreenMatchMode& v, ReadContext& ctx);
+  static nlohmann::json Write(ScreenMatchMode v);
+};
+
 // The drawing surface of a panel: disabling it hides every widget below it. Its widgets are laid
-// out in reference pixels and scaled to the screen as a phone's canvas is: the scale blends the
-// width ratio and the height ratio to the reference resolution in log space, `matchWidthOrHeight`
-// 0 following the width, 1 the height.
+// out in reference pixels and scaled to the screen as a phone's canvas is: by default the scale
+// blends the width ratio and the height ratio to the reference resolution in log space,
+// `matchWidthOrHeight` 0 following the width, 1 the height; `screenMatchMode` may say otherwise.
 class Canvas : public Component {
  public:
   int sortingOrder = 0;
   glm::vec2 referenceResolution{1080.0f, 1920.0f};
   float matchWidthOrHeight = 0.5f;
+  ScreenMatchMode screenMatchMode = ScreenMatchMode::MatchWidthOrHeight;
   static void Register(TypeBuilder<Canvas>& type);
 };
 

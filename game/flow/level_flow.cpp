@@ -5,8 +5,8 @@
 #include "engine/core/registry.h"
 #include "engine/core/world.h"
 #include "game/flow/coins.h"
-#include "game/flow/keys.h"
 #include "game/flow/counters.h"
+#include "game/flow/keys.h"
 #include "game/flow/milestones.h"
 #include "game/flow/rate_us.h"
 #include "game/flow/services_access.h"
@@ -18,7 +18,11 @@ using engine::PlayerPrefs;
 using engine::SceneManager;
 
 namespace {
+// The build index a retry or revive reloads, until that scene's start panel has begun play.
+int restartedScene = -1;
+
 const bool kReset = engine::ResetWithWorld([] {
+  restartedScene = -1;
   Sw_Next::levelNumber = 0;
   Sw_Next::randomFinCoin = 0;
   Sw_nextBonus::randomFinCoin = 0;
@@ -44,11 +48,27 @@ int ActiveBuildIndex() { return SceneManager::GetActiveScene().buildIndex; }
 
 void LoadSavedOrFirst(int buildIndex) { SceneManager::LoadScene(buildIndex == 0 ? 1 : buildIndex); }
 
+void RestartActiveScene() {
+  restartedScene = ActiveBuildIndex();
+  SceneManager::LoadScene(restartedScene);
+}
+
 // ---- Level start
 
 void LevelLoad::Awake() {
   SendPair("level_started");
   SendLevelEvent("level_started", onlevel);
+}
+
+void LevelLoad::Start() {
+  const bool restarted = restartedScene == ActiveBuildIndex();
+  restartedScene = -1;
+  if (!restarted) return;
+  // What PLAY does, with whatever else the level binds to it (a level timer), as if pressed.
+  for (engine::Button* button : gameObject().GetComponentsInChildren<engine::Button>())
+    for (const engine::PersistentCall& call : button->onClick.calls)
+      if (call.target.get() == this && call.method == "StartLvl") return button->onClick.Invoke();
+  StartLvl();
 }
 
 void LevelLoad::StartLvl() {
@@ -95,7 +115,7 @@ void Sw_Next::Update() {
 }
 
 void Sw_Next::Reached() {
-  if (sound) sound->Play();
+  if (sound) sound->PlayDetached();  // the exit's own source goes with it at the end of this frame
   if (auto* rateUs = engine::FindObjectOfType<RateUsInvoker>()) rateUs->TryToShow(levelNumber);
   levelNumber = SaturatingAdd(levelNumber, 1);
   PlayerPrefs::SetInt("NumberOfLevel", levelNumber);
@@ -160,14 +180,14 @@ void Next_scene::Next() {
 }
 
 void Retry::restartCurrentScene() {
-  SceneManager::LoadScene(ActiveBuildIndex());
+  RestartActiveScene();
   inters();
 }
 
 void Retry::inters() { ShowInter(); }
 
 void RetryKey::retryKey() {
-  SceneManager::LoadScene(ActiveBuildIndex());
+  RestartActiveScene();
   CoinManager::numberOfMKeys = SaturatingSub(CoinManager::numberOfMKeys, 1);
   PlayerPrefs::SetInt("NumberOfMysKeys", CoinManager::numberOfMKeys);
   inters();

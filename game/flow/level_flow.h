@@ -22,6 +22,9 @@ int ActiveBuildIndex();
 void LoadSavedOrFirst(int buildIndex);
 // One more level done or skipped: "UA_level" plus one, logged and passed to the milestones.
 void CountLevelForMilestones();
+// Reloads the active scene for another attempt: its start panel lets play begin at once, as the
+// panel's title and hints were for the first attempt.
+void RestartActiveScene();
 // Every way out of a level that sends the player on names where they go in "NewLevelId", so a
 // relaunch resumes there and never at a level already won.
 void StoreLevelGoneOnTo(int buildIndex);
@@ -33,6 +36,7 @@ class LevelLoad : public engine::Behaviour {
   int onlevel = 0;
 
   void Awake() override;
+  void Start() override;
   void StartLvl();
 };
 

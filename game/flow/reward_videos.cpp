@@ -153,7 +153,7 @@ void RVs::ReviveRv() {
 
 void RVs::RerviveRestart(bool watched) {
   if (!watched) return NoReward();
-  SceneManager::LoadScene(ActiveBuildIndex());
+  RestartActiveScene();
   SendPair("Revive RV");
 }
 

@@ -19,6 +19,9 @@ using engine::Haptics;
 using engine::PlayerPrefs;
 
 namespace {
+// Preferences: "NumberOfLevel" when the shop's coin video was last watched.
+constexpr std::string_view kShopVideoLevelKey = "ShopVideoLevel";
+
 void Show(const engine::Ref<engine::Button>& button, bool on) {
   if (button) button->gameObject().SetActive(on);
 }
@@ -73,7 +76,12 @@ ChickBlueprint* ShopManager::Current() {
                                                                           : nullptr;
 }
 
+bool ShopManager::CoinVideoOffered() {
+  return PlayerPrefs::GetInt("NumberOfLevel", 0) > PlayerPrefs::GetInt(kShopVideoLevelKey, -1);
+}
+
 void ShopManager::UpdateButtons() {
+  if (btn) btn->interactable = CoinVideoOffered();
   const ChickBlueprint* chick = Current();
   if (!chick || chick->isUnlocked) {
     Show(buyButton, false);
@@ -132,6 +140,7 @@ void ShopManager::noCoinBtn() {
 }
 
 void ShopManager::ShopAd() {
+  if (!CoinVideoOffered()) return;
   ShowRV("rv", ForComponent(this, [](ShopManager& self, bool watched) { self.shopGain(watched); }));
   Haptics::SoftImpact();
 }
@@ -144,6 +153,8 @@ void ShopManager::shopGain(bool watched) {
   std::optional<int> amount = Get_Coins_RV_Reward();
   if (!amount) return;
   AddToWallet(*amount);
+  PlayerPrefs::SetInt(kShopVideoLevelKey, PlayerPrefs::GetInt("NumberOfLevel", 0));
+  UpdateButtons();
   SendPair("GetMoreCoins_shopRV");
 }
 

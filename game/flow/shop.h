@@ -41,7 +41,7 @@ int ShowOnlyModel(const std::vector<engine::Ref<engine::GameObject>>& models, in
 
 class ShopManager : public engine::Behaviour {
  public:
-  engine::Ref<engine::Button> btn;  // not read
+  engine::Ref<engine::Button> btn;  // the coin video's button: pressable while the video is on offer
   engine::Ref<engine::Text> text;   // optional: enables the coin-video label
   engine::Ref<engine::Text> btext;
   int iLeveltoLoad = 0;  // not read
@@ -70,6 +70,9 @@ class ShopManager : public engine::Behaviour {
   std::vector<int> GetPrices() const;
   std::vector<int> ParsePriceRewardRange(const std::string& text) const;
   std::optional<int> Get_Coins_RV_Reward() const;
+  // The coin video pays once per level won: it is on offer again once "NumberOfLevel" has passed
+  // the count stored when it was last watched, so no loop through the shop beats playing.
+  static bool CoinVideoOffered();
 
  private:
   ChickBlueprint* Current();

@@ -102,6 +102,31 @@ TEST_F(ShopTest, CardNamesTheBirdOnShowAndItsState) {
   EXPECT_EQ(card.portrait->color, engine::Colors::red);
 }
 
+// The shop's coin video pays once per level won, however often the shop is opened in between.
+TEST_F(ShopTest, TheCoinVideoComesBackOnlyAfterALevelIsWon) {
+  auto visit = [this] {
+    ShopManager& shop = OpenShop(engine::PlayerPrefs::GetInt("NumberOfCoins", 0));
+    shop.btn = &Make("MoreCoins").AddComponent<engine::Button>();
+    world().Frame();
+    return &shop;
+  };
+  ShopManager* shop = visit();
+  EXPECT_TRUE(shop->btn->interactable);
+  shop->ShopAd();
+  EXPECT_EQ(Pref("NumberOfCoins"), 200);
+  EXPECT_FALSE(shop->btn->interactable);
+  shop->ShopAd();  // bound elsewhere, the press still pays nothing
+  EXPECT_EQ(Pref("NumberOfCoins"), 200);
+
+  shop = visit();  // back in the shop without playing
+  EXPECT_FALSE(shop->btn->interactable);
+  engine::PlayerPrefs::SetInt("NumberOfLevel", 1);  // a level won
+  shop = visit();
+  EXPECT_TRUE(shop->btn->interactable);
+  shop->ShopAd();
+  EXPECT_EQ(Pref("NumberOfCoins"), 400);
+}
+
 TEST_F(ShopTest, BrowsingWrapsAndSelectsOnlyUnlockedModels) {
   engine::PlayerPrefs::SetInt("Chick3", 1);
   engine::PlayerPrefs::SetInt("SelectedChick", 3);

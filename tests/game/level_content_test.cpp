@@ -1,6 +1,7 @@
 // The gameplay prefabs and the test level, loaded from content and played headless with a
 // scripted stick.
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -16,6 +17,7 @@
 #include "engine/physics/physics.h"
 #include "engine/ui/ui.h"
 #include "fixture.h"
+#include "game/flow/hud_effects.h"
 #include "game/flow/level_flow.h"
 #include "game/flow/reward_videos.h"
 #include "game/gameplay/field_of_view_attack.h"
@@ -200,6 +202,19 @@ TEST_F(TestLevelWalk, TheDisguisedHeroTurnsBackIntoTheBirdAtTheExit) {
   EXPECT_FALSE(At("Hero/Bird/Plant").activeSelf());
 }
 
+// The exit removes itself as it is reached, with its audio source: the chime still plays on.
+TEST_F(TestLevelWalk, TheExitChimeOutlivesTheExit) {
+  Audio::headless()->SetClipLength("exit", 2.0);
+  At("StartPanel/Start").GetComponent<Button>()->Click();
+  world().RunFrames(2);
+  At("Hero/Bird").transform().set_position(ExitPosition());
+  world().RunSeconds(1.0);
+  ASSERT_TRUE(Shown("VictoryPanel/Buttons"));
+  EXPECT_EQ(Audio::headless()->PlayCount("exit"), 1);
+  for (const HeadlessAudio::Record& r : Audio::headless()->records())
+    EXPECT_FALSE(r.kind == HeadlessAudio::Record::Kind::Stop && r.clip == "exit") << "cut at " << r.time << " s";
+}
+
 TEST_F(LevelContentTest, GatePrefabOpensWhenTheLeverSendsTheKeyToTheButton) {
   GameObject& gate = Instantiate(Content::Prefab("prefabs/gate.json"));
   world().Frame();
@@ -237,7 +252,14 @@ struct Mover {
   const char* component;
 };
 
-class LevelMover : public LevelContentTest, public ::testing::WithParamInterface<Mover> {};
+class LevelMover : public LevelContentTest, public ::testing::WithParamInterface<Mover> {
+ protected:
+  static const Component* ComponentNamed(const GameObject& object, std::string_view type) {
+    for (const auto& c : object.components())
+      if (engine::detail::RegisteredName(*c) == type) return c.get();
+    return nullptr;
+  }
+};
 
 TEST_P(LevelMover, StartsOnPlayAndStopsWhenCaught) {
   const int index = world().BuildIndexOf(GetParam().scene);
@@ -266,6 +288,39 @@ TEST_P(LevelMover, StartsOnPlayAndStopsWhenCaught) {
   const glm::vec3 caughtAt = bird.transform().position();
   world().RunSeconds(0.5);
   EXPECT_LT(glm::length(bird.transform().position() - caughtAt), 1e-4f);
+}
+
+// Another attempt, by RETRY or by a watched REVIVE, goes straight back to play: the start panel
+// and its PLAY button are for the first attempt only.
+TEST_P(LevelMover, RetryAndReviveNeedNoSecondPlay) {
+  const int index = world().BuildIndexOf(GetParam().scene);
+  ASSERT_GE(index, 0);
+  world().OpenScene(index);
+  const std::vector<std::function<void()>> again = {
+      [&] { At("DefeatPanel/Buttons/Retry").GetComponent<Button>()->Click(); },
+      [&] { At("DefeatPanel").GetComponent<hushwing::flow::RVs>()->RerviveRestart(true); }};
+  for (size_t i = 0; i < again.size(); ++i) {
+    SCOPED_TRACE(i == 0 ? "retry" : "revive");
+    At("StartPanel/Start").GetComponent<Button>()->Click();
+    world().Frame();
+    AnimatorAt("Hero/Bird/Model").SetTrigger("Death");
+    AnimatorAt("DefeatPanel").SetTrigger("Retry");
+    world().RunSeconds(1.5);
+    again[i]();
+    world().RunFrames(3);
+    EXPECT_FALSE(At("StartPanel/Start").activeSelf());
+    EXPECT_FALSE(At("StartPanel/DeadZone").activeSelf());
+    const auto* movement = dynamic_cast<const Behaviour*>(ComponentNamed(At("Hero/Bird"), GetParam().component));
+    ASSERT_NE(movement, nullptr);
+    EXPECT_TRUE(movement->enabled());
+    // What else the level binds to PLAY runs too (level 4's countdown).
+    if (auto* timer = FindObjectOfType<hushwing::flow::Timers>()) {
+      EXPECT_EQ(timer->Duration, 40);
+    }
+  }
+  // A level opened any other way starts behind its panel again.
+  world().OpenScene(index);
+  EXPECT_TRUE(At("StartPanel/Start").activeSelf());
 }
 
 INSTANTIATE_TEST_SUITE_P(Campaign, LevelMover,

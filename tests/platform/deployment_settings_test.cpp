@@ -61,9 +61,14 @@ TEST(DeploymentSettings, UnknownOrMistypedFieldsAreRefused) {
 
 TEST(DeploymentSettings, DamagedFileErrorsQuoteNothingFromTheFile) {
   const std::string cases[] = {
-      "{\"attributionApiKey\": \"SECRETKEY\x01\"}", "{\"mediationSdkKey\": \"SECRETKEY\xff\"}",
-      "{\"mediationSdkKey\": \"SECRETKEY",          "{\"mediationSdkKey\": \"SECRETKEY\", 1e999}",
+      "{\"attributionApiKey\": \"SECRETKEY\x01\"}",
+      "{\"mediationSdkKey\": \"SECRETKEY\xff\"}",
+      "{\"mediationSdkKey\": \"SECRETKEY",
+      "{\"mediationSdkKey\": \"SECRETKEY\", 1e999}",
       "{\"mediationSdkKey\": \"SECRETKEY\" \"x\"}",
+      // A secret pasted as a key name, the parse failing in its value.
+      "{\"SECRETKEY\": tru}",
+      "{\"adUnits\": {\"SECRETKEY\": 1e999}}",
   };
   for (const std::string& text : cases) {
     SCOPED_TRACE(text);
@@ -76,6 +81,27 @@ TEST(DeploymentSettings, DamagedFileErrorsQuoteNothingFromTheFile) {
       EXPECT_NE(what.find("line 1, column "), std::string::npos) << what;
       EXPECT_EQ(what.find("SECRET"), std::string::npos) << what;
     }
+  }
+}
+
+// A key may be a secret pasted in the wrong place: only a key that looks like a field name is
+// quoted, any other is pointed at.
+TEST(DeploymentSettings, UnknownKeysAreQuotedOnlyWhenTheyLookLikeFieldNames) {
+  const std::pair<std::string, std::string> cases[] = {
+      {R"({"tenjinKey": "x"})", "d.json: tenjinKey: unknown field"},
+      {"{\n  \"packageId\": \"a\",\n  \"SECRETKEY123\": 1\n}", "d.json: an unknown field at line 3, column 3"},
+      {R"({"adUnits": {"android": {"banner": "b"}, "ios": {"sk_SECRET": 2}}})",
+       "d.json: adUnits.ios: an unknown field at line 1, column 50"},
+      {R"({"adUnits": {"ios": {"SECRETKEY": 1}, "ios": {"\u0053ECRET": 2}}})",
+       "d.json: adUnits.ios: an unknown field at line 1, column 47"},
+      {R"({"Secret": 1})", "d.json: an unknown field at line 1, column 2"},
+  };
+  for (const auto& [text, expected] : cases) {
+    SCOPED_TRACE(text);
+    try {
+      platform::ParseDeploymentSettings(text, "d.json", Env({}));
+      ADD_FAILURE() << "accepted";
+    } catch (const platform::ConfigFileError& e) { EXPECT_EQ(std::string(e.what()), expected); }
   }
 }
 

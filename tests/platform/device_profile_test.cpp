@@ -92,6 +92,8 @@ TEST(DeviceProfile, BadInputNamesTheFileAndTheField) {
       {R"({"timeline": [{"at": 1, "network": "off"}]})", "p.json: timeline[0].network: unknown value \"off\""},
       {R"({"timeline": [{"at": 1, "adFill": {"video": 1}}]})", "p.json: timeline[0].adFill.video: unknown field"},
       {R"({"timeline": [{"at": 1, "reachability": "none"}]})", "p.json: timeline[0].reachability: unknown field"},
+      {"{\"timeline\": [{\"at\": 1}, {\"at\": 2,\n \"n\\u00e9\\t\": 1}]}",
+       "p.json: timeline[1]: an unknown field at line 2, column 2"},
       {R"({"timeline": {}})", "p.json: timeline: expected an array"},
       {R"([])", "p.json: expected a JSON object at the top level"},
       {R"({"seed": 1,})", "p.json: not valid JSON"},

@@ -1,6 +1,7 @@
 // The desktop player's sound: the clips made in code, and audio sources mixed through SDL's disk
 // audio driver (which writes what it would have played to a file, as fast as asked).
 #include <SDL2/SDL.h>
+#include <SDL2/SDL_mixer.h>
 
 #include <algorithm>
 #include <cmath>
@@ -33,8 +34,6 @@ TEST(DesktopSounds, EveryClipIsHeardAndEndsWithoutAClick) {
     SCOPED_TRACE(std::string(name));
     const std::vector<float> s = MakeSound(name);
     ASSERT_GT(s.size(), size_t(kSoundRate) / 50);  // longer than 20 ms
-    EXPECT_GT(Peak(s), 0.2f);
-    EXPECT_LE(Peak(s), 1.0f);
     const size_t edge = kSoundRate / 1000;  // the first and last millisecond
     if (name == "music") {
       EXPECT_LT(std::abs(s.front() - s.back()), 0.02f) << "the loop's seam jumps";
@@ -46,6 +45,20 @@ TEST(DesktopSounds, EveryClipIsHeardAndEndsWithoutAClick) {
   }
   EXPECT_TRUE(MakeSound("no such clip").empty());
   EXPECT_TRUE(MakeSound("coin", 0).empty());
+}
+
+// Mastered: no clip peaks past -1 dBFS, every cue is as loud as the others within a decibel, and
+// the music sits under them.
+TEST(DesktopSounds, EveryClipIsMastered) {
+  for (std::string_view name : SoundNames()) {
+    SCOPED_TRACE(std::string(name));
+    const std::vector<float> s = MakeSound(name);
+    EXPECT_LE(Peak(s), kPeakCeiling);
+    const bool music = name == "music" || name == "theme";
+    const float off = 20.0f * std::log10(Loudness(s) / (music ? kMusicLoudness : kCueLoudness));
+    EXPECT_NEAR(off, 0.0f, 1.0f) << "dB from the target loudness";
+  }
+  EXPECT_LT(kMusicLoudness, kCueLoudness);
 }
 
 // Every clip content names has a sound; a new clip name in a prefab would otherwise play silent.
@@ -123,6 +136,59 @@ TEST_F(MixerTest, SourcesAreMixedIntoTheOutput) {
   file.read(reinterpret_cast<char*>(pcm.data()), std::streamsize(pcm.size() * 2));
   const auto loud = std::count_if(pcm.begin(), pcm.end(), [](int16_t s) { return std::abs(int(s)) > 1000; });
   EXPECT_GT(loud, kSoundRate / 10) << "the driver's output file holds no sound";
+}
+
+// A guard's kill sequence restarts its sting every frame until the next look, over the music and
+// the footsteps: the mix stays under full scale.
+TEST_F(MixerTest, ACatchOverTheMusicDoesNotClip) {
+  AudioSource& music = Source("music", true);
+  AudioSource& caught = Source("caught");
+  music.Play();
+  for (int frame = 0; frame < 12; ++frame) {
+    caught.Play();
+    if (frame % 4 == 0) audio->PlayCue("step", 0.5f);
+    SDL_Delay(16);
+  }
+  ASSERT_TRUE(WaitFor([&] { return !caught.isPlaying(); }));
+  audio.reset();  // closing the device flushes the file
+  Audio::SetBackend(nullptr);
+  std::ifstream file(output, std::ios::binary);
+  std::vector<int16_t> pcm((std::filesystem::file_size(output) + 1) / 2);
+  file.read(reinterpret_cast<char*>(pcm.data()), std::streamsize(pcm.size() * 2));
+  ASSERT_GT(std::count_if(pcm.begin(), pcm.end(), [](int16_t s) { return std::abs(int(s)) > 1000; }), 1000);
+  const auto full = std::count_if(pcm.begin(), pcm.end(), [](int16_t s) { return std::abs(int(s)) >= 32000; });
+  EXPECT_EQ(full, 0) << "samples at full scale";
+}
+
+// The settings' switches and the duck under an ad: the music loop a quarter as loud under an ad
+// and silent when switched off; other sounds stopped at once and not started while off.
+TEST_F(MixerTest, SwitchesAndTheAdDuck) {
+  audio->StartMusic(0.4f);
+  const int full = Mix_Volume(0, -1);
+  ASSERT_GT(full, 40);
+  audio->ApplySwitches(true);
+  EXPECT_EQ(Mix_Volume(0, -1), (full + 2) / 4);
+  audio->ApplySwitches(false);
+  EXPECT_EQ(Mix_Volume(0, -1), full);
+  Audio::SetMusicOn(false);
+  audio->ApplySwitches(false);
+  EXPECT_EQ(Mix_Volume(0, -1), 0);
+  Audio::SetMusicOn(true);
+
+  AudioSource& crickets = Source("crickets", true);
+  crickets.Play();
+  ASSERT_TRUE(crickets.isPlaying());
+  Audio::SetSoundOn(false);
+  audio->ApplySwitches(false);
+  EXPECT_FALSE(crickets.isPlaying());
+  AudioSource& coin = Source("coin");
+  coin.Play();
+  EXPECT_FALSE(coin.isPlaying());
+  EXPECT_FALSE(audio->PlayCue("step"));
+  Audio::SetSoundOn(true);
+  audio->ApplySwitches(false);
+  coin.Play();
+  EXPECT_TRUE(coin.isPlaying());
 }
 
 TEST_F(MixerTest, StopMuteAndUnknownClips) {

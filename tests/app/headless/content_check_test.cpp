@@ -1,5 +1,7 @@
 // `hushwing --check` over a copy of the shipped content: sound as shipped, and a broken file of
 // each kind is refused by name, every one of them in the same run.
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
@@ -7,6 +9,7 @@
 #include <vector>
 
 #include "app/headless/content_check.h"
+#include "engine/core/json_error.h"
 #include "fixture.h"
 
 using hushwing::app::CheckContent;
@@ -93,6 +96,51 @@ TEST_F(ContentCheckTest, TheBuildListAndScriptsMustNameScenesOfThisBuild) {
     EXPECT_NE(std::find(problems.begin(), problems.end(), std::string(expected)), problems.end())
         << expected << "\n"
         << ::testing::PrintToString(problems);
+}
+
+// --check reads what the game reads, with the same readers: what the game refuses, the check
+// reports, and what the game plays, the check passes.
+TEST_F(ContentCheckTest, AFifoBuildListIsRefusedWithoutBlocking) {
+  fs::remove(root + "/build.json");
+  ASSERT_EQ(::mkfifo((root + "/build.json").c_str(), 0600), 0);
+  const std::vector<std::string> found = About(CheckContent(), "build.json");
+  ASSERT_EQ(found.size(), 1u) << ::testing::PrintToString(found);
+  EXPECT_EQ(found[0], "build.json: is not a regular file");
+}
+
+TEST_F(ContentCheckTest, FilesEveryRunReadsMustBeThere) {
+  for (const std::string file : {"settings/deployment.json", "profiles/default.json"}) {
+    SCOPED_TRACE(file);
+    fs::rename(root + "/" + file, root + "/moved.json");
+    EXPECT_EQ(About(CheckContent(), file), std::vector<std::string>{file + ": cannot be opened: no such file"});
+    fs::rename(root + "/moved.json", root + "/" + file);
+  }
+}
+
+TEST_F(ContentCheckTest, ASymlinkedSceneIsCheckedByItsNameInTheFolder) {
+  const std::string elsewhere = dataDir + "/elsewhere";
+  fs::create_directories(elsewhere);
+  fs::rename(root + "/scenes/startup.json", elsewhere + "/startup.json");
+  fs::create_symlink(elsewhere + "/startup.json", root + "/scenes/startup.json");
+  EXPECT_EQ(CheckContent(), std::vector<std::string>{});
+  fs::create_symlink(elsewhere + "/nothing.json", root + "/scenes/dangling.json");
+  std::ofstream(elsewhere + "/broken.json") << R"({"objects": 3})";
+  fs::create_symlink(elsewhere + "/broken.json", root + "/scenes/linked.json");
+  EXPECT_EQ(CheckContent(), std::vector<std::string>{"scenes/linked.json: a scene needs an \"objects\" array"});
+}
+
+TEST_F(ContentCheckTest, ProblemsQuoteNoRawBytesAndNoParserTags) {
+  Write("build.json", "{\"scenes\": [\"scenes/startup.json\"], \"development\": [\"a\xff\"]}");
+  Write("scenes/bad\xfe.json", R"({"objects": 3})");
+  const std::vector<std::string> problems = CheckContent();
+  ASSERT_FALSE(problems.empty());
+  for (const std::string& p : problems) {
+    EXPECT_EQ(p, engine::EscapeBytes(p));
+    EXPECT_EQ(p.find("json.exception"), std::string::npos) << p;
+  }
+  EXPECT_NE(std::find(problems.begin(), problems.end(), "scenes/bad\\xfe.json: a scene needs an \"objects\" array"),
+            problems.end())
+      << ::testing::PrintToString(problems);
 }
 
 }  // namespace

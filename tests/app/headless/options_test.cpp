@@ -34,7 +34,9 @@ TEST(CommandLine, OptionsSetTheirFields) {
                                        "--script",
                                        "s",
                                        "--start-time",
-                                       "2024-02-29T23:59:59"});
+                                       "2024-02-29T23:59:59",
+                                       "--report",
+                                       "economy"});
   ASSERT_TRUE(line.options) << line.error;
   const Options& o = *line.options;
   EXPECT_TRUE(o.headless);
@@ -46,6 +48,7 @@ TEST(CommandLine, OptionsSetTheirFields) {
   EXPECT_EQ(o.fps, 30.0);
   EXPECT_EQ(o.dataDir + o.contentDir + o.logFile + o.profile + o.eventsOut + o.script, "dclpes");
   EXPECT_EQ(o.startTime, Vantor::FromCivil({2024, 2, 29, 23, 59, 59}));
+  EXPECT_EQ(o.report, "economy");
 }
 
 TEST(CommandLine, WindowOptionsSetTheirFields) {
@@ -91,7 +94,7 @@ TEST(CommandLine, HelpAsksForTheUsageText) {
     EXPECT_EQ(line.error, "");
     for (const char* option :
          {"--headless", "--frames", "--seconds", "--scene", "--data-dir", "--content", "--log-file", "--seed", "--fps",
-          "--profile", "--events-out", "--script", "--screenshot", "--window", "--check", "--start-time"})
+          "--profile", "--events-out", "--script", "--screenshot", "--window", "--check", "--start-time", "--report"})
       EXPECT_NE(line.help.find(option), std::string::npos) << option;
   }
 }
@@ -121,6 +124,7 @@ TEST(CommandLine, BadArgumentsAreRefusedWithTheirReason) {
       {{"--scene", "level"}, "--scene wants a build index or a scene path, not 'level'"},
       {{"--seed", "-5"}, "--seed wants a non-negative whole number, not '-5'"},
       {{"--seed", "99999999999"}, "--seed wants a non-negative whole number, not '99999999999'"},
+      {{"--report", "coins"}, "--report wants budgets or economy, not 'coins'"},
       {{"--bogus"}, "unknown argument '--bogus'"},
       {{"--headless", "stray"}, "unknown argument 'stray'"},
       {{"--screenshot", "shot.png", "--headless"}, "--screenshot needs a window; it cannot apply with --headless"},

@@ -172,6 +172,22 @@ TEST_F(ScriptRunTest, ChecksThatHoldLeaveTheRunClean) {
   EXPECT_EQ(ScriptFailure(), "");
 }
 
+// A greedy loop tries buttons a design may have taken away: a try press clicks what a player could,
+// and skips what is missing, switched off or covered without failing the run.
+TEST_F(ScriptRunTest, ATryPressClicksWhatIsThereAndSkipsTheRest) {
+  Run("try press Panel/Go at 0.5 s\n"
+      "try press Panel/Hidden at 0.6 s\n"
+      "try press Panel/Gone at 0.7 s\n"
+      "try press Panel/Go at 0.8 s\n");
+  EXPECT_EQ(clicks, 2);
+  EXPECT_EQ(ScriptFailure(), "");
+  EXPECT_EQ(log->Count(engine::LogType::Error), 0u);
+  Script s;
+  std::string error;
+  EXPECT_FALSE(ParseScript("try Panel/Go at 1 s\n", "t.txt", s, error));
+  EXPECT_FALSE(ParseScript("try press at 1 s\n", "t.txt", s, error));
+}
+
 TEST_F(ScriptRunTest, DeviceStepsAndCheatsActAtTheirTimes) {
   Script s;
   std::string error;

@@ -33,6 +33,53 @@ TEST(FollowCamera, ScreenDirectionsMatchTheWorld) {
   EXPECT_LT(above->y, centre->y);
 }
 
+// A 12 x 30 level seen on a portrait phone: the view stops at its walls wherever the hero is,
+// and a level smaller than the view sits in its middle.
+TEST(FollowCamera, TheViewStopsAtTheLevelsWalls) {
+  const float aspect = 9.0f / 16.0f;
+  Camera camera;
+  camera.distance = FollowDistance(aspect, camera.fovDegrees);
+  const LevelBounds level{{-6.5f, -15.5f}, {6.5f, 15.5f}};
+  struct Case {
+    const char* where;
+    glm::vec3 target;
+    bool moves;
+  } cases[] = {{"the middle", {0, 0, -2}, false},
+               {"by the far wall", {0, 0, 14}, true},
+               {"by the near wall", {0, 0, -15}, true},
+               {"by the west wall", {-5.5f, 0, 0}, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.where);
+    camera.target = c.target;
+    camera.target = ClampToLevel(camera, aspect, level);
+    EXPECT_EQ(glm::length(camera.target - c.target) > 1e-3f, c.moves);
+    const auto top = GroundAt(camera, aspect, {0.0f, 0.82f}), bottom = GroundAt(camera, aspect, {0.0f, -1.0f});
+    const auto left = GroundAt(camera, aspect, {-1.0f, 0.0f}), right = GroundAt(camera, aspect, {1.0f, 0.0f});
+    ASSERT_TRUE(top && bottom && left && right);
+    EXPECT_LE(top->y, level.max.y + 1e-3f);  // no sky over the far wall
+    EXPECT_GE(bottom->y, level.min.y - 1e-3f);
+    // The level is a little narrower than the view: centred across, the same margin each side.
+    EXPECT_NEAR(left->x - level.min.x, level.max.x - right->x, 1e-3f);
+  }
+  camera.distance = 40.0f;  // zoomed far out: the whole level in the middle of the view
+  camera.target = ClampToLevel(camera, aspect, {{-1, -1}, {1, 1}});
+  const auto top = GroundAt(camera, aspect, {0.0f, 0.82f}), bottom = GroundAt(camera, aspect, {0.0f, -1.0f});
+  ASSERT_TRUE(top && bottom);
+  EXPECT_NEAR(top->y + bottom->y, 0.0f, 1e-3f);
+}
+
+// A landscape window keeps the hero, aimed 4.5 m behind the view's centre, well inside the screen.
+TEST(FollowCamera, ALandscapeWindowKeepsTheHeroInView) {
+  for (float aspect : {9.0f / 16.0f, 1.0f, 16.0f / 9.0f}) {
+    Camera camera;
+    camera.distance = FollowDistance(aspect, camera.fovDegrees);
+    const glm::vec2 viewport(1000.0f * aspect, 1000.0f);
+    const auto hero = WorldToScreen({0.0f, 0.58f, -4.5f}, camera.projection(aspect) * camera.view(), viewport);
+    ASSERT_TRUE(hero);
+    EXPECT_LT(hero->y, 0.8f * viewport.y) << aspect;
+  }
+}
+
 TEST(FollowCamera, PointsBehindTheCameraHaveNoScreenPosition) {
   Camera camera;
   const glm::vec3 behind = camera.eye() + (camera.eye() - camera.target);

@@ -173,6 +173,35 @@ TEST_F(LifecycleTest, CloneRemapsReferencesInsideTheTree) {
   EXPECT_TRUE(Vector3::Equal(clone.transform().forward(), glm::vec3(1, 0, 0)));
 }
 
+// The world finds an object to free, and a clone's parts among the templates, by where it keeps
+// them; compactions and other objects leaving move them, and every later destroy still frees
+// the right one.
+TEST_F(LifecycleTest, DestroysAndClonesFindTheirObjectsAfterOthersMoved) {
+  std::vector<Ref<GameObject>> objects;
+  for (const char* name : {"a", "b", "c", "d", "e"}) objects.emplace_back(&GameObject::Create(name));
+  GameObject& templateRoot = world().CreateAsset("template");
+  GameObject& templateChild = world().CreateAsset("part");
+  templateChild.transform().SetParent(&templateRoot.transform());
+  GameObject& spare = world().CreateAsset("spare");
+  world().DiscardAsset(templateChild);  // the last asset moves into the child's place
+  Destroy(*objects[1]);
+  world().RunFrames(1);
+  Destroy(*objects[3]);
+  GameObject& clone = Instantiate(spare);
+  world().RunFrames(1);
+  EXPECT_FALSE(objects[1]);
+  EXPECT_FALSE(objects[3]);
+  std::vector<std::string> names;
+  for (GameObject* o : world().objects()) names.push_back(o->name());
+  EXPECT_EQ(names, (std::vector<std::string>{"a", "c", "e", "spare(Clone)"}));
+  DestroyImmediate(clone);
+  DestroyImmediate(*objects[4]);
+  world().RunFrames(1);
+  EXPECT_EQ(world().objects().size(), 2u);
+  EXPECT_EQ(templateRoot.transform().childCount(), 0);
+  EXPECT_TRUE(spare.isAsset());
+}
+
 TEST_F(LifecycleTest, FindObjectOfTypeSeesActiveObjectsOnly) {
   GameObject& go = GameObject::Create("a");
   go.AddComponent<Linker>();

@@ -223,8 +223,12 @@ TEST_F(ContentTest, BadContentNamesFileObjectComponentAndField) {
        {"X", "position", "out of range"}},
       {R"({"objects": [{"name": "X", "children": [{"prefab": ""}]}]})", "empty prefab path", {"X/", "prefab", "empty"}},
       {R"({"objects": [{"prefab": "prefabs"}]})", "folder as prefab", {"prefab", "prefabs", "not a regular file"}},
-      {R"({"objects": [{"prefab": "prefabs/box.json", "name": {"a": 1}}]})", "instance name not text", {"name", "expected a string"}},
-      {R"({"objects": [{"name": "X", "children": [{"name": 7}]}]})", "child name not text", {"X/", "name", "expected a string"}},
+      {R"({"objects": [{"prefab": "prefabs/box.json", "name": {"a": 1}}]})",
+       "instance name not text",
+       {"name", "expected a string"}},
+      {R"({"objects": [{"name": "X", "children": [{"name": 7}]}]})",
+       "child name not text",
+       {"X/", "name", "expected a string"}},
       {R"({"objects": [{"name": ["X"]}]})", "root name not text", {"scenes/bad.json", "name", "expected a string"}},
   };
   for (const BadCase& c : cases) {
@@ -317,6 +321,35 @@ TEST_F(PrefsTest, BadEntriesAreSkippedAndTheRestIsKept) {
   EXPECT_EQ(log->Count(LogType::Warning), 3u);
   EXPECT_EQ(log->Count(LogType::Error), 0u);
   EXPECT_FALSE(std::filesystem::exists(dataDir + "/prefs.json.corrupt-1"));
+}
+
+// An editor or a script may write a whole number as 316.0; read where an int is asked, it is that
+// int, and the next save keeps the wallet. A getter that does not fit its entry warns, once a key.
+TEST_F(PrefsTest, WholeFloatsReadAsIntsAndMismatchedGettersWarnOnce) {
+  std::ofstream(dataDir + "/prefs.json")
+      << R"({"NumberOfCoins": 316.0, "top": 2147483647.0, "past": 2147483648.0, "half": 2.5, "n": 3, "name": "Chick"})";
+  PlayerPrefs::Open(dataDir + "/prefs.json");
+  EXPECT_EQ(PlayerPrefs::GetInt("NumberOfCoins"), 316);
+  EXPECT_EQ(PlayerPrefs::GetInt("top"), 2147483647);
+  EXPECT_EQ(PlayerPrefs::GetFloat("past"), 2147483648.0f);
+  EXPECT_EQ(PlayerPrefs::GetFloat("n"), 3.0f);
+  EXPECT_EQ(PlayerPrefs::GetFloat("half"), 2.5f);
+  EXPECT_EQ(log->Count(LogType::Warning), 0u);
+
+  EXPECT_EQ(PlayerPrefs::GetInt("half", 9), 9);
+  EXPECT_EQ(PlayerPrefs::GetInt("half", 9), 9);
+  EXPECT_EQ(PlayerPrefs::GetInt("past", 9), 9);
+  EXPECT_EQ(PlayerPrefs::GetFloat("name", 1.0f), 1.0f);
+  EXPECT_EQ(PlayerPrefs::GetString("n", "none"), "none");
+  ASSERT_EQ(log->Count(LogType::Warning), 4u);
+  EXPECT_EQ(log->entries()[0].message,
+            "PlayerPrefs.GetInt(\"half\"): the entry holds a number; the default is returned.");
+
+  PlayerPrefs::SetInt("NumberOfCoins", PlayerPrefs::GetInt("NumberOfCoins") + 10);
+  ASSERT_TRUE(PlayerPrefs::Save());
+  PlayerPrefs::Open(dataDir + "/prefs.json");
+  EXPECT_EQ(PlayerPrefs::GetInt("NumberOfCoins"), 326);
+  EXPECT_EQ(PlayerPrefs::GetFloat("half"), 2.5f);
 }
 
 TEST_F(PrefsTest, NonFiniteFloatsAreNeverWritten) {

@@ -65,6 +65,26 @@ TEST(CanvasScaleTest, BlendsWidthAndHeightRatiosInLogSpace) {
   }
 }
 
+// Expand fits the whole reference rectangle on any screen shape; shrink covers the screen.
+TEST(CanvasScaleTest, ExpandFitsAndShrinkCovers) {
+  Canvas canvas;  // reference 1080 x 1920
+  struct Case {
+    ScreenMatchMode mode;
+    glm::vec2 screen;
+    float scale;
+  } cases[] = {
+      {ScreenMatchMode::Expand, {540, 960}, 0.5f},       // the same shape
+      {ScreenMatchMode::Expand, {1280, 720}, 0.375f},    // landscape: the height decides
+      {ScreenMatchMode::Expand, {1080, 2400}, 1.0f},     // a tall phone: the width decides
+      {ScreenMatchMode::Shrink, {1280, 720}, 1.1851852f},
+      {ScreenMatchMode::Shrink, {1080, 2400}, 1.25f},
+  };
+  for (const Case& c : cases) {
+    canvas.screenMatchMode = c.mode;
+    EXPECT_NEAR(CanvasScale(canvas, c.screen), c.scale, 1e-5f) << c.screen.x << "x" << c.screen.y;
+  }
+}
+
 TEST(ResolveRectTest, AnchorsPivotAndOffsetsPlaceTheRectangle) {
   const UiRect parent{{100, 100}, {500, 900}};  // 400 x 800, y down
   struct Case {
