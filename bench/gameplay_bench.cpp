@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <tuple>
 #include <memory>
 #include <numbers>
 #include <vector>
@@ -25,6 +26,8 @@
 #include "bench/vision_workload.h"
 #include "engine/core/world.h"
 #include "engine/physics/physics.h"
+#include "engine/physics/physics_world.h"
+#include "game/gameplay/ai_sensor.h"
 
 namespace {
 
@@ -83,28 +86,73 @@ struct Reference : BulletScene {
   }
 };
 
-// The reference's CPU time per frame by world, for the game frames that follow it in one run.
-std::map<std::pair<int64_t, int64_t>, double>& ReferenceUsPerFrame() {
-  static std::map<std::pair<int64_t, int64_t>, double> us;
+// The reference's CPU time per frame by world (guards, obstacles, cells a side), for the game
+// frames that follow it in one run.
+std::map<std::tuple<int64_t, int64_t, int64_t>, double>& ReferenceUsPerFrame() {
+  static std::map<std::tuple<int64_t, int64_t, int64_t>, double> us;
   return us;
 }
 
-// Args: guards, rays per fan, obstacles.
-void BM_VisionReferenceBullet(benchmark::State& state) {
-  const Layout l = MakeLayout(int(state.range(0)), int(state.range(2)));
+// Args: guards, rays per fan, obstacles; the floor is the smallest that holds them, or `cells`
+// a side.
+void RunReference(benchmark::State& state, int cells) {
+  const Layout l = MakeLayout(int(state.range(0)), int(state.range(2)), kSeed, cells);
   Reference ref(l, int(state.range(1)));
   int frame = kWarmup;
   const double t0 = ThreadSeconds();
   for (auto _ : state) ref.Frame(frame++);
   const double us = (ThreadSeconds() - t0) * 1e6 / double(state.iterations());
-  ReferenceUsPerFrame()[{state.range(0), state.range(2)}] = us;
+  ReferenceUsPerFrame()[{state.range(0), state.range(2), l.cells}] = us;
   state.counters["us_per_frame"] = us;
   state.counters["hits"] = double(ref.hits);
 }
 
-void BM_GameFrame(benchmark::State& state) {
-  const Layout l = MakeLayout(int(state.range(0)), int(state.range(2)));
+void BM_VisionReferenceBullet(benchmark::State& state) { RunReference(state, kCells); }
+// A fourth arg: cells a side.
+void BM_VisionReferenceBulletFloorGrows(benchmark::State& state) { RunReference(state, int(state.range(3))); }
+
+// The exact test of a level ray against an upright box, as a fan runs it (the origin already in
+// the box's frame), timed over pairs of guards and obstacles of the world: the unit the limit of
+// a frame is counted in.
+double NsPerSlabTest(const Layout& l) {
+  struct Pair {
+    glm::vec3 local, direction, half;
+    glm::mat3 axes;
+  };
+  std::vector<Pair> pairs;
+  Rng rng{kSeed};
+  for (int i = 0; i < 1024; ++i) {
+    const Obstacle& o = l.obstacles[rng.next() % l.obstacles.size()];
+    const glm::mat3 axes = glm::mat3_cast(glm::angleAxis(float(o.yaw), glm::vec3(0, 1, 0)));
+    const glm::vec3 eye = l.guards.empty() ? l.hero : l.guards[rng.next() % l.guards.size()];
+    // Aimed somewhere near the box, as the rays that reach a box's bounds are.
+    const glm::vec3 to = o.center + glm::vec3(float(rng.u() - 0.5), 0.0f, float(rng.u() - 0.5)) - eye;
+    const glm::vec3 d = glm::normalize(glm::vec3(to.x, 0.0f, to.z));
+    pairs.push_back({BoxFrameOf(axes, eye - o.center), d, o.half, axes});
+  }
+  constexpr int kRounds = 400;
+  long met = 0;
+  const double t0 = ThreadSeconds();
+  for (int r = 0; r < kRounds; ++r)
+    for (const Pair& p : pairs) {
+      float t;
+      glm::vec3 n;
+      met += RayUprightBoxFrom(p.local, p.axes, p.half, p.direction, float(kRayLen), t, n);
+    }
+  const double ns = (ThreadSeconds() - t0) * 1e9 / double(kRounds * pairs.size());
+  benchmark::DoNotOptimize(met);
+  return ns;
+}
+
+void RunGameFrame(benchmark::State& state, int cells, bool vision) {
+  const Layout l = MakeLayout(int(state.range(0)), int(state.range(2)), kSeed, cells);
   GameLevel level(l, int(state.range(1)));
+  if (!vision)
+    for (size_t g = 0; g < level.cones.size(); ++g) {
+      level.cones[g]->set_enabled(false);
+      level.zones[g]->set_enabled(false);
+      level.cones[g]->GetComponent<hushwing::gameplay::AiSensor>()->set_enabled(false);
+    }
   World::Get().RunFrames(600);  // 10 s: every buffer has grown, every guard has turned its corners
   const long allocsBefore = hushwing::bench::Allocations();
   const uint64_t raysBefore = Physics::raycastCount();
@@ -116,22 +164,45 @@ void BM_GameFrame(benchmark::State& state) {
     framesAllocating += hushwing::bench::Allocations() != before;
   }
   const double us = (ThreadSeconds() - t0) * 1e6 / double(state.iterations());
-  const double frames = double(state.iterations());
+  const double frames = double(state.iterations()), guards = double(level.cones.size());
+  const double rays = double(Physics::raycastCount() - raysBefore) / frames;
   state.counters["us_per_frame"] = us;
-  state.counters["rays_per_frame"] = double(Physics::raycastCount() - raysBefore) / frames;
+  state.counters["us_per_guard"] = us / guards;
+  state.counters["rays_per_frame"] = rays;
+  state.counters["rays_per_guard"] = rays / guards;
   state.counters["allocs_per_frame"] = double(hushwing::bench::Allocations() - allocsBefore) / frames;
   state.counters["allocating_frames"] = double(framesAllocating) / frames;
+  if (!vision) return;
   // The last frame's answer, checked against every obstacle in double precision: a faster frame
   // that draws the wrong cones shows here.
-  const ConeCheck check = CheckCones(level, ExactWorld(l));
-  state.counters["cone_vertices"] = double(check.vertices) / double(level.cones.size());
+  const ExactWorld exact(l);
+  const ConeCheck check = CheckCones(level, exact);
+  state.counters["cone_vertices"] = double(check.vertices) / guards;
   state.counters["checksum"] = check.checksum;
   state.counters["exact_checksum"] = check.exactChecksum;
   state.counters["hits"] = double(check.hits);
   state.counters["mismatches"] = double(check.mismatches);
-  if (auto it = ReferenceUsPerFrame().find({state.range(0), state.range(2)}); it != ReferenceUsPerFrame().end())
-    state.counters["vs_reference"] = us / it->second;  // goal: at most 0.05
+  long inReach = 0;
+  for (const auto* cone : level.cones) inReach += exact.InReach(glm::dvec3(cone->transform().position()), kRayLen);
+  state.counters["in_reach_per_guard"] = double(inReach) / guards;
+  // The limit: every ray of the frame makes the exact test of each obstacle whose bounds it
+  // crosses before its end (counted on the rays to the fan points), and nothing else.
+  const double fanPoints = double(check.vertices) - guards;  // the first vertex is the cone's origin
+  const double crossedPerRay = double(check.crossed) / fanPoints, slabNs = NsPerSlabTest(l);
+  const double limitUs = crossedPerRay * rays * slabNs * 1e-3;
+  state.counters["crossed_per_ray"] = crossedPerRay;
+  state.counters["hits_per_ray"] = double(check.hits) / fanPoints;
+  state.counters["slab_ns"] = slabNs;
+  state.counters["limit_us"] = limitUs;
+  state.counters["vs_limit"] = us / limitUs;  // goal: at most 4 at 50 guards
+  if (auto it = ReferenceUsPerFrame().find({state.range(0), state.range(2), l.cells}); it != ReferenceUsPerFrame().end())
+    state.counters["vs_reference"] = us / it->second;
 }
+
+void BM_GameFrame(benchmark::State& state) { RunGameFrame(state, kCells, true); }
+void BM_GameFrameFloorGrows(benchmark::State& state) { RunGameFrame(state, int(state.range(3)), true); }
+// Everything but the guards' eyes: the frame's fixed cost.
+void BM_GameFrameWithoutVision(benchmark::State& state) { RunGameFrame(state, kCells, false); }
 
 // Allocations from the first frame after the level's start on, over many frames, sightings
 // included. Between counted frames the hero is set down in front of one guard after another,
@@ -187,8 +258,17 @@ void VisionWorlds(benchmark::internal::Benchmark* b) {
   b->Unit(benchmark::kMicrosecond);
 }
 
+// More obstacles on a floor grown with them, at the shared world's density (200 in 20 x 20
+// cells): size apart from density.
+void FloorGrows(benchmark::internal::Benchmark* b) {
+  b->Args({50, 91, 200, 20})->Args({50, 91, 2000, 64})->Args({50, 91, 20000, 200})->Unit(benchmark::kMicrosecond);
+}
+
 }  // namespace
 
 BENCHMARK(BM_VisionReferenceBullet)->Apply(VisionWorlds);
 BENCHMARK(BM_GameFrame)->Apply(VisionWorlds);
+BENCHMARK(BM_VisionReferenceBulletFloorGrows)->Apply(FloorGrows);
+BENCHMARK(BM_GameFrameFloorGrows)->Apply(FloorGrows);
+BENCHMARK(BM_GameFrameWithoutVision)->Args({1, 91, 200})->Args({50, 91, 200})->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_GameFrameAllocations)->Args({10, 100000})->Args({50, 20000})->Iterations(1)->Unit(benchmark::kMillisecond);

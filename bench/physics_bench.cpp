@@ -189,6 +189,33 @@ void BM_VisionFacade(benchmark::State& state) {
     state.counters["speedup_vs_bullet"] = it->second / ns;
 }
 
+// Physics::Raycast alone on the workload's rays: a frame's fans worked out once (in double, as
+// RunFrame does), then cast over and over, so the figure holds the ray and none of the set-up.
+void BM_VisionSingleRays(benchmark::State& state) {
+  const Layout l = MakeLayout(int(state.range(0)), int(state.range(2)));
+  FacadeWorld w(l);
+  const int rays = int(state.range(1));
+  struct Ray {
+    glm::vec3 origin, direction;
+  };
+  std::vector<Ray> frame;
+  const double step = rays > 1 ? kFan / (rays - 1) : 0.0;
+  for (size_t g = 0; g < l.guards.size(); ++g) {
+    const double a0 = rays > 1 ? l.yaw0[g] - kFan * 0.5 : l.yaw0[g];
+    for (int i = 0; i < rays; ++i)
+      frame.push_back({l.guards[g], glm::vec3(float(std::cos(a0 + step * i)), 0.0f, float(std::sin(a0 + step * i)))});
+  }
+  long hits = 0;
+  for (auto _ : state)
+    for (const Ray& r : frame) {
+      RaycastHit hit;
+      hits += Physics::Raycast(r.origin, r.direction, hit, float(kRayLen), kObstacleMask);
+    }
+  const double cast = double(state.iterations()) * double(frame.size());
+  state.counters["ns_per_ray"] = benchmark::Counter(cast, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  state.counters["hit_rate"] = double(hits) / cast;
+}
+
 // Compares one implementation with the exact answer, query by query.
 template <typename W>
 struct Judged {
@@ -270,5 +297,6 @@ void BM_OverlapSphereNonAlloc(benchmark::State& state) {
 
 BENCHMARK(BM_VisionBulletRayTest)->Args({10, 91, 200})->Args({50, 91, 200})->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_VisionFacade)->Args({10, 91, 200})->Args({50, 91, 200})->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_VisionSingleRays)->Args({10, 91, 200})->Args({50, 91, 200})->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_VisionAgreement)->Args({10, 91, 200, 400})->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OverlapSphereNonAlloc);

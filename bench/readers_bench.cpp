@@ -189,7 +189,8 @@ void BM_ReadRemoteIntList(benchmark::State& state) {
 }
 BENCHMARK(BM_ReadRemoteIntList)->Arg(1)->Arg(4)->Arg(16)->Unit(benchmark::kMillisecond);
 
-// A script's text as the runner reads it: one timed step a line.
+// A script's text as the runner reads it, one timed step a line; the file reader caps scripts at
+// 1 MB, the text reader is measured past that.
 void BM_ReadScript(benchmark::State& state) {
   const size_t bytes = size_t(state.range(0)) * kMegabyte;
   std::string text;

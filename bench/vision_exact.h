@@ -72,6 +72,35 @@ struct ExactWorld {
       return std::max({out.x, out.y, out.z}) >= -tol && std::max({out.x, out.y, out.z}) <= tol;
     });
   }
+  // The obstacles whose bounds (the box round each, seen along the world's axes) a ray from `o`
+  // along `d` crosses within `dist`: what any exact method has to look at more closely.
+  long CrossedBounds(glm::dvec3 o, glm::dvec3 d, double dist) const {
+    long n = 0;
+    for (const Box& b : boxes) {
+      const glm::dvec3 extent = glm::abs(b.ax) * b.h.x + glm::dvec3(0, b.h.y, 0) + glm::abs(b.az) * b.h.z;
+      double lo = 0.0, hi = dist;
+      for (int i = 0; i < 3 && lo <= hi; ++i) {
+        if (std::abs(d[i]) < 1e-15) {
+          if (std::abs(o[i] - b.c[i]) > extent[i]) hi = -1.0;
+          continue;
+        }
+        double t1 = (b.c[i] - extent[i] - o[i]) / d[i], t2 = (b.c[i] + extent[i] - o[i]) / d[i];
+        if (t1 > t2) std::swap(t1, t2);
+        lo = std::max(lo, t1), hi = std::min(hi, t2);
+      }
+      n += lo <= hi;
+    }
+    return n;
+  }
+  // The obstacles whose bounds come within `reach` of `o`.
+  long InReach(glm::dvec3 o, double reach) const {
+    long n = 0;
+    for (const Box& b : boxes) {
+      const glm::dvec3 extent = glm::abs(b.ax) * b.h.x + glm::dvec3(0, b.h.y, 0) + glm::abs(b.az) * b.h.z;
+      n += glm::length(glm::max(glm::abs(o - b.c) - extent, 0.0)) <= reach;
+    }
+    return n;
+  }
   // Where the exact ray from `o` through `p` ends, no further than `reach`.
   glm::dvec3 PointAlong(glm::dvec3 o, glm::dvec3 p, double reach) const {
     const glm::dvec3 d = glm::normalize(p - o);

@@ -94,6 +94,7 @@ struct ConeCheck {
   double checksum = 0.0;       // x + 3 z over every fan point
   double exactChecksum = 0.0;  // the same with each point where the exact ray along it ends
   long vertices = 0, hits = 0, mismatches = 0;
+  long crossed = 0;  // obstacle bounds crossed by the rays to the fan points, up to each point
 };
 
 inline ConeCheck CheckCones(const GameLevel& level, const ExactWorld& exact) {
@@ -107,6 +108,7 @@ inline ConeCheck CheckCones(const GameLevel& level, const ExactWorld& exact) {
       out.checksum += p.x + 3.0 * p.z;
       out.hits += glm::distance(p, origin) < cone->viewRadius - 1e-3;
       const bool agrees = exact.FanPointAgrees(origin, p, cone->viewRadius, 1e-3);
+      out.crossed += exact.CrossedBounds(origin, glm::normalize(p - origin), glm::distance(p, origin));
       out.mismatches += !agrees;
       // A ray that grazes a corner may end on either side of it, within the tolerance of the
       // check: there the point stands for itself.

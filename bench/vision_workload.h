@@ -48,8 +48,11 @@ inline glm::vec3 CellCenter(const Layout& l, int idx) {
   return {float(-l.half + kCell * (idx % l.cells + 0.5)), float(kEyeY), float(-l.half + kCell * (idx / l.cells + 0.5))};
 }
 
-inline Layout MakeLayout(int guards, int obstacles, uint64_t seed = kSeed) {
+// `cellsASide` grows the floor beyond the smallest that holds everything: with it the obstacles
+// can keep the density of the shared world as their number grows.
+inline Layout MakeLayout(int guards, int obstacles, uint64_t seed = kSeed, int cellsASide = kCells) {
   Layout l;
+  l.cells = cellsASide;
   while (l.cells * l.cells < 1 + guards + obstacles) ++l.cells;
   l.half = l.cells * kCell / 2.0;
   Rng rng{seed};

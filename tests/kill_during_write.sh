@@ -103,6 +103,34 @@ for ((i = 1; i <= kills; i++)); do
     fail "the next start set a damaged file aside"
   fi
 done
+# What a kill loses: the script kills the game at a moment of its own (reporting the frames it
+# completed, K), and the preferences left must be those an uninterrupted run holds after one of the
+# frames K-121 to K, i.e. at most 2 s (120 frames of 1/60 s) and a frame of play are lost.
+worst_lost=0
+for at in 12 20.75 25.25 29.5; do
+  rm -rf "$work/d"
+  cp -r "$work/old" "$work/d"
+  { cat "$here/content/scripts/playthrough.txt"; echo "kill at $at s"; } >"$work/kill-script.txt"
+  # In a subshell, whose own report of the kill goes nowhere.
+  ("$game" --headless --content "$here/content" --data-dir "$work/d" --script "$work/kill-script.txt" \
+    >/dev/null 2>"$work/kill.log" || :) 2>/dev/null
+  done_frames=$(grep -o 'after frame [0-9]*' "$work/kill.log" | grep -o '[0-9]*$') ||
+    { echo "kill check: the scripted kill at $at s did not happen: $(tail -2 "$work/kill.log")"; exit 1; }
+  cp "$work/d/prefs.json" "$work/killed-prefs.json"
+  lost=-1
+  for ((n = done_frames; n >= done_frames - 121 && n >= 0; n--)); do
+    rm -rf "$work/r"
+    cp -r "$work/old" "$work/r"
+    "${play[@]}" --data-dir "$work/r" --frames "$n" >/dev/null 2>&1
+    if cmp -s "$work/r/prefs.json" "$work/killed-prefs.json"; then
+      lost=$((done_frames - n))
+      break
+    fi
+  done
+  ((lost >= 0)) || { echo "kill check: a kill at $at s lost more than 2 s of preferences"; exit 1; }
+  ((lost <= worst_lost)) || worst_lost=$lost
+done
+
 echo "kill check: a second game refused; $kills runs, $killed killed, $mid_write of them during a write;" \
   "$old_prefs left the old preferences, $new_prefs the new, the rest one written on the way;" \
-  "every save and preferences file complete"
+  "every save and preferences file complete; a scripted kill lost at most $worst_lost frames of preferences"

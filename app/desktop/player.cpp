@@ -712,6 +712,10 @@ int RunDesktop(const Options& options) {
     std::fprintf(stderr, "hushwing: --screenshot: no folder '%s' to write into\n", shot.parent_path().c_str());
     return 2;
   }
+  if (!ClaimFolders(options, error)) {
+    std::fprintf(stderr, "hushwing: %s\n", error.c_str());
+    return 1;
+  }
   DesktopPlayer player;
   if (!player.Open(options, error)) {
     std::fprintf(stderr, "hushwing: %s\n", error.c_str());

@@ -28,8 +28,11 @@ std::string DefaultDataDir() {
   return ".hushwing";
 }
 
-// Held from Boot to the end of the process, across relaunches: one game per data folder.
+std::string DataDirOf(const Options& o) { return o.dataDir.empty() ? DefaultDataDir() : o.dataDir; }
+
+// Held from the claim to the end of the process, across relaunches: one game per data folder.
 std::unique_ptr<engine::FolderLock> dataFolderLock;
+std::string claimedDataDir;
 RunTotals totals;
 
 // A preferences or save file that exists but cannot be read may hold all the player's progress:
@@ -62,23 +65,32 @@ bool SeedAndInstallContent(const Options& o, std::string& error) {
 
 }  // namespace
 
-bool Boot(const Options& o, std::string& error) {
-  using namespace engine;
+bool ClaimFolders(const Options& o, std::string& error) {
   std::error_code ec;
   // Checked first, so that a mistyped folder touches nothing.
   if (std::error_code missing; !o.contentDir.empty() && !std::filesystem::is_directory(o.contentDir, missing)) {
     error = "--content: no content folder at '" + o.contentDir + "'";
     return false;
   }
-  std::string dataDir = o.dataDir.empty() ? DefaultDataDir() : o.dataDir;
+  const std::string dataDir = DataDirOf(o);
+  if (dataFolderLock && claimedDataDir == dataDir) return true;
   std::filesystem::create_directories(dataDir, ec);
   if (ec || !std::filesystem::is_directory(dataDir)) {
     error = "cannot use data directory '" + dataDir + "': " + (ec ? ec.message() : "not a directory");
     return false;
   }
   dataFolderLock.reset();
-  dataFolderLock = FolderLock::Take(dataDir, error);
+  claimedDataDir.clear();
+  dataFolderLock = engine::FolderLock::Take(dataDir, error);
   if (!dataFolderLock || !ProgressReadable(dataDir, error)) return false;
+  claimedDataDir = dataDir;
+  return true;
+}
+
+bool Boot(const Options& o, std::string& error) {
+  using namespace engine;
+  if (!ClaimFolders(o, error)) return false;
+  const std::string dataDir = DataDirOf(o);
   totals = RunTotals{};
   Application::set_persistentDataPath(dataDir);
   PlayerPrefs::Open(dataDir + "/prefs.json");

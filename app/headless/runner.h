@@ -13,10 +13,13 @@ namespace hushwing::app {
 int RunHeadless(const Options& options);
 // Opens the desktop window; returns the exit status (or 2 when the build has no desktop player).
 int RunDesktop(const Options& options);
-// Prepares the data directory, logs, content and the first scene, and installs the script of
-// --script. The data directory stays locked for the rest of the process (a second game on it is
-// refused, naming the folder and the running one); a preferences or save file there that cannot
-// be read refuses the start. False with a message on failure.
+// Checks the content folder and claims the data folder: makes it, locks it for the rest of the
+// process (a second game on it is refused, naming the folder and the running one) and refuses one
+// whose preferences or save file cannot be read. Boot does this itself; the window calls it first,
+// so that a refused start opens no window. False with a message on failure.
+bool ClaimFolders(const Options& options, std::string& error);
+// Claims the folders, prepares logs, content and the first scene, and installs the script of
+// --script. False with a message on failure.
 bool Boot(const Options& options, std::string& error);
 void Shutdown();
 

@@ -4,6 +4,8 @@
 #include <cctype>
 #include <charconv>
 #include <cmath>
+#include <csignal>
+#include <cstdio>
 #include <memory>
 #include <sstream>
 
@@ -185,6 +187,12 @@ void RunStep(const ScriptStep& step) {
       Debug::Log(engine::Format("script: quit at {0} s", engine::Time::time()));
       engine::Application::Quit();
       return;
+    case Kind::Kill:
+      // Straight to stderr, which holds nothing back: the process ends before any buffer is flushed.
+      std::fprintf(stderr, "hushwing: killed by script line %d at %g s, after frame %d of this launch\n", step.line,
+                   engine::Time::timeAsDouble(), engine::Time::frameCount() - 1);
+      ::raise(SIGKILL);
+      return;
     case Kind::Relaunch: Debug::Log(engine::Format("script: relaunch at {0} s", engine::Time::time())); return;
     case Kind::ExpectActive:
     case Kind::ExpectInactive: {
@@ -274,6 +282,8 @@ bool ParseScript(const std::string& text, const std::string& fileName, Script& s
       step.kind = Kind::Scene;
     } else if (verb == "quit" && words.size() == 1) {
       step.kind = Kind::Quit;
+    } else if (verb == "kill" && words.size() == 1) {
+      step.kind = Kind::Kill;
     } else if (verb == "relaunch" && words.size() == 1) {
       step.kind = Kind::Relaunch;
     } else if (verb == "expect" && (what == "active" || what == "inactive") && words.size() == 3) {
@@ -307,7 +317,7 @@ bool ParseScript(const std::string& text, const std::string& fileName, Script& s
       return fail(
           "unknown step '" + engine::EscapeBytes(line) +
           "'; steps are: stick X Y, press PATH, try press PATH, scene N, expect ..., network, pings, fetch, fill, "
-          "cheat, quit");
+          "cheat, quit, kill");
     }
     script.steps.push_back(std::move(step));
   }

@@ -16,6 +16,9 @@
 //   expect saved NewLevelId 2 at 14 s  an integer in the save file
 //   relaunch at 30 s                   quit and start the game again from start-up, same data
 //   quit at 60 s                       end the run
+//   kill at 45 s                       end the process at once with SIGKILL, saving nothing, as a
+//                                      crash or a closed tab would (after it, on stderr, the
+//                                      frames this launch completed)
 //   network none at 12 s               the device's network: none, carrier or local
 //   pings unanswered at 12 s           pings answered or unanswered while reachable
 //   fetch Failure Throttled at 3 s     how later remote fetches end: Success, Failure [REASON],
@@ -48,6 +51,7 @@ struct ScriptStep {
     Press,
     Scene,
     Quit,
+    Kill,
     Device,
     Cheat,
     Relaunch,

@@ -1,13 +1,13 @@
-// Drawing a frame of the busiest level in a hidden 720x1280 window, as the desktop player draws it,
-// with the time split into the world, the UI canvases and the simulated ads. Needs a display: run
-// under `xvfb-run -a -s '-screen 0 720x1280x24'` with LIBGL_ALWAYS_SOFTWARE=1 for the software
-// renderer's figure.
+// A frame of the busiest level in play, as the desktop player runs it, in a hidden 720x1280 window:
+// the level's solution script presses the start button and steers the hero, so the HUD is up and
+// the cones, booths and lasers move. Needs a display: run under
+// `xvfb-run -a -s '-screen 0 720x1280x24'` with LIBGL_ALWAYS_SOFTWARE=1 for the software
+// renderer's figure. The web build's frame rate on the same play is bench/web/fps.mjs.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <memory>
 #include <string>
 
@@ -23,6 +23,7 @@
 #include "app/renderer/draw.h"
 #include "app/renderer/gl.h"
 #include "app/renderer/gpu.h"
+#include "app/renderer/hud.h"
 #include "app/renderer/overlay.h"
 #include "app/renderer/ui.h"
 #include "app/renderer/view.h"
@@ -36,9 +37,13 @@ namespace {
 using namespace hushwing;
 using Clock = std::chrono::steady_clock;
 
-// The level with the most to draw: guards and their cones, booths, teleports, switches and pick-ups.
-constexpr const char* kBusiestLevel = "level_08_portal_booths";
+// The level with the most to draw (guards and their cones, booths, teleports, switches and
+// pick-ups), played by its solution: the start button at 0.5 s, the stick from then on.
+constexpr const char* kPlayScript = "scripts/level_08_solution.txt";
 constexpr glm::ivec2 kSize(720, 1280);
+// Timed from 1 s, past the start panel and the settings the script opens and shuts, for 10 s of
+// play; the hero reaches the exit at 13.5 s.
+constexpr int kFramesBeforeTiming = 60, kTimedFrames = 600;
 
 double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
 
@@ -79,12 +84,25 @@ class Stage {
     options.dataDir = dataDir_.string();
     options.contentDir = HUSHWING_CONTENT_DIR;
     std::filesystem::create_directories(dataDir_);
-    options.script = (dataDir_ / "start.txt").string();
-    std::ofstream(options.script) << "start scene " << kBusiestLevel << "\n";
+    options.script = std::string(HUSHWING_CONTENT_DIR) + "/" + kPlayScript;
     if (!app::Boot(options, error)) return false;
     booted_ = true;
-    engine::World::Get().RunFrames(90);  // past the scene load and the banner's first fill
+    engine::World::Get().RunFrames(kFramesBeforeTiming);
     return true;
+  }
+
+  // Whether the level is being played: the start panel gone, the HUD up.
+  bool InPlay(std::string& error) const {
+    engine::World& world = engine::World::Get();
+    // Only objects active in the scene are found.
+    if (world.FindGameObject("StartPanel/Start")) return (error = "the start panel is still up"), false;
+    if (!world.FindGameObject("Hud")) return (error = "the HUD is not up"), false;
+    return true;
+  }
+
+  glm::vec3 HeroPosition() const {
+    const auto* hero = engine::World::Get().FindWithTag(kPlayerTag);
+    return hero ? hero->transform().position() : glm::vec3(0.0f);
   }
 
   ~Stage() {
@@ -103,32 +121,60 @@ class Stage {
     std::filesystem::remove_all(dataDir_, ec);
   }
 
-  // One frame's drawing; the times of each part, each finished on the GPU (glFinish).
-  long worldAllocations = 0;  // heap allocations made while recording and drawing the world
-
-  void Draw(double& world, double& ui, double& ads) {
-    engine::Screen::width = kSize.x;
-    engine::Screen::height = kSize.y;
-    if (const auto* hero = engine::World::Get().FindWithTag(kPlayerTag)) camera_.target = hero->transform().position();
-    camera_.distance = renderer::FollowDistance(float(kSize.x) / float(kSize.y), camera_.fovDegrees);
-    const auto t0 = Clock::now();
+  // The player's drawing of a frame: the world, the texts in the scene, the canvases and the ads
+  // in one overlay frame, then the swap. Finished on the GPU once, at the end, so that a frame's
+  // time holds its drawing and no frame runs ahead of the software renderer.
+  void Draw() {
     const long allocations = bench::Allocations();
+    Aim();
     renderer::DrawWorld(camera_, kSize);
-    worldAllocations += bench::Allocations() - allocations;
+    OverlayFrame([&] {
+      ImDrawList& screen = *ImGui::GetBackgroundDrawList();
+      const glm::vec2 size(kSize);
+      renderer::DrawWorldLabels(camera_, ui_.font(true));
+      ui_.Draw(screen, size);
+      renderer::DrawAds(screen, size, ui_.font(false), ui_.font(true));
+    });
+    SDL_GL_SwapWindow(window_);
+    glFinish();
+    ui_.pending.clear();  // nothing is clicked here
+    drawAllocations += bench::Allocations() - allocations;
+  }
+  long drawAllocations = 0;  // heap allocations made while Draw runs, by any thread
+
+  // The same drawing with each part finished and timed apart, on purpose (ms): the world, the
+  // canvases (the texts in the scene with them), the ads.
+  void DrawTimed(double& world, double& ui, double& ads) {
+    Aim();
+    const auto t0 = Clock::now();
+    renderer::DrawWorld(camera_, kSize);
     glFinish();
     const auto t1 = Clock::now();
-    const glm::vec2 screen(kSize);
-    OverlayFrame([&] { ui_.Draw(*ImGui::GetBackgroundDrawList(), screen); });  // the canvases
+    const glm::vec2 size(kSize);
+    OverlayFrame([&] {
+      renderer::DrawWorldLabels(camera_, ui_.font(true));
+      ui_.Draw(*ImGui::GetBackgroundDrawList(), size);
+    });
+    glFinish();
     const auto t2 = Clock::now();
-    OverlayFrame([&] { renderer::DrawAds(*ImGui::GetBackgroundDrawList(), screen, ui_.font(false), ui_.font(true)); });
+    OverlayFrame([&] { renderer::DrawAds(*ImGui::GetBackgroundDrawList(), size, ui_.font(false), ui_.font(true)); });
+    glFinish();
     const auto t3 = Clock::now();
+    SDL_GL_SwapWindow(window_);
     world = Ms(t1 - t0);
     ui = Ms(t2 - t1);
     ads = Ms(t3 - t2);
-    ui_.pending.clear();  // nothing is clicked here
+    ui_.pending.clear();
   }
 
  private:
+  void Aim() {
+    engine::Screen::width = kSize.x;
+    engine::Screen::height = kSize.y;
+    camera_.target = HeroPosition();
+    camera_.distance = renderer::FollowDistance(float(kSize.x) / float(kSize.y), camera_.fovDegrees);
+  }
+
   template <typename F>
   void OverlayFrame(F draw) {
     renderer::NewOverlayFrame();
@@ -136,7 +182,6 @@ class Stage {
     ImGui::NewFrame();
     draw();
     renderer::RenderOverlay();
-    glFinish();
   }
 
   SDL_Window* window_ = nullptr;
@@ -148,52 +193,54 @@ class Stage {
   renderer::GameUi ui_;
 };
 
-// Drawing only, the game standing still: what the renderer costs per frame.
-void BM_RenderFrame(benchmark::State& state) {
-  Stage stage;
+// Opens the stage and checks the level is in play; false (the benchmark skipped) otherwise.
+bool Ready(benchmark::State& state, Stage& stage) {
   std::string error;
-  if (!stage.Open(error)) {
-    state.SkipWithError(error.c_str());
-    return;
-  }
-  double world = 0, ui = 0, ads = 0, sumWorld = 0, sumUi = 0, sumAds = 0;
-  stage.Draw(world, ui, ads);  // the first frame builds the shape meshes
-  const double cpuBefore = ProcessCpuMs();
-  const long allocationsBefore = bench::Allocations();
-  stage.worldAllocations = 0;
-  for (auto _ : state) {
-    stage.Draw(world, ui, ads);
-    sumWorld += world, sumUi += ui, sumAds += ads;
-  }
-  const double n = double(state.iterations()), total = sumWorld + sumUi + sumAds;
-  state.counters["allocations_per_frame"] = double(bench::Allocations() - allocationsBefore) / n;
-  state.counters["world_allocations_per_frame"] = double(stage.worldAllocations) / n;
-  state.counters["all_threads_cpu_ms"] = (ProcessCpuMs() - cpuBefore) / n;
-  state.counters["world_ms"] = sumWorld / n;
-  state.counters["ui_ms"] = sumUi / n;
-  state.counters["ads_ms"] = sumAds / n;
-  state.counters["world_share"] = total > 0 ? sumWorld / total : 0;
-  state.counters["ui_share"] = total > 0 ? sumUi / total : 0;
-  state.counters["ads_share"] = total > 0 ? sumAds / total : 0;
+  if (stage.Open(error) && stage.InPlay(error)) return true;
+  state.SkipWithError(error.c_str());
+  return false;
 }
-BENCHMARK(BM_RenderFrame)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // A whole frame as the player runs it: the game's update and physics, then the drawing.
 void BM_PlayFrame(benchmark::State& state) {
   Stage stage;
-  std::string error;
-  if (!stage.Open(error)) {
-    state.SkipWithError(error.c_str());
-    return;
-  }
-  double world = 0, ui = 0, ads = 0;
-  engine::World::Get().SetRenderer([&] { stage.Draw(world, ui, ads); });
+  if (!Ready(state, stage)) return;
+  engine::World::Get().SetRenderer([&] { stage.Draw(); });
+  const glm::vec3 from = stage.HeroPosition();
+  stage.Draw();  // the first drawing builds the shape meshes
+  stage.drawAllocations = 0;
   const double cpuBefore = ProcessCpuMs();
   for (auto _ : state) engine::World::Get().Frame();
   engine::World::Get().SetRenderer(nullptr);
   state.counters["all_threads_cpu_ms"] = (ProcessCpuMs() - cpuBefore) / double(state.iterations());
+  state.counters["draw_allocations_per_frame"] = double(stage.drawAllocations) / double(state.iterations());
   state.counters["fps"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+  state.counters["hero_moved"] = glm::distance(from, stage.HeroPosition());  // it is played
 }
-BENCHMARK(BM_PlayFrame)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_PlayFrame)->Iterations(kTimedFrames)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The drawing of the same frames alone, its parts timed apart: what the renderer costs. The
+// benchmark's time is the drawing's; the game's update runs between, untimed.
+void BM_RenderFrame(benchmark::State& state) {
+  Stage stage;
+  if (!Ready(state, stage)) return;
+  double world = 0, ui = 0, ads = 0, sumWorld = 0, sumUi = 0, sumAds = 0;
+  engine::World::Get().SetRenderer([&] { stage.DrawTimed(world, ui, ads); });
+  for (auto _ : state) {
+    engine::World::Get().Frame();
+    sumWorld += world, sumUi += ui, sumAds += ads;
+    state.SetIterationTime((world + ui + ads) / 1e3);
+  }
+  engine::World::Get().SetRenderer(nullptr);
+  const double n = double(state.iterations()), total = sumWorld + sumUi + sumAds;
+  state.counters["world_ms"] = sumWorld / n;
+  state.counters["ui_ms"] = sumUi / n;
+  state.counters["ads_ms"] = sumAds / n;
+  state.counters["draw_fps"] = total > 0 ? 1e3 * n / total : 0;
+  state.counters["world_share"] = total > 0 ? sumWorld / total : 0;
+  state.counters["ui_share"] = total > 0 ? sumUi / total : 0;
+  state.counters["ads_share"] = total > 0 ? sumAds / total : 0;
+}
+BENCHMARK(BM_RenderFrame)->Iterations(kTimedFrames)->Unit(benchmark::kMillisecond)->UseManualTime();
 
 }  // namespace

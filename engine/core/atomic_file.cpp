@@ -11,6 +11,7 @@
 #include <cstring>
 #include <filesystem>
 #include <mutex>
+#include <set>
 
 #include "engine/core/log.h"
 
@@ -26,29 +27,64 @@ std::string UniqueTempOf(const std::string& path) {
   return path + std::string(kTempMark) + "-" + std::to_string(::getpid()) + "-" + std::to_string(++writes);
 }
 
-// Whether a temporary named by `suffix` (what follows "NAME.tmp") was left by a write that can no
-// longer finish: the old unnumbered name, or the id of a process that is not running.
-bool IsStaleTempSuffix(std::string_view suffix) {
+std::mutex stateMutex;
+// The file names of the temporaries this process is writing now (its id and count make each
+// name its own, whatever the folder).
+std::set<std::string, std::less<>> inFlight;
+std::function<void(const std::string&)> fileReplaced;
+
+// Whether the temporary file `name`, whose `suffix` follows "NAME.tmp", was left by a write that can
+// no longer finish: the old unnumbered name, one of a process that is not running, or one with this
+// process's id that it is not writing (an earlier process had the id, as a browser's always does).
+bool IsStaleTemp(const std::string& name, std::string_view suffix) {
   if (suffix.empty()) return true;
   if (suffix.front() != '-') return false;
   suffix.remove_prefix(1);
   long pid = 0;
   auto [end, ec] = std::from_chars(suffix.data(), suffix.data() + suffix.size(), pid);
   if (ec != std::errc() || end == suffix.data() || *end != '-' || pid <= 0) return false;
-  if (pid == long(::getpid())) return false;
+  if (pid == long(::getpid())) {
+    std::lock_guard lock(stateMutex);
+    return inFlight.find(name) == inFlight.end();
+  }
   return ::kill(pid_t(pid), 0) != 0 && errno == ESRCH;
 }
-
-std::mutex listenerMutex;
-std::function<void(const std::string&)> fileReplaced;
 
 void ReportReplaced(const std::string& path) {
   std::function<void(const std::string&)> listener;
   {
-    std::lock_guard lock(listenerMutex);
+    std::lock_guard lock(stateMutex);
     listener = fileReplaced;
   }
   if (listener) listener(path);
+}
+
+// Creates a temporary of this write's own beside `path`; -1 with errno set when it cannot. A
+// name taken already (left by an earlier process with this id) is passed over for the next.
+int CreateTemp(const std::string& path, std::string& temp) {
+  for (int attempt = 0; attempt < 16; ++attempt) {
+    temp = UniqueTempOf(path);
+    {
+      std::lock_guard lock(stateMutex);
+      inFlight.insert(std::filesystem::path(temp).filename().string());
+    }
+    int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+    if (fd >= 0) return fd;
+    const int why = errno;
+    {
+      std::lock_guard lock(stateMutex);
+      inFlight.erase(std::filesystem::path(temp).filename().string());
+    }
+    errno = why;
+    if (why != EEXIST) break;
+  }
+  return -1;
+}
+
+// The write is over, whichever way it went.
+void Landed(const std::string& temp) {
+  std::lock_guard lock(stateMutex);
+  inFlight.erase(std::filesystem::path(temp).filename().string());
 }
 
 // Flushes the folder holding `path`, which makes a rename inside it durable.
@@ -64,15 +100,16 @@ bool SyncFolderOf(const std::string& path) {
 }  // namespace
 
 bool WriteFileAtomically(const std::string& path, std::string_view contents, std::string* error) {
+  std::string temp;
   auto fail = [&](const std::string& what) {
     if (error) *error = what + ": " + std::strerror(errno);
+    Landed(temp);
     return false;
   };
   std::error_code ec;
   std::filesystem::path target(path);
   if (target.has_parent_path()) std::filesystem::create_directories(target.parent_path(), ec);
-  const std::string temp = UniqueTempOf(path);
-  int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+  int fd = CreateTemp(path, temp);
   if (fd < 0) return fail("cannot create " + temp);
   const char* data = contents.data();
   size_t left = contents.size();
@@ -80,21 +117,28 @@ bool WriteFileAtomically(const std::string& path, std::string_view contents, std
     ssize_t n = ::write(fd, data, left);
     if (n < 0) {
       if (errno == EINTR) continue;
+      const int why = errno;
       ::close(fd);
       ::unlink(temp.c_str());
+      errno = why;
       return fail("cannot write " + temp);
     }
     data += n;
     left -= size_t(n);
   }
   if (::fsync(fd) != 0 || ::close(fd) != 0) {
+    const int why = errno;
     ::unlink(temp.c_str());
+    errno = why;
     return fail("cannot flush " + temp);
   }
   if (::rename(temp.c_str(), path.c_str()) != 0) {
+    const int why = errno;
     ::unlink(temp.c_str());
+    errno = why;
     return fail("cannot replace " + path);
   }
+  Landed(temp);
   // The new contents are in place; a folder that cannot be flushed only loses durability.
   if (!SyncFolderOf(path))
     Debug::LogWarning("Replaced " + path + " but could not flush its folder: " + std::strerror(errno));
@@ -103,7 +147,7 @@ bool WriteFileAtomically(const std::string& path, std::string_view contents, std
 }
 
 void SetFileReplacedListener(std::function<void(const std::string& path)> listener) {
-  std::lock_guard lock(listenerMutex);
+  std::lock_guard lock(stateMutex);
   fileReplaced = std::move(listener);
 }
 
@@ -114,7 +158,7 @@ void RemoveStaleTemp(const std::string& path) {
   std::error_code ec;
   for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
     const std::string name = it->path().filename().string();
-    if (name.starts_with(prefix) && IsStaleTempSuffix(std::string_view(name).substr(prefix.size())))
+    if (name.starts_with(prefix) && IsStaleTemp(name, std::string_view(name).substr(prefix.size())))
       ::unlink(it->path().c_str());  // a link is removed, never followed
   }
 }

@@ -10,8 +10,9 @@ namespace engine {
 
 // Writes to a temporary file beside `path`, flushes it to disk, renames it over `path` and flushes
 // the folder so the rename itself survives a power cut. On failure the old file is untouched and
-// `error` says why. The temporary's name is this write's own ("NAME.tmp-PID-N"), so two processes
-// writing the same file never rename each other's half-written temporary into place.
+// `error` says why. The temporary's name is this write's own ("NAME.tmp-PID-N", past any name
+// already taken), so two processes writing the same file never rename each other's half-written
+// temporary into place.
 bool WriteFileAtomically(const std::string& path, std::string_view contents, std::string* error = nullptr);
 
 // Called with the path after each completed WriteFileAtomically, on the writing thread: the place
@@ -20,7 +21,8 @@ bool WriteFileAtomically(const std::string& path, std::string_view contents, std
 void SetFileReplacedListener(std::function<void(const std::string& path)> listener);
 
 // Removes the temporaries that writes cut short left beside `path`: those of processes that are no
-// longer running (and the unnumbered "NAME.tmp" of older builds). A live writer's is left alone.
+// longer running, those with this process's id that it is not writing (an earlier process had the
+// id), and the unnumbered "NAME.tmp" of older builds. A live writer's is left alone.
 void RemoveStaleTemp(const std::string& path);
 
 // Missing: nothing at the path. Unreadable: something is there that this process may not or

@@ -216,6 +216,7 @@ std::vector<ObjectId>& Transform::Changed() {
 }
 
 void Transform::Touch() {
+  MarkStale();
   if (changed_) return;
   changed_ = true;
   Changed().push_back(owner_->id());
@@ -226,20 +227,43 @@ Transform* Transform::Live(ObjectId object) {
   return go ? &go->transform() : nullptr;
 }
 
-glm::mat4 Transform::localToWorldMatrix() const {
-  glm::mat4 local = glm::translate(glm::mat4(1.0f), localPosition_) * glm::mat4_cast(localRotation_) *
-                    glm::scale(glm::mat4(1.0f), localScale_);
-  return parent_ ? parent_->localToWorldMatrix() * local : local;
+void Transform::MarkStale() {
+  if (stale_) return;
+  stale_ = true;
+  for (Transform* child : children_) child->MarkStale();
 }
 
-glm::vec3 Transform::position() const { return parent_ ? parent_->TransformPoint(localPosition_) : localPosition_; }
+const Transform& Transform::Fresh() const {
+  if (!stale_) return *this;
+  // The same products, in the same order, as walking the parents on every call gave.
+  const glm::mat4 local = glm::translate(glm::mat4(1.0f), localPosition_) * glm::mat4_cast(localRotation_) *
+                          glm::scale(glm::mat4(1.0f), localScale_);
+  if (parent_) {
+    const Transform& p = parent_->Fresh();
+    world_ = p.world_ * local;
+    worldPosition_ = glm::vec3(p.world_ * glm::vec4(localPosition_, 1.0f));
+    worldRotation_ = p.worldRotation_ * localRotation_;
+    worldScale_ = p.worldScale_ * localScale_;
+  } else {
+    world_ = local;
+    worldPosition_ = localPosition_;
+    worldRotation_ = localRotation_;
+    worldScale_ = localScale_;
+  }
+  stale_ = false;
+  return *this;
+}
+
+glm::mat4 Transform::localToWorldMatrix() const { return Fresh().world_; }
+
+glm::vec3 Transform::position() const { return Fresh().worldPosition_; }
 
 void Transform::set_position(glm::vec3 p) {
   localPosition_ = parent_ ? parent_->InverseTransformPoint(p) : p;
   Touch();
 }
 
-glm::quat Transform::rotation() const { return parent_ ? parent_->rotation() * localRotation_ : localRotation_; }
+glm::quat Transform::rotation() const { return Fresh().worldRotation_; }
 
 void Transform::set_rotation(glm::quat q) {
   q = glm::normalize(q);
@@ -250,7 +274,7 @@ void Transform::set_rotation(glm::quat q) {
 glm::vec3 Transform::eulerAngles() const { return ToEulerDegrees(rotation()); }
 void Transform::set_eulerAngles(glm::vec3 degrees) { set_rotation(FromEulerDegrees(degrees)); }
 
-glm::vec3 Transform::lossyScale() const { return parent_ ? parent_->lossyScale() * localScale_ : localScale_; }
+glm::vec3 Transform::lossyScale() const { return Fresh().worldScale_; }
 
 void Transform::SetPositionAndRotation(glm::vec3 p, glm::quat q) {
   set_position(p);
@@ -316,6 +340,7 @@ void Transform::SetParent(Transform* parent, bool worldPositionStays) {
     glm::vec3 ps = parent_ ? parent_->lossyScale() : glm::vec3(1.0f);
     localScale_ = glm::vec3(ps.x != 0 ? scale.x / ps.x : scale.x, ps.y != 0 ? scale.y / ps.y : scale.y,
                             ps.z != 0 ? scale.z / ps.z : scale.z);
+    Touch();
   }
   owner_->RefreshActiveInHierarchy();
 }

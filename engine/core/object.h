@@ -227,6 +227,11 @@ class Transform {
   void Touch();
   static std::vector<ObjectId>& Changed();
   static Transform* Live(ObjectId object);
+  // The world pose is worked out when first asked for after a change here or above, and kept:
+  // a stale transform's whole subtree is stale, so marking one stops where it finds one already
+  // marked.
+  void MarkStale();
+  const Transform& Fresh() const;
   GameObject* owner_;
   Transform* parent_ = nullptr;
   std::vector<Transform*> children_;
@@ -234,6 +239,10 @@ class Transform {
   glm::quat localRotation_{1.0f, 0.0f, 0.0f, 0.0f};
   glm::vec3 localScale_{1.0f};
   bool changed_ = false;  // listed in Changed()
+  mutable bool stale_ = true;
+  mutable glm::mat4 world_{1.0f};
+  mutable glm::quat worldRotation_{1.0f, 0.0f, 0.0f, 0.0f};
+  mutable glm::vec3 worldPosition_{0.0f}, worldScale_{1.0f};
 };
 
 class GameObject final : public Object {

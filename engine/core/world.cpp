@@ -308,6 +308,7 @@ void World::DestroyNow(GameObject& go) {
   }
   if (go.transform_.parent_) std::erase(go.transform_.parent_->children_, &go.transform_);
   go.transform_.parent_ = nullptr;
+  go.transform_.MarkStale();
   for (auto it = tree.rbegin(); it != tree.rend(); ++it) {
     GameObject* o = *it;
     o->transform_.children_.clear();

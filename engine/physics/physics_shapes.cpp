@@ -10,10 +10,6 @@ bool RayBox(const PhysicsBody& b, glm::vec3 o, glm::vec3 d, float maxT, float& t
   return RayOrientedBox(b.center, b.axes, b.half, o, d, maxT, t, normal);
 }
 
-glm::vec3 BoxFrameOf(const glm::mat3& axes, glm::vec3 rel) {
-  return {glm::dot(axes[0], rel), glm::dot(axes[1], rel), glm::dot(axes[2], rel)};
-}
-
 bool RayOrientedBox(glm::vec3 center, const glm::mat3& axes, glm::vec3 half, glm::vec3 o, glm::vec3 d, float maxT,
                     float& t, glm::vec3& normal) {
   return RayOrientedBoxFrom(BoxFrameOf(axes, o - center), axes, half, d, maxT, t, normal);

@@ -123,7 +123,9 @@ template <bool kUpright>
                                                      glm::vec3 d, float maxT, float& t, glm::vec3& normal) {
   return detail::RaySlabs<true>(local, axes, half, d, maxT, t, normal);
 }
-glm::vec3 BoxFrameOf(const glm::mat3& axes, glm::vec3 rel);
+inline glm::vec3 BoxFrameOf(const glm::mat3& axes, glm::vec3 rel) {
+  return {glm::dot(axes[0], rel), glm::dot(axes[1], rel), glm::dot(axes[2], rel)};
+}
 bool RaySphere(glm::vec3 c, float r, glm::vec3 o, glm::vec3 d, float maxT, float& t, glm::vec3& normal);
 bool RayCapsule(glm::vec3 a, glm::vec3 b, float r, glm::vec3 o, glm::vec3 d, float maxT, float& t, glm::vec3& normal);
 inline bool IsFinite(glm::vec3 v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }

@@ -71,7 +71,8 @@ class RayIndex {
   // leaves copied out stay good while it holds.
   uint64_t version() const { return version_; }
 
-  // Lowers `hit.best` to the nearest body of the index the ray meets.
+  // Lowers `hit.best` to the nearest body of the index the ray meets: through the grid when
+  // there is one, else down the tree.
   void Cast(const RayQuery& ray, const RaySlab& slab, RayBest& hit) const;
   // Appends the leaves on `layerMask` whose bounds come within `reach` of `origin`.
   void Gather(glm::vec3 origin, float reach, int layerMask, bool hitTriggers, std::vector<Leaf>& out) const;
@@ -88,7 +89,26 @@ class RayIndex {
     uint32_t right;         // inner node: the second child (the first is the next node)
     uint32_t first, count;  // leaf: its range of leaves_; count 0 for an inner node
   };
-  uint32_t BuildRange(uint32_t first, uint32_t count);
+  uint32_t BuildRange(uint32_t first, uint32_t count, int depth);
+  void CastTree(const RayQuery& ray, const RaySlab& slab, RayBest& hit) const;
+  // The exact test of leaf i, when its bounds are in the ray's way.
+  void TestLeaf(uint32_t i, const RayQuery& ray, const RaySlab& slab, bool level, RayBest& hit) const;
+
+  // Seen from above, the leaves laid out on a grid of square cells: a ray walks the cells it
+  // crosses in order and stops at the first that starts beyond its hit, so it reads only the
+  // bodies near its path. Leaves wider than many cells (a floor) are tested by every ray.
+  void BuildGrid();
+  void CastGrid(const RayQuery& ray, const RaySlab& slab, RayBest& hit) const;
+  glm::vec2 gridLo_{0.0f}, gridHi_{0.0f};
+  float cell_ = 0.0f, perCell_ = 0.0f;  // a cell's side and its inverse
+  int columns_ = 0, rows_ = 0;          // cells along x and along z; 0 for no grid
+  std::vector<uint32_t> cellStart_;     // cell c holds cellLeaves_[cellStart_[c] .. cellStart_[c + 1]]
+  std::vector<uint32_t> cellLeaves_;
+  std::vector<uint32_t> wide_;
+  // The ray that last tested each leaf: a leaf in several cells is tested once. Queries run on
+  // the main thread only.
+  mutable std::vector<uint32_t> testedBy_;
+  mutable uint32_t ray_ = 0;
 
   std::vector<Node> nodes_;
   std::vector<Leaf> leaves_;

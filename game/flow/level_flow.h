@@ -22,8 +22,8 @@ int ActiveBuildIndex();
 void LoadSavedOrFirst(int buildIndex);
 // One more level done or skipped: "UA_level" plus one, logged and passed to the milestones.
 void CountLevelForMilestones();
-// Reloads the active scene for another attempt: its start panel lets play begin at once, as the
-// panel's title and hints were for the first attempt.
+// Reloads the active scene for another attempt: its start panel begins play at once, doing what
+// PLAY does; the panel's name, goal and PLAY are for the first attempt.
 void RestartActiveScene();
 // Every way out of a level that sends the player on names where they go in "NewLevelId", so a
 // relaunch resumes there and never at a level already won.

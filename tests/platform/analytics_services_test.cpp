@@ -105,6 +105,20 @@ TEST_F(AnalyticsServicesTest, EventsWriterKeepsWholeLinesAcrossThreads) {
   EXPECT_EQ(EventLines().size(), 800u);  // every line parses on its own
 }
 
+TEST_F(AnalyticsServicesTest, EventsWriterAppendsWhenAskedAndStartsAfreshOtherwise) {
+  using Mode = platform::EventsWriter::Mode;
+  events.Write("app", "launch", {{"launch", 1}}, platform::RecordKind::Launch);
+  ASSERT_TRUE(events.Open(dir / "events.jsonl", nullptr, Mode::Append));
+  events.Write("app", "launch", {{"launch", 2}}, platform::RecordKind::Launch);
+  std::vector<nlohmann::json> lines = EventLines();
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_EQ(lines[0]["kind"], "launch");
+  EXPECT_EQ(lines[1]["params"]["launch"], 2);
+  ASSERT_TRUE(events.Open(dir / "events.jsonl"));
+  events.Write("app", "launch", {{"launch", 1}}, platform::RecordKind::Launch);
+  EXPECT_EQ(EventLines().size(), 1u);
+}
+
 TEST_F(AnalyticsServicesTest, EventsWriterReportsAnUnwritablePath) {
   platform::EventsWriter writer;
   std::string error;

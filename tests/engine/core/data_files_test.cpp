@@ -57,6 +57,7 @@ TEST_F(DataFilesTest, StaleTemporariesOfDeadRunsAreRemovedAndLiveOnesKept) {
   const std::string path = dataDir + "/prefs.json";
   const std::string dead = path + ".tmp-" + std::to_string(DeadPid()) + "-3";
   const std::string live = path + ".tmp-1-3";  // process 1 is always running
+  // This process's id, left by an earlier process that had it (a browser's id never changes).
   const std::string own = path + ".tmp-" + std::to_string(::getpid()) + "-9";
   const std::string old = path + ".tmp";
   const std::string unrelated = path + ".tmpl";
@@ -64,9 +65,22 @@ TEST_F(DataFilesTest, StaleTemporariesOfDeadRunsAreRemovedAndLiveOnesKept) {
   engine::RemoveStaleTemp(path);
   EXPECT_FALSE(std::filesystem::exists(dead));
   EXPECT_FALSE(std::filesystem::exists(old));
+  EXPECT_FALSE(std::filesystem::exists(own));
   EXPECT_TRUE(std::filesystem::exists(live));
-  EXPECT_TRUE(std::filesystem::exists(own));
   EXPECT_TRUE(std::filesystem::exists(unrelated));
+}
+
+TEST_F(DataFilesTest, ATemporaryNameLeftByAnEarlierProcessWithThisIdIsPassedOver) {
+  const std::string path = dataDir + "/prefs.json";
+  // The names the first writes of this process take (ctest runs each test in a process of its
+  // own), as an earlier process with this id would have left them: folders, which no write can
+  // replace or remove.
+  for (int n = 1; n <= 8; ++n) {
+    std::filesystem::create_directories(path + ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(n));
+  }
+  std::string error;
+  EXPECT_TRUE(engine::WriteFileAtomically(path, "whole", &error)) << error;
+  EXPECT_EQ(ReadText(path), "whole");
 }
 
 TEST_F(DataFilesTest, ASecondLockOnTheFolderIsRefusedNamingTheFolderAndHolder) {

@@ -369,7 +369,18 @@ class RayIndexTest : public PhysicsTest {
 
 TEST_F(RayIndexTest, StillCollidersAnswerAlikeOnceTheySettle) {
   BuildField();
-  const std::vector<RayProbe> probes = RandomProbes(4000);
+  std::vector<RayProbe> probes = RandomProbes(4000);
+  // The index walks a grid seen from above: rays from far outside it, straight up and down, and
+  // along its axes, where a ray runs on a line of cells or stays in one.
+  std::mt19937 rng(11);
+  std::uniform_real_distribution<float> u(-1.0f, 1.0f);
+  for (int i = 0; i < 600; ++i) {
+    const glm::vec3 far(40 * u(rng), 1 + u(rng), 40 * u(rng));
+    const glm::vec3 axes[] = {{1, 0, 0}, {-1, 0, 0}, {0, 0, 1}, {0, 0, -1}, {0, 1, 0}, {0, -1, 0}};
+    probes.push_back({far, -far + glm::vec3(3 * u(rng), 0, 3 * u(rng)), 80.0f, kAllLayers, QueryTriggerInteraction::UseGlobal});
+    probes.push_back({glm::vec3(12 * u(rng), 1, 12 * u(rng)), axes[i % 6], 30.0f, 1 << kWall,
+                      QueryTriggerInteraction::UseGlobal});
+  }
   std::vector<RayAnswer> fresh;  // every collider new: tested one by one
   for (const RayProbe& p : probes) fresh.push_back(Cast(p));
   world().RunFrames(60);  // still long enough to be indexed
@@ -379,6 +390,23 @@ TEST_F(RayIndexTest, StillCollidersAnswerAlikeOnceTheySettle) {
     hits += fresh[i].hit;
   }
   EXPECT_GT(hits, 600);
+}
+
+// A body far away stretches the grid the index lays over the bodies: fewer, larger cells, the
+// same answers.
+TEST_F(RayIndexTest, AFarBodyStretchesTheGridButChangesNoAnswer) {
+  BuildField();
+  for (const float far : {1e6f, 1e12f})
+    Add<BoxCollider>("Far" + std::to_string(int(std::log10(far))), {far, 1, -far}, kWall, {0, 0, 0});
+  Physics::SyncTransforms();
+  const std::vector<RayProbe> probes = RandomProbes(600);
+  std::vector<RayAnswer> fresh;
+  for (const RayProbe& p : probes) fresh.push_back(Cast(p));
+  world().RunFrames(60);
+  for (size_t i = 0; i < probes.size(); ++i) ExpectSame(Cast(probes[i]), fresh[i], i);
+  RaycastHit hit;
+  ASSERT_TRUE(Physics::Raycast({1e6f - 10, 1, -1e6f}, {1, 0, 0}, hit, 100, 1 << kWall));
+  EXPECT_EQ(hit.collider->gameObject().name(), "Far6");
 }
 
 // Overlap queries find the same colliders whether the still ones are loose (Bullet's tree) or in
