@@ -1,9 +1,9 @@
 #include "app/renderer/frame.h"
 
-#include <bit>
 #include <cmath>
+#include <cstring>
 
-namespace hushwing::desktop {
+namespace hushwing::renderer {
 
 namespace {
 
@@ -124,7 +124,9 @@ MeshData UnitArrow() {
 }
 
 uint64_t MeshStore::Key(uint32_t kind, uint32_t detail, float parameter) {
-  return (uint64_t(kind & 0xff) << 56) | (uint64_t(detail & 0xffffff) << 32) | std::bit_cast<uint32_t>(parameter);
+  uint32_t bits;  // std::bit_cast, which the browser build's libc++ 14 lacks
+  std::memcpy(&bits, &parameter, sizeof bits);
+  return (uint64_t(kind & 0xff) << 56) | (uint64_t(detail & 0xffffff) << 32) | bits;
 }
 
 MeshRange MeshStore::Add(uint64_t key, bool lines, const MeshData& mesh) {
@@ -184,4 +186,4 @@ void FrameList::DrawDisc(const MeshRange& quad, const glm::mat4& model, glm::vec
   c.flags = flags;
 }
 
-}  // namespace hushwing::desktop
+}  // namespace hushwing::renderer

@@ -19,7 +19,7 @@
 #include "game/flow/debug_console.h"
 #include "platform/device.h"
 
-namespace hushwing::desktop {
+namespace hushwing::renderer {
 
 void LogRing::Write(const engine::LogEntry& entry) {
   std::lock_guard lock(mutex_);
@@ -288,4 +288,4 @@ void DrawHud(HudState& state, const LogRing& log) {
   DrawDebugPanel(state, log);
 }
 
-}  // namespace hushwing::desktop
+}  // namespace hushwing::renderer

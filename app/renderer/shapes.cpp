@@ -7,7 +7,7 @@
 
 #include "app/renderer/frame.h"
 
-namespace hushwing::desktop {
+namespace hushwing::renderer {
 
 namespace {
 
@@ -174,4 +174,4 @@ void ScreenWash(Color color) {
                uint16_t(kScreen | kBlend | kNoDepthWrite));
 }
 
-}  // namespace hushwing::desktop
+}  // namespace hushwing::renderer
