@@ -142,6 +142,8 @@ class Stage {
   }
   long drawAllocations = 0;  // heap allocations made while Draw runs, by any thread
 
+  long worldAllocations = 0;  // heap allocations made while recording and drawing the world
+
   // The same drawing with each part finished and timed apart, on purpose (ms): the world, the
   // canvases (the texts in the scene with them), the ads.
   void DrawTimed(double& world, double& ui, double& ads) {
@@ -226,6 +228,9 @@ void BM_RenderFrame(benchmark::State& state) {
   if (!Ready(state, stage)) return;
   double world = 0, ui = 0, ads = 0, sumWorld = 0, sumUi = 0, sumAds = 0;
   engine::World::Get().SetRenderer([&] { stage.DrawTimed(world, ui, ads); });
+  engine::World::Get().Frame();  // the first drawn frame builds the shape meshes
+  stage.worldAllocations = 0;
+  const long allocationsBefore = bench::Allocations();
   for (auto _ : state) {
     engine::World::Get().Frame();
     sumWorld += world, sumUi += ui, sumAds += ads;
@@ -233,6 +238,8 @@ void BM_RenderFrame(benchmark::State& state) {
   }
   engine::World::Get().SetRenderer(nullptr);
   const double n = double(state.iterations()), total = sumWorld + sumUi + sumAds;
+  state.counters["allocations_per_frame"] = double(bench::Allocations() - allocationsBefore) / n;
+  state.counters["world_allocations_per_frame"] = double(stage.worldAllocations) / n;
   state.counters["world_ms"] = sumWorld / n;
   state.counters["ui_ms"] = sumUi / n;
   state.counters["ads_ms"] = sumAds / n;
