@@ -140,16 +140,17 @@ class Stage {
     ui_.pending.clear();  // nothing is clicked here
     drawAllocations += bench::Allocations() - allocations;
   }
-  long drawAllocations = 0;  // heap allocations made while Draw runs, by any thread
-
-  long worldAllocations = 0;  // heap allocations made while recording and drawing the world
+  long drawAllocations = 0;   // heap allocations made while Draw runs, by any thread
+  long worldAllocations = 0;  // the same while DrawTimed records and draws the world
 
   // The same drawing with each part finished and timed apart, on purpose (ms): the world, the
   // canvases (the texts in the scene with them), the ads.
   void DrawTimed(double& world, double& ui, double& ads) {
     Aim();
     const auto t0 = Clock::now();
+    const long allocations = bench::Allocations();
     renderer::DrawWorld(camera_, kSize);
+    worldAllocations += bench::Allocations() - allocations;
     glFinish();
     const auto t1 = Clock::now();
     const glm::vec2 size(kSize);
@@ -230,7 +231,6 @@ void BM_RenderFrame(benchmark::State& state) {
   engine::World::Get().SetRenderer([&] { stage.DrawTimed(world, ui, ads); });
   engine::World::Get().Frame();  // the first drawn frame builds the shape meshes
   stage.worldAllocations = 0;
-  const long allocationsBefore = bench::Allocations();
   for (auto _ : state) {
     engine::World::Get().Frame();
     sumWorld += world, sumUi += ui, sumAds += ads;
@@ -238,7 +238,6 @@ void BM_RenderFrame(benchmark::State& state) {
   }
   engine::World::Get().SetRenderer(nullptr);
   const double n = double(state.iterations()), total = sumWorld + sumUi + sumAds;
-  state.counters["allocations_per_frame"] = double(bench::Allocations() - allocationsBefore) / n;
   state.counters["world_allocations_per_frame"] = double(stage.worldAllocations) / n;
   state.counters["world_ms"] = sumWorld / n;
   state.counters["ui_ms"] = sumUi / n;
