@@ -6,7 +6,7 @@ here=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-build}; shift || true
 
 packages=(build-essential cmake ninja-build pkg-config libbullet-dev libglm-dev nlohmann-json3-dev
-          libsdl2-dev libsdl2-mixer-dev libstb-dev libimgui-dev libgl-dev libgtest-dev libgmock-dev libbenchmark-dev libcli11-dev xvfb xauth
+          libsdl2-dev libsdl2-mixer-dev libstb-dev libimgui-dev libgl-dev libgles-dev libgtest-dev libgmock-dev libbenchmark-dev libcli11-dev xvfb xauth
           libcctz-dev tzdata clang-14 libclang-rt-14-dev fonts-dejavu-core libfmt-dev libfast-float-dev)
 missing=()
 for p in "${packages[@]}"; do

@@ -182,9 +182,9 @@ void SoundCues::Clear() {
   victoryShown_ = false;
 }
 
-void SoundCues::Update(MixerAudio& audio, const Happenings& happened) {
+void SoundCues::Update(MixerAudio& audio, const renderer::Happenings& happened) {
   audio.KeepMusic();
-  if (const int scene = engine::SceneManager::GetActiveScene().buildIndex; scene != scene_) {
+  if (const int scene = engine::World::Get().activeSceneHandle(); scene != scene_) {
     Clear();
     scene_ = scene;
   }
@@ -211,7 +211,7 @@ void SoundCues::Update(MixerAudio& audio, const Happenings& happened) {
     heroWas_.reset();
   }
 
-  const bool shown = VictoryShown();
+  const bool shown = renderer::VictoryShown();
   if (shown && !victoryShown_) audio.PlayCue("victory", 0.9f);
   victoryShown_ = shown;
 }

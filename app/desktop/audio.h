@@ -83,7 +83,7 @@ class MixerAudio final : public engine::AudioBackend {
 // comes up.
 class SoundCues {
  public:
-  void Update(MixerAudio& audio, const Happenings& happened);
+  void Update(MixerAudio& audio, const renderer::Happenings& happened);
   void Clear();
 
  private:

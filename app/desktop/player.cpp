@@ -40,6 +40,7 @@ namespace hushwing::app {
 namespace {
 
 using namespace hushwing::desktop;
+using namespace hushwing::renderer;
 
 // The pixels of the frame just drawn (the back buffer, before the swap), written as a PNG.
 bool WriteScreenshot(const std::string& path, glm::ivec2 size, std::string& error) {

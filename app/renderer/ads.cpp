@@ -8,7 +8,7 @@
 
 #include "platform/device.h"
 
-namespace hushwing::desktop {
+namespace hushwing::renderer {
 
 namespace {
 
@@ -105,4 +105,4 @@ bool AdBack() {
   return true;
 }
 
-}  // namespace hushwing::desktop
+}  // namespace hushwing::renderer

@@ -8,7 +8,7 @@
 struct ImDrawList;
 struct ImFont;
 
-namespace hushwing::desktop {
+namespace hushwing::renderer {
 
 void DrawAds(ImDrawList& draw, glm::vec2 screen, ImFont* regular, ImFont* bold);
 
@@ -22,4 +22,4 @@ bool FullScreenAdOpen();
 // The back key on an open full-screen ad closes it; false when none is open.
 bool AdBack();
 
-}  // namespace hushwing::desktop
+}  // namespace hushwing::renderer

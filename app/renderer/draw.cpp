@@ -22,7 +22,7 @@
 #include "game/gameplay/field_of_view_attack.h"
 #include "game/shared_keys.h"
 
-namespace hushwing::desktop {
+namespace hushwing::renderer {
 
 namespace {
 
@@ -157,8 +157,8 @@ bool ShowsColliders(const engine::GameObject& object) {
 
 enum class Pass { Solid, Shadows, Translucent };
 
-void DrawObjects(Pass pass, float time) {
-  for (engine::GameObject* object : engine::World::Get().objects()) {
+void DrawObjects(Objects objects, Pass pass, float time) {
+  for (engine::GameObject* object : objects) {
     if (!object || !object->activeInHierarchy() || object->isAsset()) continue;
     if (object->GetComponentInParent<engine::Canvas>()) continue;  // UI, drawn by the overlay
     if (const Look* look = LookFor(*object)) {
@@ -206,13 +206,15 @@ glm::vec4 ColorFor(const engine::GameObject& object, bool trigger) {
 Happenings DrawWorld(const Camera& camera, glm::ivec2 viewport) {
   static Effects effects;
   static FrameList frame;
+  static std::vector<engine::GameObject*> objects;
   static int scene = -1;
   const float time = engine::Time::time();
-  if (engine::SceneManager::GetActiveScene().buildIndex != scene) {
-    effects.Clear();  // nothing carries over from the last scene
-    scene = engine::SceneManager::GetActiveScene().buildIndex;
+  engine::World::Get().CollectObjects(objects);
+  if (const int now = engine::World::Get().activeSceneHandle(); now != scene) {
+    effects.Clear();  // nothing carries over from the last scene, nor from the same one before a reload
+    scene = now;
   }
-  const Happenings happened = effects.Update(time);
+  const Happenings happened = effects.Update(objects, time);
 
   const float aspect = viewport.y > 0 ? float(viewport.x) / float(viewport.y) : 1.0f;
   const glm::mat4 projection = camera.projection(aspect);
@@ -223,18 +225,18 @@ Happenings DrawWorld(const Camera& camera, glm::ivec2 viewport) {
 
   SetPassFlags(0);  // opaque: blending would read back every pixel it writes
   CullHiddenFaces(true);
-  DrawObjects(Pass::Solid, time);
-  DrawShopModels(time);
+  DrawObjects(objects, Pass::Solid, time);
+  DrawShopModels(objects, time);
   CullHiddenFaces(false);
   SetPassFlags(kBlend | kNoDepthWrite | kOffset);  // shadows sit on the floor, never in it
-  DrawObjects(Pass::Shadows, time);
+  DrawObjects(objects, Pass::Shadows, time);
   SetPassFlags(kBlend | kNoDepthWrite);
-  DrawObjects(Pass::Translucent, time);
-  effects.DrawWorld(time);
+  DrawObjects(objects, Pass::Translucent, time);
+  effects.DrawWorld(objects, time);
   if (const float flash = effects.FlashAlpha(time); flash > 0.0f) ScreenWash({1.0f, 0.1f, 0.05f, flash});
   ShapesInto(nullptr);
   DrawFrame(frame, viewport);
   return happened;
 }
 
-}  // namespace hushwing::desktop
+}  // namespace hushwing::renderer

@@ -1,5 +1,6 @@
-// Draws the world with legacy OpenGL: every object as its model when it has one, otherwise its
-// colliders as solid shapes; shadow blobs under actors; vision cones; effects.
+// Draws the world: every object as its model when it has one, otherwise its colliders as solid
+// shapes; shadow blobs under actors; vision cones; effects. Recorded as a frame (frame.h) and
+// drawn by gpu.h, in the GL context the front-end made current.
 #pragma once
 
 #include <glm/glm.hpp>
@@ -11,7 +12,7 @@ namespace engine {
 class GameObject;
 }
 
-namespace hushwing::desktop {
+namespace hushwing::renderer {
 
 // A colour (linear RGBA) for an object from its tag and layer, used when it has no material of its own.
 glm::vec4 ColorFor(const engine::GameObject& object, bool trigger);
@@ -20,4 +21,4 @@ glm::vec4 ColorFor(const engine::GameObject& object, bool trigger);
 // happened since the last frame; returns what happened, for the sound cues.
 Happenings DrawWorld(const Camera& camera, glm::ivec2 viewport);
 
-}  // namespace hushwing::desktop
+}  // namespace hushwing::renderer

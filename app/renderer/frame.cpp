@@ -3,7 +3,7 @@
 #include <cmath>
 #include <cstring>
 
-namespace hushwing::desktop {
+namespace hushwing::renderer {
 
 namespace {
 
@@ -186,4 +186,4 @@ void FrameList::DrawDisc(const MeshRange& quad, const glm::mat4& model, glm::vec
   c.flags = flags;
 }
 
-}  // namespace hushwing::desktop
+}  // namespace hushwing::renderer

@@ -11,7 +11,7 @@
 
 #include <glm/glm.hpp>
 
-namespace hushwing::desktop {
+namespace hushwing::renderer {
 
 // One vertex layout for every mesh: static meshes leave the colour white and take it per draw.
 struct Vertex {
@@ -127,4 +127,4 @@ class FrameList {
   MeshStore meshes_;
 };
 
-}  // namespace hushwing::desktop
+}  // namespace hushwing::renderer

@@ -8,7 +8,7 @@
 #include "app/renderer/frame.h"
 #include "app/renderer/gl.h"
 
-namespace hushwing::desktop {
+namespace hushwing::renderer {
 
 namespace {
 
@@ -108,30 +108,6 @@ GLuint Compile(GLenum kind, const char* source, std::string& error) {
   return 0;
 }
 
-GLuint Link(const char* vertex, const char* fragment, std::string& error) {
-  const GLuint vs = Compile(GL_VERTEX_SHADER, vertex, error);
-  if (!vs) return 0;
-  const GLuint fs = Compile(GL_FRAGMENT_SHADER, fragment, error);
-  if (!fs) {
-    glDeleteShader(vs);
-    return 0;
-  }
-  const GLuint program = glCreateProgram();
-  glAttachShader(program, vs);
-  glAttachShader(program, fs);
-  glLinkProgram(program);
-  glDeleteShader(vs);
-  glDeleteShader(fs);
-  GLint ok = 0;
-  glGetProgramiv(program, GL_LINK_STATUS, &ok);
-  if (ok) return program;
-  char log[1024] = {};
-  glGetProgramInfoLog(program, sizeof log, nullptr, log);
-  error = std::string("the shaders do not link: ") + log;
-  glDeleteProgram(program);
-  return 0;
-}
-
 void VertexLayout() {
   const auto stride = GLsizei(sizeof(Vertex));
   glEnableVertexAttribArray(0);
@@ -193,11 +169,37 @@ class State {
 
 }  // namespace
 
+unsigned LinkProgram(const char* vertex, const char* fragment, std::string& error,
+                     std::span<const AttributeAt> attributes) {
+  const GLuint vs = Compile(GL_VERTEX_SHADER, vertex, error);
+  if (!vs) return 0;
+  const GLuint fs = Compile(GL_FRAGMENT_SHADER, fragment, error);
+  if (!fs) {
+    glDeleteShader(vs);
+    return 0;
+  }
+  const GLuint program = glCreateProgram();
+  glAttachShader(program, vs);
+  glAttachShader(program, fs);
+  for (const AttributeAt& a : attributes) glBindAttribLocation(program, a.location, a.name);
+  glLinkProgram(program);
+  glDeleteShader(vs);
+  glDeleteShader(fs);
+  GLint ok = 0;
+  glGetProgramiv(program, GL_LINK_STATUS, &ok);
+  if (ok) return program;
+  char log[1024] = {};
+  glGetProgramInfoLog(program, sizeof log, nullptr, log);
+  error = std::string("the shaders do not link: ") + log;
+  glDeleteProgram(program);
+  return 0;
+}
+
 bool OpenGpu(std::string& error) {
   if (gpu.open) return true;
-  gpu.shape.id = Link(kShapeVertex, kShapeFragment, error);
+  gpu.shape.id = LinkProgram(kShapeVertex, kShapeFragment, error);
   if (!gpu.shape.id) return false;
-  gpu.disc.id = Link(kDiscVertex, kDiscFragment, error);
+  gpu.disc.id = LinkProgram(kDiscVertex, kDiscFragment, error);
   if (!gpu.disc.id) {
     CloseGpu();
     return false;
@@ -322,4 +324,4 @@ bool ReadFrame(glm::ivec2 size, std::vector<unsigned char>& rgb) {
   return true;
 }
 
-}  // namespace hushwing::desktop
+}  // namespace hushwing::renderer

@@ -4,12 +4,13 @@
 // front-end's GL context current for every call.
 #pragma once
 
+#include <span>
 #include <string>
 #include <vector>
 
 #include <glm/glm.hpp>
 
-namespace hushwing::desktop {
+namespace hushwing::renderer {
 
 class FrameList;
 
@@ -19,10 +20,19 @@ bool OpenGpu(std::string& error);
 void CloseGpu();
 // Clears the viewport and draws `frame` into it.
 void DrawFrame(const FrameList& frame, glm::ivec2 viewport);
+// An attribute of a program's vertex shader and the location it is bound to before linking.
+struct AttributeAt {
+  const char* name;
+  unsigned location;
+};
+// Compiles and links a GLSL ES 3.00 program, binding `attributes` first; 0 with the reason.
+unsigned LinkProgram(const char* vertex, const char* fragment, std::string& error,
+                     std::span<const AttributeAt> attributes = {});
+
 // The renderer as the driver names it.
 std::string GpuName();
 // The pixels of the frame just drawn (the back buffer, before the swap) as RGB rows from the top;
 // false when `size` has no area.
 bool ReadFrame(glm::ivec2 size, std::vector<unsigned char>& rgb);
 
-}  // namespace hushwing::desktop
+}  // namespace hushwing::renderer

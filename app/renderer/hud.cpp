@@ -19,7 +19,7 @@
 #include "game/flow/debug_console.h"
 #include "platform/device.h"
 
-namespace hushwing::desktop {
+namespace hushwing::renderer {
 
 void LogRing::Write(const engine::LogEntry& entry) {
   std::lock_guard lock(mutex_);
@@ -52,19 +52,21 @@ void DrawWorldTexts(const Camera& camera, ImFont* font) {
   const glm::mat4 viewProjection = camera.projection(size.y > 0 ? size.x / size.y : 1.0f) * camera.view();
   ImDrawList* draw = ImGui::GetBackgroundDrawList();
   const float px = std::max(18.0f, size.y * 0.03f);
-  for (const engine::TextMesh* t : engine::World::Get().FindObjectsOfType<engine::TextMesh>()) {
-    if (!t->isActiveAndEnabled() || t->text.empty()) continue;
-    const std::optional<glm::vec2> at = WorldToScreen(t->transform().position(), viewProjection, viewport);
-    if (!at) continue;
-    const std::string text = engine::StripMarkup(t->text);
+  // Drawn every frame: walked in place, and only a text with markup is copied to strip it.
+  static std::string stripped;
+  engine::World::Get().ForEachObjectOfType<engine::TextMesh>([&](const engine::TextMesh& t) {
+    if (!t.isActiveAndEnabled() || t.text.empty()) return;
+    const std::optional<glm::vec2> at = WorldToScreen(t.transform().position(), viewProjection, viewport);
+    if (!at) return;
+    const std::string& text = t.text.find('<') == std::string::npos ? t.text : (stripped = engine::StripMarkup(t.text));
     const ImVec2 extent = font->CalcTextSizeA(px, FLT_MAX, 0.0f, text.c_str());
     const ImVec2 p(std::round(at->x - extent.x * 0.5f), std::round(at->y - extent.y * 0.5f));
-    const glm::vec4 c = t->color;
+    const glm::vec4 c = t.color;
     const float o = std::max(1.0f, px * 0.07f);
     for (const ImVec2 d : {ImVec2(-o, 0), ImVec2(o, 0), ImVec2(0, -o), ImVec2(0, o)})
       draw->AddText(font, px, ImVec2(p.x + d.x, p.y + d.y), IM_COL32(20, 16, 30, int(220 * c.w)), text.c_str());
     draw->AddText(font, px, p, ImGui::ColorConvertFloat4ToU32(ImVec4(c.x, c.y, c.z, c.w)), text.c_str());
-  }
+  });
 }
 
 void DrawStatus(const HudState& state) {
@@ -288,4 +290,4 @@ void DrawHud(HudState& state, const LogRing& log) {
   DrawDebugPanel(state, log);
 }
 
-}  // namespace hushwing::desktop
+}  // namespace hushwing::renderer

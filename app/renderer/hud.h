@@ -1,4 +1,4 @@
-// The desktop player's developer overlay behind F1, drawn with Dear ImGui: the status line (scene,
+// The player's developer overlay behind F1, drawn with Dear ImGui: the status line (scene,
 // frame, FPS) and the debug panel (objects, inspector, log lines, analytics events); the game's own
 // debug console while a scene shows it; and the scene's world texts.
 #pragma once
@@ -18,7 +18,7 @@
 
 struct ImFont;
 
-namespace hushwing::desktop {
+namespace hushwing::renderer {
 
 // Keeps the most recent log entries for the debug panel. Entries may arrive from any thread.
 class LogRing final : public engine::LogSink {
@@ -51,4 +51,4 @@ void DrawWorldLabels(const Camera& camera, ImFont* font);
 // Draws the developer overlay when it is open. Call between ImGui::NewFrame and ImGui::Render.
 void DrawHud(HudState& state, const LogRing& log);
 
-}  // namespace hushwing::desktop
+}  // namespace hushwing::renderer

@@ -19,7 +19,7 @@
 #include "game/gameplay/switches.h"
 #include "game/shared_keys.h"
 
-namespace hushwing::desktop {
+namespace hushwing::renderer {
 
 namespace {
 
@@ -475,8 +475,8 @@ const Look* LookFor(const GameObject& object) {
   return nullptr;
 }
 
-void DrawShopModels(float time) {
-  for (GameObject* o : engine::World::Get().objects()) {
+void DrawShopModels(Objects objects, float time) {
+  for (GameObject* o : objects) {
     const auto* shop = o && o->activeInHierarchy() ? o->GetComponent<flow::ShopManager>() : nullptr;
     if (!shop) continue;
     for (size_t i = 0; i < shop->chickModels.size(); ++i) {
@@ -539,7 +539,7 @@ unsigned long long Key(engine::ObjectId id) {
 
 }  // namespace
 
-Happenings Effects::Update(float time) {
+Happenings Effects::Update(Objects objects, float time) {
   Happenings happened;
   // A coin, key or gate seen last frame that is gone or hidden now was taken or opened: burst
   // where it was.
@@ -554,7 +554,7 @@ Happenings Effects::Update(float time) {
   }
   watchedCount_ = 0;
   bool seen = false;
-  for (GameObject* o : engine::World::Get().objects()) {
+  for (GameObject* o : objects) {
     if (!o || !o->activeInHierarchy() || o->isAsset()) continue;
     const Look* look = LookFor(*o);
     const auto draw = look ? look->draw : nullptr;
@@ -569,7 +569,7 @@ Happenings Effects::Update(float time) {
       seen = true;
   }
   bool caught = false;
-  for (GameObject* o : engine::World::Get().objects())
+  for (GameObject* o : objects)
     if (o && o->activeInHierarchy() && o->GetComponent<gameplay::PlayerController>() && HeroCaught(*o)) caught = true;
   if ((seen && !seen_) || (caught && !caught_)) flashStart_ = time;
   happened.seen = seen && !seen_;
@@ -579,7 +579,7 @@ Happenings Effects::Update(float time) {
   return happened;
 }
 
-void Effects::DrawWorld(float time) const {
+void Effects::DrawWorld(Objects objects, float time) const {
   // Bursts: a ring of motes flying out and up, fading over 0.7 s.
   for (const Burst& b : bursts_) {
     const float age = time - b.start;
@@ -596,7 +596,7 @@ void Effects::DrawWorld(float time) const {
          {b.color.x, b.color.y, b.color.z, 0.8f * (1.0f - t)});
   }
   // A red "!" over every guard that sees the hero.
-  for (GameObject* o : engine::World::Get().objects()) {
+  for (GameObject* o : objects) {
     if (!o || !o->activeInHierarchy() || o->isAsset()) continue;
     const auto* attack = o->GetComponent<gameplay::FieldOFViewAttack>();
     if (!attack || !attack->canSeePlayer) continue;
@@ -614,4 +614,4 @@ float Effects::FlashAlpha(float time) const {
   return age >= 0.0f && age < 0.6f ? 0.45f * (1.0f - age / 0.6f) : 0.0f;
 }
 
-}  // namespace hushwing::desktop
+}  // namespace hushwing::renderer

@@ -2,13 +2,15 @@
 // short effects (pick-up bursts, sparkles, the caught flash) that tell the player what happened.
 #pragma once
 
+#include <span>
+
 #include <glm/glm.hpp>
 
 namespace engine {
 class GameObject;
 }
 
-namespace hushwing::desktop {
+namespace hushwing::renderer {
 
 struct Look;
 
@@ -18,8 +20,11 @@ const Look* LookFor(const engine::GameObject& object);
 bool CastsShadow(const Look& look);
 // Draws `object` as `look` at game time `time` (seconds, drives spinning and flicker).
 void DrawLook(const Look& look, const engine::GameObject& object, float time);
+// The world's objects as the frame being drawn walks them, collected once a frame.
+using Objects = std::span<engine::GameObject* const>;
+
 // The bird the shop has on show, on a stand, in the colours and trimmings of its index.
-void DrawShopModels(float time);
+void DrawShopModels(Objects objects, float time);
 // The feathers of the shop's bird `index`, for models without a material of their own (linear RGBA).
 glm::vec4 FeathersOf(int index);
 // The radius of a look's shadow blob.
@@ -44,9 +49,9 @@ class Effects {
  public:
   // Before drawing: notes coins, keys and gates that went away and guards that started seeing the
   // hero, sets off their effects and says what happened.
-  Happenings Update(float time);
+  Happenings Update(Objects objects, float time);
   // Translucent effects in the world pass (bursts, sparkles, exclamation marks).
-  void DrawWorld(float time) const;
+  void DrawWorld(Objects objects, float time) const;
   // A red wash over the whole frame just after the hero is seen; 0 when none.
   float FlashAlpha(float time) const;
   void Clear();
@@ -74,4 +79,4 @@ class Effects {
   float flashStart_ = -100.0f;
 };
 
-}  // namespace hushwing::desktop
+}  // namespace hushwing::renderer

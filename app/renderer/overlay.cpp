@@ -7,8 +7,9 @@
 #include <backends/imgui_impl_opengl3.h>
 
 #include "app/renderer/gl.h"
+#include "app/renderer/gpu.h"
 
-namespace hushwing::desktop {
+namespace hushwing::renderer {
 
 namespace {
 
@@ -84,19 +85,6 @@ layout(location = 0) out vec4 Out_Color;
 void main() { Out_Color = Frag_Color; }
 )";
 
-GLuint CompileFlat(GLenum kind, const char* source) {
-  const GLuint shader = glCreateShader(kind);
-  glShaderSource(shader, 1, &source, nullptr);
-  glCompileShader(shader);
-  GLint ok = 0;
-  glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
-  if (!ok) {
-    glDeleteShader(shader);
-    return 0;
-  }
-  return shader;
-}
-
 void DropFlat() {
   if (flat.id) glDeleteProgram(flat.id);
   flat = FlatProgram{};
@@ -111,26 +99,12 @@ bool FlatFor(GLuint backend) {
   flat.linkedFor = backend;
   const GLint position = glGetAttribLocation(backend, "Position"), color = glGetAttribLocation(backend, "Color");
   flat.backendProjection = glGetUniformLocation(backend, "ProjMtx");
-  const GLuint vs = CompileFlat(GL_VERTEX_SHADER, kFlatVertex), fs = CompileFlat(GL_FRAGMENT_SHADER, kFlatFragment);
-  if (position < 0 || color < 0 || flat.backendProjection < 0 || !vs || !fs) {
-    if (vs) glDeleteShader(vs);
-    if (fs) glDeleteShader(fs);
-    flat.failed = true;
-    return false;
+  std::string error;
+  if (position >= 0 && color >= 0 && flat.backendProjection >= 0) {
+    const AttributeAt attributes[] = {{"Position", GLuint(position)}, {"Color", GLuint(color)}};
+    flat.id = LinkProgram(kFlatVertex, kFlatFragment, error, attributes);
   }
-  flat.id = glCreateProgram();
-  glAttachShader(flat.id, vs);
-  glAttachShader(flat.id, fs);
-  glBindAttribLocation(flat.id, GLuint(position), "Position");
-  glBindAttribLocation(flat.id, GLuint(color), "Color");
-  glLinkProgram(flat.id);
-  glDeleteShader(vs);
-  glDeleteShader(fs);
-  GLint ok = 0;
-  glGetProgramiv(flat.id, GL_LINK_STATUS, &ok);
-  if (!ok) {
-    glDeleteProgram(flat.id);
-    flat.id = 0;
+  if (!flat.id) {
     flat.failed = true;
     return false;
   }
@@ -220,4 +194,4 @@ void RenderOverlay() {
   ImGui_ImplOpenGL3_RenderDrawData(data);
 }
 
-}  // namespace hushwing::desktop
+}  // namespace hushwing::renderer

@@ -9,7 +9,7 @@
 
 #include <imgui.h>
 
-namespace hushwing::desktop {
+namespace hushwing::renderer {
 
 // Stretches of flat triangles covering fewer pixels than this stay textured: turning texturing
 // off and on again costs about as much as this many textured pixels.
@@ -36,4 +36,4 @@ void UntextureFlatFills(ImDrawList& list, ImVec2 whitePixel, ImTextureID atlas, 
 void TexturingOff(const ImDrawList*, const ImDrawCmd*);
 void TexturingOn(const ImDrawList*, const ImDrawCmd*);
 
-}  // namespace hushwing::desktop
+}  // namespace hushwing::renderer

@@ -7,7 +7,7 @@
 
 #include "app/renderer/frame.h"
 
-namespace hushwing::desktop {
+namespace hushwing::renderer {
 
 namespace {
 
@@ -50,9 +50,13 @@ int SidesFor(glm::vec3 centre, float radius, int most) {
   if (depth <= 0.1f) return most;
   const float pixels = radius * LargestScale(gModel) * gPixelsAtUnitDepth / depth;
   if (pixels <= kOutlineError) return fewest;
-  // A side spanning angle 2t strays r (1 - cos t) from the circle.
-  const float sides = std::ceil(kPi / std::acos(1.0f - kOutlineError / pixels));
-  return std::clamp(int(sides), fewest, most);
+  // A side spanning angle 2t strays r (1 - cos t) from the circle. Rounded up to a few steps, so
+  // that a shape seen nearer and farther as the camera moves is cut one of a few ways, each built
+  // once, rather than a new way every few frames.
+  const int sides = int(std::ceil(kPi / std::acos(1.0f - kOutlineError / pixels)));
+  for (int step : {6, 8, 12, 16, 24, 32, 48})
+    if (step >= sides) return std::clamp(step, fewest, most);
+  return most;
 }
 
 uint16_t SolidFlags() { return uint16_t(gPassFlags | kLit | (gCulling ? kCull : 0)); }
@@ -174,4 +178,4 @@ void ScreenWash(Color color) {
                uint16_t(kScreen | kBlend | kNoDepthWrite));
 }
 
-}  // namespace hushwing::desktop
+}  // namespace hushwing::renderer

@@ -10,7 +10,7 @@
 #include <glm/glm.hpp>
 #include <glm/gtc/quaternion.hpp>
 
-namespace hushwing::desktop {
+namespace hushwing::renderer {
 
 class FrameList;
 struct Vertex;
@@ -58,4 +58,4 @@ std::span<Vertex> TriangleSpace(size_t count);
 // A wash of `color` over the whole frame, over everything drawn so far.
 void ScreenWash(Color color);
 
-}  // namespace hushwing::desktop
+}  // namespace hushwing::renderer

@@ -5,7 +5,7 @@
 
 #include <imgui.h>
 
-namespace hushwing::desktop {
+namespace hushwing::renderer {
 
 namespace {
 
@@ -247,4 +247,4 @@ void DrawSprite(ImDrawList& d, std::string_view name, const engine::UiRect& rect
   }
 }
 
-}  // namespace hushwing::desktop
+}  // namespace hushwing::renderer

@@ -10,7 +10,7 @@
 
 struct ImDrawList;
 
-namespace hushwing::desktop {
+namespace hushwing::renderer {
 
 // Draws the sprite `name` filling `rect` in `color`; `scale` is screen pixels per reference pixel
 // (for line widths), `radial` the share of a radial fill (1: whole). Unknown names and "" draw a
@@ -19,4 +19,4 @@ namespace hushwing::desktop {
 void DrawSprite(ImDrawList& draw, std::string_view name, const engine::UiRect& rect, glm::vec4 color, float scale,
                 float radial = 1.0f);
 
-}  // namespace hushwing::desktop
+}  // namespace hushwing::renderer

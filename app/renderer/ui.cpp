@@ -11,7 +11,7 @@
 #include "engine/core/log.h"
 #include "engine/core/world.h"
 
-namespace hushwing::desktop {
+namespace hushwing::renderer {
 
 namespace {
 
@@ -310,4 +310,4 @@ void GameUi::DrawText(ImDrawList& draw, const UiElement& e) {
   }
 }
 
-}  // namespace hushwing::desktop
+}  // namespace hushwing::renderer

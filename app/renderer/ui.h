@@ -1,4 +1,4 @@
-// The game's own UI in the desktop window: every visible canvas drawn from its widgets with a real
+// The game's own UI in the window: every visible canvas drawn from its widgets with a real
 // font, and the pointer, keys and gamepad buttons that work it. Presses are queued and run at the
 // start of the next frame, so game code never runs while a frame is drawn.
 #pragma once
@@ -15,7 +15,7 @@
 struct ImDrawList;
 struct ImFont;
 
-namespace hushwing::desktop {
+namespace hushwing::renderer {
 
 // What the menus are asked to do by keys and gamepad buttons.
 enum class UiCommand { Up, Down, Left, Right, Next, Previous, Submit, Cancel };
@@ -66,4 +66,4 @@ class GameUi {
   ImFont* bold_ = nullptr;
 };
 
-}  // namespace hushwing::desktop
+}  // namespace hushwing::renderer

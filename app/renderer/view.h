@@ -1,4 +1,4 @@
-// The desktop player's view maths: the follow camera and world-to-screen. Header only and free
+// The view maths: the follow camera and world-to-screen. Header only and free
 // of SDL and OpenGL, so tests can include it.
 #pragma once
 
@@ -9,7 +9,7 @@
 #include <glm/glm.hpp>
 #include <glm/gtc/matrix_transform.hpp>
 
-namespace hushwing::desktop {
+namespace hushwing::renderer {
 
 // Looks down at `target` from behind (from -z), tilted `pitchDegrees` above the horizon. The view is
 // left-handed like the game's world: +x runs right on screen and +z runs up the screen.
@@ -101,4 +101,4 @@ inline glm::vec3 ClampToLevel(Camera camera, float aspect, const LevelBounds& le
   return camera.target;
 }
 
-}  // namespace hushwing::desktop
+}  // namespace hushwing::renderer

@@ -27,6 +27,7 @@
 #include "app/renderer/overlay.h"
 #include "app/renderer/ui.h"
 #include "app/renderer/view.h"
+#include "bench/alloc_counter.h"
 #include "engine/core/log.h"
 #include "engine/core/world.h"
 #include "game/shared_keys.h"
@@ -74,7 +75,7 @@ class Stage {
     ImGui::GetIO().IniFilename = nullptr;
     ImGui_ImplSDL2_InitForOpenGL(window_, gl_);
     imgui_ = true;
-    if (!desktop::OpenOverlay(error) || !desktop::OpenGpu(error) || !ui_.LoadFonts(error)) return false;
+    if (!renderer::OpenOverlay(error) || !renderer::OpenGpu(error) || !ui_.LoadFonts(error)) return false;
 
     engine::Debug::ClearSinks();  // the level's log lines would drown the figures
     engine::World::Reset(std::make_unique<engine::VirtualClock>(1.0 / 60.0));
@@ -108,8 +109,8 @@ class Stage {
     if (booted_) app::Shutdown();
     engine::World::Reset();
     if (imgui_) {
-      desktop::CloseGpu();
-      desktop::CloseOverlay();
+      renderer::CloseGpu();
+      renderer::CloseOverlay();
       ImGui_ImplSDL2_Shutdown();
       ImGui::DestroyContext();
     }
@@ -124,36 +125,42 @@ class Stage {
   // in one overlay frame, then the swap. Finished on the GPU once, at the end, so that a frame's
   // time holds its drawing and no frame runs ahead of the software renderer.
   void Draw() {
+    const long allocations = bench::Allocations();
     Aim();
-    desktop::DrawWorld(camera_, kSize);
+    renderer::DrawWorld(camera_, kSize);
     OverlayFrame([&] {
       ImDrawList& screen = *ImGui::GetBackgroundDrawList();
       const glm::vec2 size(kSize);
-      desktop::DrawWorldLabels(camera_, ui_.font(true));
+      renderer::DrawWorldLabels(camera_, ui_.font(true));
       ui_.Draw(screen, size);
-      desktop::DrawAds(screen, size, ui_.font(false), ui_.font(true));
+      renderer::DrawAds(screen, size, ui_.font(false), ui_.font(true));
     });
     SDL_GL_SwapWindow(window_);
     glFinish();
     ui_.pending.clear();  // nothing is clicked here
+    drawAllocations += bench::Allocations() - allocations;
   }
+  long drawAllocations = 0;   // heap allocations made while Draw runs, by any thread
+  long worldAllocations = 0;  // the same while DrawTimed records and draws the world
 
   // The same drawing with each part finished and timed apart, on purpose (ms): the world, the
   // canvases (the texts in the scene with them), the ads.
   void DrawTimed(double& world, double& ui, double& ads) {
     Aim();
     const auto t0 = Clock::now();
-    desktop::DrawWorld(camera_, kSize);
+    const long allocations = bench::Allocations();
+    renderer::DrawWorld(camera_, kSize);
+    worldAllocations += bench::Allocations() - allocations;
     glFinish();
     const auto t1 = Clock::now();
     const glm::vec2 size(kSize);
     OverlayFrame([&] {
-      desktop::DrawWorldLabels(camera_, ui_.font(true));
+      renderer::DrawWorldLabels(camera_, ui_.font(true));
       ui_.Draw(*ImGui::GetBackgroundDrawList(), size);
     });
     glFinish();
     const auto t2 = Clock::now();
-    OverlayFrame([&] { desktop::DrawAds(*ImGui::GetBackgroundDrawList(), size, ui_.font(false), ui_.font(true)); });
+    OverlayFrame([&] { renderer::DrawAds(*ImGui::GetBackgroundDrawList(), size, ui_.font(false), ui_.font(true)); });
     glFinish();
     const auto t3 = Clock::now();
     SDL_GL_SwapWindow(window_);
@@ -168,16 +175,16 @@ class Stage {
     engine::Screen::width = kSize.x;
     engine::Screen::height = kSize.y;
     camera_.target = HeroPosition();
-    camera_.distance = desktop::FollowDistance(float(kSize.x) / float(kSize.y), camera_.fovDegrees);
+    camera_.distance = renderer::FollowDistance(float(kSize.x) / float(kSize.y), camera_.fovDegrees);
   }
 
   template <typename F>
   void OverlayFrame(F draw) {
-    desktop::NewOverlayFrame();
+    renderer::NewOverlayFrame();
     ImGui_ImplSDL2_NewFrame();
     ImGui::NewFrame();
     draw();
-    desktop::RenderOverlay();
+    renderer::RenderOverlay();
   }
 
   SDL_Window* window_ = nullptr;
@@ -185,8 +192,8 @@ class Stage {
   bool imgui_ = false;
   std::filesystem::path dataDir_;
   bool booted_ = false;
-  desktop::Camera camera_;
-  desktop::GameUi ui_;
+  renderer::Camera camera_;
+  renderer::GameUi ui_;
 };
 
 // Opens the stage and checks the level is in play; false (the benchmark skipped) otherwise.
@@ -203,10 +210,13 @@ void BM_PlayFrame(benchmark::State& state) {
   if (!Ready(state, stage)) return;
   engine::World::Get().SetRenderer([&] { stage.Draw(); });
   const glm::vec3 from = stage.HeroPosition();
+  stage.Draw();  // the first drawing builds the shape meshes
+  stage.drawAllocations = 0;
   const double cpuBefore = ProcessCpuMs();
   for (auto _ : state) engine::World::Get().Frame();
   engine::World::Get().SetRenderer(nullptr);
   state.counters["all_threads_cpu_ms"] = (ProcessCpuMs() - cpuBefore) / double(state.iterations());
+  state.counters["draw_allocations_per_frame"] = double(stage.drawAllocations) / double(state.iterations());
   state.counters["fps"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
   state.counters["hero_moved"] = glm::distance(from, stage.HeroPosition());  // it is played
 }
@@ -219,6 +229,8 @@ void BM_RenderFrame(benchmark::State& state) {
   if (!Ready(state, stage)) return;
   double world = 0, ui = 0, ads = 0, sumWorld = 0, sumUi = 0, sumAds = 0;
   engine::World::Get().SetRenderer([&] { stage.DrawTimed(world, ui, ads); });
+  engine::World::Get().Frame();  // the first drawn frame builds the shape meshes
+  stage.worldAllocations = 0;
   for (auto _ : state) {
     engine::World::Get().Frame();
     sumWorld += world, sumUi += ui, sumAds += ads;
@@ -226,6 +238,7 @@ void BM_RenderFrame(benchmark::State& state) {
   }
   engine::World::Get().SetRenderer(nullptr);
   const double n = double(state.iterations()), total = sumWorld + sumUi + sumAds;
+  state.counters["world_allocations_per_frame"] = double(stage.worldAllocations) / n;
   state.counters["world_ms"] = sumWorld / n;
   state.counters["ui_ms"] = sumUi / n;
   state.counters["ads_ms"] = sumAds / n;

@@ -150,9 +150,14 @@ void World::DiscardAsset(GameObject& root) {
 
 std::vector<GameObject*> World::objects() const {
   std::vector<GameObject*> out;
+  CollectObjects(out);
+  return out;
+}
+
+void World::CollectObjects(std::vector<GameObject*>& out) const {
+  out.clear();
   for (auto& o : owned_)
     if (o && o->inWorld_ && !o->destroying_) out.push_back(o.get());
-  return out;
 }
 
 std::vector<GameObject*> World::rootObjects(int sceneHandle) const {

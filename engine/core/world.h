@@ -62,6 +62,9 @@ class World {
   // Objects.
   GameObject& CreateGameObject(std::string name, Transform* parent = nullptr);
   std::vector<GameObject*> objects() const;  // every object in the world, children included
+  // The same into `out`, cleared first; its capacity is kept, so code that walks the world every
+  // frame (drawing) does not allocate.
+  void CollectObjects(std::vector<GameObject*>& out) const;
   std::vector<GameObject*> rootObjects(int sceneHandle) const;
   void Destroy(GameObject& object, float delay = 0.0f);
   void Destroy(Component& component, float delay = 0.0f);
@@ -111,6 +114,9 @@ class World {
   void LoadScene(std::string_view name);
   std::shared_ptr<AsyncOperation> LoadSceneAsync(int buildIndex, LoadSceneMode mode = LoadSceneMode::Single);
   Scene activeScene() const;
+  // The active scene's handle alone (new at every load, a reload of the same scene included),
+  // without copying its name and path: for code that checks every frame.
+  int activeSceneHandle() const;
   int BuildIndexOf(std::string_view name) const;
   // Opens a scene now (used by the runner for the first scene and by tests).
   Scene OpenScene(int buildIndex, LoadSceneMode mode = LoadSceneMode::Single);

@@ -78,6 +78,8 @@ Scene World::activeScene() const {
   return Scene{};
 }
 
+int World::activeSceneHandle() const { return impl_->activeScene; }
+
 Scene World::CreateScene(std::string name) {
   Scene scene{impl_->nextSceneHandle++, -1, std::move(name), ""};
   impl_->scenes.push_back(SceneRecord{scene});

@@ -73,8 +73,11 @@ void UiLayout::Build(glm::vec2 screen) {
     if (canvas.enabled() && !(parent && parent->gameObject().GetComponentInParent<Canvas>()))
       canvases_.push_back(&canvas);
   });
-  std::stable_sort(canvases_.begin(), canvases_.end(),
-                   [](const Canvas* a, const Canvas* b) { return a->sortingOrder < b->sortingOrder; });
+  // By sorting order, ties in the order found. In place: stable_sort takes a buffer every frame,
+  // and the canvases are few.
+  for (size_t i = 1; i < canvases_.size(); ++i)
+    for (size_t j = i; j > 0 && canvases_[j]->sortingOrder < canvases_[j - 1]->sortingOrder; --j)
+      std::swap(canvases_[j], canvases_[j - 1]);
   const UiRect whole{glm::vec2(0.0f), screen};
   for (size_t i = 0; i < canvases_.size(); ++i) {
     GameObject& root = canvases_[i]->gameObject();

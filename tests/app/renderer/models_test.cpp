@@ -12,11 +12,11 @@
 #include "game/flow/level_flow.h"
 
 using namespace engine;
-using namespace hushwing::desktop;
+using namespace hushwing::renderer;
 
 namespace {
 
-class DesktopModelsTest : public hushwing::testing::WorldTest {
+class ModelsTest : public hushwing::testing::WorldTest {
  protected:
   void SetUp() override {
     WorldTest::SetUp();
@@ -26,7 +26,7 @@ class DesktopModelsTest : public hushwing::testing::WorldTest {
 
 // After the disguise video the bird's models are off and the plant shows: the window must draw
 // the plant (with its shadow) and no bird, and the bird again once caught.
-TEST_F(DesktopModelsTest, TheDisguisedHeroShowsAsThePlantAlone) {
+TEST_F(ModelsTest, TheDisguisedHeroShowsAsThePlantAlone) {
   GameObject& hero = Instantiate(Content::Prefab("prefabs/hero.json"));
   world().Frame();
   GameObject& bird = hero.transform().Find("Bird")->gameObject();
@@ -51,7 +51,7 @@ TEST_F(DesktopModelsTest, TheDisguisedHeroShowsAsThePlantAlone) {
 
 // Every bird stands out from the ground of every level (CIE76 distance of the material colours at
 // least 25), and the shop shows each bird in the feathers a level gives it.
-TEST_F(DesktopModelsTest, EveryBirdStandsOutFromTheGround) {
+TEST_F(ModelsTest, EveryBirdStandsOutFromTheGround) {
   auto lab = [](glm::vec4 c) {
     auto linear = [](float u) { return u <= 0.04045f ? u / 12.92f : std::pow((u + 0.055f) / 1.055f, 2.4f); };
     const glm::vec3 l(linear(c.x), linear(c.y), linear(c.z));
@@ -83,7 +83,7 @@ TEST_F(DesktopModelsTest, EveryBirdStandsOutFromTheGround) {
 // The boxes the window draws for objects with a renderer (their colliders; a trigger's see-through)
 // never share a plane with another of another colour where they overlap: a see-through box
 // standing on the ground, or two tops at one height, fight for depth and flicker.
-TEST_F(DesktopModelsTest, NoDrawnBoxesShareAPlane) {
+TEST_F(ModelsTest, NoDrawnBoxesShareAPlane) {
   struct Drawn {
     std::string name;
     glm::vec3 lo, hi;
@@ -121,7 +121,7 @@ TEST_F(DesktopModelsTest, NoDrawnBoxesShareAPlane) {
 
 // Every kind of exit, bonus exits included, shows as the exit: a level whose way out is not
 // drawn cannot be finished by sight.
-TEST_F(DesktopModelsTest, EveryKindOfExitIsDrawnAsTheExit) {
+TEST_F(ModelsTest, EveryKindOfExitIsDrawnAsTheExit) {
   GameObject& regular = GameObject::Create("Exit");
   regular.AddComponent<hushwing::flow::Sw_Next>();
   GameObject& counting = GameObject::Create("BonusExit");

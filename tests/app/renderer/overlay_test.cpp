@@ -9,7 +9,7 @@
 #include "app/renderer/overlay.h"
 #include "fixture.h"
 
-using namespace hushwing::desktop;
+using namespace hushwing::renderer;
 
 namespace {
 

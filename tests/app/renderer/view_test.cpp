@@ -1,4 +1,4 @@
-// The desktop player's camera maths and window size.
+// The follow camera's maths and the phone-shaped window.
 #include <string>
 #include <vector>
 
@@ -6,7 +6,7 @@
 #include "fixture.h"
 
 using namespace engine;
-using namespace hushwing::desktop;
+using namespace hushwing::renderer;
 
 namespace {
 
@@ -14,7 +14,7 @@ constexpr glm::vec2 kViewport(1280.0f, 720.0f);
 
 glm::mat4 ViewProjection(const Camera& c) { return c.projection(kViewport.x / kViewport.y) * c.view(); }
 
-TEST(DesktopCamera, ScreenDirectionsMatchTheWorld) {
+TEST(FollowCamera, ScreenDirectionsMatchTheWorld) {
   Camera camera;
   camera.target = {3.0f, 0.0f, -2.0f};
   const glm::mat4 vp = ViewProjection(camera);
@@ -35,7 +35,7 @@ TEST(DesktopCamera, ScreenDirectionsMatchTheWorld) {
 
 // A 12 x 30 level seen on a portrait phone: the view stops at its walls wherever the hero is,
 // and a level smaller than the view sits in its middle.
-TEST(DesktopCamera, TheViewStopsAtTheLevelsWalls) {
+TEST(FollowCamera, TheViewStopsAtTheLevelsWalls) {
   const float aspect = 9.0f / 16.0f;
   Camera camera;
   camera.distance = FollowDistance(aspect, camera.fovDegrees);
@@ -69,7 +69,7 @@ TEST(DesktopCamera, TheViewStopsAtTheLevelsWalls) {
 }
 
 // A landscape window keeps the hero, aimed 4.5 m behind the view's centre, well inside the screen.
-TEST(DesktopCamera, ALandscapeWindowKeepsTheHeroInView) {
+TEST(FollowCamera, ALandscapeWindowKeepsTheHeroInView) {
   for (float aspect : {9.0f / 16.0f, 1.0f, 16.0f / 9.0f}) {
     Camera camera;
     camera.distance = FollowDistance(aspect, camera.fovDegrees);
@@ -80,13 +80,13 @@ TEST(DesktopCamera, ALandscapeWindowKeepsTheHeroInView) {
   }
 }
 
-TEST(DesktopCamera, PointsBehindTheCameraHaveNoScreenPosition) {
+TEST(FollowCamera, PointsBehindTheCameraHaveNoScreenPosition) {
   Camera camera;
   const glm::vec3 behind = camera.eye() + (camera.eye() - camera.target);
   EXPECT_FALSE(WorldToScreen(behind, ViewProjection(camera), kViewport));
 }
 
-TEST(DesktopCamera, FitDistanceKeepsTheSceneInView) {
+TEST(FollowCamera, FitDistanceKeepsTheSceneInView) {
   for (float radius : {0.0f, 3.0f, 25.0f, 120.0f}) {
     SCOPED_TRACE(radius);
     Camera camera;
@@ -102,7 +102,7 @@ TEST(DesktopCamera, FitDistanceKeepsTheSceneInView) {
   }
 }
 
-TEST(DesktopCamera, FollowDoesNotDependOnTheFrameRate) {
+TEST(FollowCamera, FollowDoesNotDependOnTheFrameRate) {
   const glm::vec3 from(0.0f), goal(10.0f, 0.0f, 4.0f);
   const glm::vec3 once = Follow(from, goal, 0.1f);
   const glm::vec3 twice = Follow(Follow(from, goal, 0.05f), goal, 0.05f);
@@ -112,7 +112,7 @@ TEST(DesktopCamera, FollowDoesNotDependOnTheFrameRate) {
   EXPECT_NEAR(glm::distance(Follow(from, goal, 10.0f), goal), 0.0f, 1e-3f);
 }
 
-TEST(DesktopWindow, DefaultIsAPortraitPhone) {
+TEST(PhoneWindow, DefaultIsAPortraitPhone) {
   for (int display : {0, 300, 768, 1080, 2160}) {
     SCOPED_TRACE(display);
     const glm::ivec2 size = PhoneWindowSize(display);
