@@ -545,7 +545,8 @@ void DesktopPlayer::UpdateCamera(float deltaSeconds) {
       Camera aimed = camera_;
       aimed.target = goal;
       aimed.distance = distance * zoom_;
-      goal = ClampToLevel(aimed, aspect, *floorPlan_);
+      // The HUD's bottom row and the banner under it cover the lowest fifth of the screen.
+      goal = ClampToLevel(aimed, aspect, *floorPlan_, 0.82f, -0.6f);
     }
   } else {
     float radius = 0.0f;

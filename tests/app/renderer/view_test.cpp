@@ -68,6 +68,25 @@ TEST(DesktopCamera, TheViewStopsAtTheLevelsWalls) {
   EXPECT_NEAR(top->y + bottom->y, 0.0f, 1e-3f);
 }
 
+// With the HUD's bottom row over the lowest part of the screen, the near wall stops at the row's
+// top instead: a hero by the near wall stands above the row, and the ground under the row is
+// what lies beyond the wall.
+TEST(DesktopCamera, TheNearWallStopsAtTheBottomRow) {
+  const float aspect = 9.0f / 16.0f;
+  Camera camera;
+  camera.distance = FollowDistance(aspect, camera.fovDegrees);
+  const LevelBounds level{{-6.5f, -15.5f}, {6.5f, 15.5f}};
+  camera.target = {0, 0, -15};
+  camera.target = ClampToLevel(camera, aspect, level, 0.82f, -0.6f);
+  const auto rowTop = GroundAt(camera, aspect, {0.0f, -0.6f});
+  ASSERT_TRUE(rowTop);
+  EXPECT_NEAR(rowTop->y, level.min.y, 1e-3f);
+  const glm::vec2 viewport(1000.0f * aspect, 1000.0f);
+  const auto hero = WorldToScreen({0.0f, 0.0f, -14.5f}, camera.projection(aspect) * camera.view(), viewport);
+  ASSERT_TRUE(hero);
+  EXPECT_LT(hero->y, 0.8f * viewport.y);  // above the row, which starts at 80% of the height
+}
+
 // A landscape window keeps the hero, aimed 4.5 m behind the view's centre, well inside the screen.
 TEST(DesktopCamera, ALandscapeWindowKeepsTheHeroInView) {
   for (float aspect : {9.0f / 16.0f, 1.0f, 16.0f / 9.0f}) {
