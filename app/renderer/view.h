@@ -52,6 +52,13 @@ inline float FollowDistance(float aspect, float fovDegrees, float width = 14.0f)
   return std::clamp(0.5f * width / std::tan(halfWide), 16.0f, 40.0f);
 }
 
+// Metres ahead of the hero that a follow camera at `distance` looks at: 4.5 at a portrait phone's
+// distance and in proportion elsewhere, so the hero sits at the same height on every window shape
+// (a landscape window's nearer camera would otherwise put it under the HUD's bottom row).
+inline float LookAhead(float distance, float fovDegrees) {
+  return 4.5f * distance / FollowDistance(9.0f / 16.0f, fovDegrees);
+}
+
 // A distance that keeps a sphere of `radius` in view, with a floor so a lone object is not huge.
 inline float DistanceToFit(float radius, float fovDegrees, float minimum = 8.0f) {
   const float half = glm::radians(fovDegrees) * 0.5f;

@@ -87,15 +87,23 @@ TEST(DesktopCamera, TheNearWallStopsAtTheBottomRow) {
   EXPECT_LT(hero->y, 0.8f * viewport.y);  // above the row, which starts at 80% of the height
 }
 
-// A landscape window keeps the hero, aimed 4.5 m behind the view's centre, well inside the screen.
+// A landscape window keeps the hero, aimed behind the view's centre, at the height a portrait
+// phone shows it: well above the HUD's bottom row, which covers the lowest fifth.
 TEST(DesktopCamera, ALandscapeWindowKeepsTheHeroInView) {
+  float portrait = 0.0f;
   for (float aspect : {9.0f / 16.0f, 1.0f, 16.0f / 9.0f}) {
     Camera camera;
     camera.distance = FollowDistance(aspect, camera.fovDegrees);
     const glm::vec2 viewport(1000.0f * aspect, 1000.0f);
-    const auto hero = WorldToScreen({0.0f, 0.58f, -4.5f}, camera.projection(aspect) * camera.view(), viewport);
+    const float ahead = LookAhead(camera.distance, camera.fovDegrees);
+    const auto hero = WorldToScreen({0.0f, 0.58f, -ahead}, camera.projection(aspect) * camera.view(), viewport);
     ASSERT_TRUE(hero);
-    EXPECT_LT(hero->y, 0.8f * viewport.y) << aspect;
+    EXPECT_LT(hero->y, 0.7f * viewport.y) << aspect;
+    if (aspect < 1.0f) {
+      EXPECT_FLOAT_EQ(ahead, 4.5f);
+      portrait = hero->y / viewport.y;
+    }
+    EXPECT_NEAR(hero->y / viewport.y, portrait, 0.02f) << aspect;
   }
 }
 
