@@ -529,9 +529,6 @@ void DesktopPlayer::PollEvents() {
   }
 }
 
-// Metres ahead of the hero that the follow camera looks at.
-constexpr float kLookAhead = 4.5f;
-
 void DesktopPlayer::UpdateCamera(float deltaSeconds) {
   // Each level (a retry too) starts unzoomed, the camera placed at once, not swept from the last.
   if (const int scene = engine::SceneManager::GetActiveScene().handle; scene != cameraScene_) {
@@ -549,12 +546,13 @@ void DesktopPlayer::UpdateCamera(float deltaSeconds) {
   const auto* player = dynamic_cast<const engine::GameObject*>(engine::Object::Find(followed_));
   if (player && player->activeInHierarchy()) {
     // Aimed ahead of the hero, so it sits in the lower third and the guards on the way show.
-    goal = player->transform().position() + glm::vec3(0.0f, 0.0f, kLookAhead);
+    goal = player->transform().position() + glm::vec3(0.0f, 0.0f, LookAhead(distance, camera_.fovDegrees));
     if (floorPlan_) {
       Camera aimed = camera_;
       aimed.target = goal;
       aimed.distance = distance * zoom_;
-      goal = ClampToLevel(aimed, aspect, *floorPlan_);
+      // The HUD's bottom row and the banner under it cover the lowest fifth of the screen.
+      goal = ClampToLevel(aimed, aspect, *floorPlan_, 0.82f, -0.6f);
     }
   } else {
     float radius = 0.0f;

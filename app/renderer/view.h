@@ -52,6 +52,13 @@ inline float FollowDistance(float aspect, float fovDegrees, float width = 14.0f)
   return std::clamp(0.5f * width / std::tan(halfWide), 16.0f, 40.0f);
 }
 
+// Metres ahead of the hero that a follow camera at `distance` looks at: 4.5 at a portrait phone's
+// distance and in proportion elsewhere, so the hero sits at the same height on every window shape
+// (a landscape window's nearer camera would otherwise put it under the HUD's bottom row).
+inline float LookAhead(float distance, float fovDegrees) {
+  return 4.5f * distance / FollowDistance(9.0f / 16.0f, fovDegrees);
+}
+
 // A distance that keeps a sphere of `radius` in view, with a floor so a lone object is not huge.
 inline float DistanceToFit(float radius, float fovDegrees, float minimum = 8.0f) {
   const float half = glm::radians(fovDegrees) * 0.5f;
@@ -84,17 +91,19 @@ inline std::optional<glm::vec2> GroundAt(const Camera& camera, float aspect, glm
 
 // The camera's target moved so the view stops at the level's walls: the far wall no higher than
 // `topNdc` (just under the HUD's top row) rather than sky above it, the near wall no higher than
-// the bottom edge, the side walls at the edges of the row through the target; a level narrower
-// or shorter than the view sits in its middle. The ground seen moves with the target, so each
-// axis is one shift.
-inline glm::vec3 ClampToLevel(Camera camera, float aspect, const LevelBounds& level, float topNdc = 0.82f) {
+// `bottomNdc` (the bottom edge by default; the player passes the top of the HUD's bottom row, so
+// a hero standing by the near wall is seen above the row, not under it), the side walls at the
+// edges of the row through the target; a level narrower or shorter than the view sits in its
+// middle. The ground seen moves with the target, so each axis is one shift.
+inline glm::vec3 ClampToLevel(Camera camera, float aspect, const LevelBounds& level, float topNdc = 0.82f,
+                              float bottomNdc = -1.0f) {
   auto shift = [](float low, float high, float levelLow, float levelHigh) {
     if (high - low >= levelHigh - levelLow) return 0.5f * (levelLow + levelHigh) - 0.5f * (low + high);
     if (high > levelHigh) return levelHigh - high;
     if (low < levelLow) return levelLow - low;
     return 0.0f;
   };
-  const auto top = GroundAt(camera, aspect, {0.0f, topNdc}), bottom = GroundAt(camera, aspect, {0.0f, -1.0f});
+  const auto top = GroundAt(camera, aspect, {0.0f, topNdc}), bottom = GroundAt(camera, aspect, {0.0f, bottomNdc});
   if (top && bottom) camera.target.z += shift(bottom->y, top->y, level.min.y, level.max.y);
   const auto left = GroundAt(camera, aspect, {-1.0f, 0.0f}), right = GroundAt(camera, aspect, {1.0f, 0.0f});
   if (left && right) camera.target.x += shift(left->x, right->x, level.min.x, level.max.x);

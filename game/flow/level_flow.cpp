@@ -94,6 +94,10 @@ void ExitBase::OnTriggerEnter(engine::Collider& other) {
   Reached();
 }
 
+std::string LevelLabel(int exitsCounted, bool reached) {
+  return "LEVEL " + engine::ToString(reached ? exitsCounted : SaturatingAdd(exitsCounted, 1));
+}
+
 void ExitBase::HeroAtExit() {
   Fire(playerAnim, "endPoint");
   Fire(plantPlayerAnim, "endPoint");
@@ -110,7 +114,7 @@ void Sw_Next::Awake() {
 }
 
 void Sw_Next::Update() {
-  if (levleText) levleText->text = "LEVEL " + engine::ToString(levelNumber);
+  if (levleText) levleText->text = LevelLabel(levelNumber, reached_);
   if (finCoin) finCoin->text = engine::ToString(randomFinCoin);
 }
 
@@ -142,7 +146,7 @@ void Sw_nextBonus::Reached() {
 void BonusLvl_Exit::Awake() { levelNumber = PlayerPrefs::GetInt("NumberOfLevel", 0); }
 
 void BonusLvl_Exit::Update() {
-  if (levleText) levleText->text = "LEVEL " + engine::ToString(levelNumber);
+  if (levleText) levleText->text = LevelLabel(levelNumber, reached_);
 }
 
 void BonusLvl_Exit::Reached() {

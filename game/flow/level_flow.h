@@ -11,6 +11,7 @@
 #include "engine/physics/physics.h"
 #include "engine/ui/ui.h"
 
+#include <string>
 #include <vector>
 
 namespace hushwing::flow {
@@ -28,6 +29,11 @@ void RestartActiveScene();
 // Every way out of a level that sends the player on names where they go in "NewLevelId", so a
 // relaunch resumes there and never at a level already won.
 void StoreLevelGoneOnTo(int buildIndex);
+
+// The HUD's level label. "NumberOfLevel" counts the exits already taken, so the level being played
+// is the next one: a first level reads "LEVEL 1" while it is played and still when its exit is
+// reached (the count then includes it).
+std::string LevelLabel(int exitsCounted, bool reached);
 
 class LevelLoad : public engine::Behaviour {
  public:

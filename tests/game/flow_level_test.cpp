@@ -57,7 +57,7 @@ TEST_F(LevelFlowTest, FirstExitOfAFreshInstall) {
   Make("Milestones").AddComponent<LevelNameController>();
   Sw_Next& exit = MakeExit();
   world().Frame();
-  EXPECT_EQ(exit.levleText->text, "LEVEL 0");
+  EXPECT_EQ(exit.levleText->text, "LEVEL 1");  // the level being played, not the exits taken
 
   auto& stranger = Make("Guard").AddComponent<engine::BoxCollider>();
   exit.OnTriggerEnter(stranger);
@@ -75,6 +75,7 @@ TEST_F(LevelFlowTest, FirstExitOfAFreshInstall) {
   exit.OnTriggerEnter(*heroCollider);  // acts once
   EXPECT_EQ(Pref("NumberOfLevel"), 1);
   world().Frame();
+  EXPECT_EQ(exit.levleText->text, "LEVEL 1");  // the same number under the victory panel
   EXPECT_EQ(world().FindGameObject("Exit"), nullptr);
 }
 

@@ -68,15 +68,42 @@ TEST(FollowCamera, TheViewStopsAtTheLevelsWalls) {
   EXPECT_NEAR(top->y + bottom->y, 0.0f, 1e-3f);
 }
 
-// A landscape window keeps the hero, aimed 4.5 m behind the view's centre, well inside the screen.
+// With the HUD's bottom row over the lowest part of the screen, the near wall stops at the row's
+// top instead: a hero by the near wall stands above the row, and the ground under the row is
+// what lies beyond the wall.
+TEST(FollowCamera, TheNearWallStopsAtTheBottomRow) {
+  const float aspect = 9.0f / 16.0f;
+  Camera camera;
+  camera.distance = FollowDistance(aspect, camera.fovDegrees);
+  const LevelBounds level{{-6.5f, -15.5f}, {6.5f, 15.5f}};
+  camera.target = {0, 0, -15};
+  camera.target = ClampToLevel(camera, aspect, level, 0.82f, -0.6f);
+  const auto rowTop = GroundAt(camera, aspect, {0.0f, -0.6f});
+  ASSERT_TRUE(rowTop);
+  EXPECT_NEAR(rowTop->y, level.min.y, 1e-3f);
+  const glm::vec2 viewport(1000.0f * aspect, 1000.0f);
+  const auto hero = WorldToScreen({0.0f, 0.0f, -14.5f}, camera.projection(aspect) * camera.view(), viewport);
+  ASSERT_TRUE(hero);
+  EXPECT_LT(hero->y, 0.8f * viewport.y);  // above the row, which starts at 80% of the height
+}
+
+// A landscape window keeps the hero, aimed behind the view's centre, at the height a portrait
+// phone shows it: well above the HUD's bottom row, which covers the lowest fifth.
 TEST(FollowCamera, ALandscapeWindowKeepsTheHeroInView) {
+  float portrait = 0.0f;
   for (float aspect : {9.0f / 16.0f, 1.0f, 16.0f / 9.0f}) {
     Camera camera;
     camera.distance = FollowDistance(aspect, camera.fovDegrees);
     const glm::vec2 viewport(1000.0f * aspect, 1000.0f);
-    const auto hero = WorldToScreen({0.0f, 0.58f, -4.5f}, camera.projection(aspect) * camera.view(), viewport);
+    const float ahead = LookAhead(camera.distance, camera.fovDegrees);
+    const auto hero = WorldToScreen({0.0f, 0.58f, -ahead}, camera.projection(aspect) * camera.view(), viewport);
     ASSERT_TRUE(hero);
-    EXPECT_LT(hero->y, 0.8f * viewport.y) << aspect;
+    EXPECT_LT(hero->y, 0.7f * viewport.y) << aspect;
+    if (aspect < 1.0f) {
+      EXPECT_FLOAT_EQ(ahead, 4.5f);
+      portrait = hero->y / viewport.y;
+    }
+    EXPECT_NEAR(hero->y / viewport.y, portrait, 0.02f) << aspect;
   }
 }
 
