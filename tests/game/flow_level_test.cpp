@@ -74,8 +74,9 @@ TEST_F(LevelFlowTest, FirstExitOfAFreshInstall) {
 
   exit.OnTriggerEnter(*heroCollider);  // acts once
   EXPECT_EQ(Pref("NumberOfLevel"), 1);
+  engine::Text& label = *exit.levleText;  // the exit itself is gone after the next frame
   world().Frame();
-  EXPECT_EQ(exit.levleText->text, "LEVEL 1");  // the same number under the victory panel
+  EXPECT_EQ(label.text, "LEVEL 1");  // the same number under the victory panel
   EXPECT_EQ(world().FindGameObject("Exit"), nullptr);
 }
 
