@@ -316,6 +316,15 @@ void FuzzRelaunch(Input input) {
   bool unseen = false;   // a change no frame end has seen yet
   auto changed = [&] { unseen = true; };
   auto written = [&] { seenAt = -1.0, unseen = false; };
+  // The process ends without writing; the next start must find what was on disk.
+  auto relaunch = [&](const char* otherwise) {
+    saveWriter.Disconnect();
+    save.reset();
+    engine::PlayerPrefs::Unload();
+    launch();
+    Check(Read(*save) == onDisk, otherwise);
+    written();
+  };
   size_t at = 0;
   auto next = [&]() -> uint8_t { return at < input.size() ? input[at++] : 0; };
   for (int op = 0; op < 200 && at < input.size(); ++op) {
@@ -342,23 +351,13 @@ void FuzzRelaunch(Input input) {
         onDisk = Read(*save), written();
         break;
       case 5:  // a kill: whatever was not written is gone
-        saveWriter.Disconnect();
-        save.reset();
-        engine::PlayerPrefs::Unload();
-        launch();
-        Check(Read(*save) == onDisk, "after a kill the stores are not what was last written");
-        written();
+        relaunch("after a kill the stores are not what was last written");
         break;
       case 6:  // a relaunch: quit writes both, the next start reads them
         engine::PlayerPrefs::Save();
         save->Sync();
         onDisk = Read(*save);
-        saveWriter.Disconnect();
-        save.reset();
-        engine::PlayerPrefs::Unload();
-        launch();
-        Check(Read(*save) == onDisk, "after a relaunch the stores are not what quit wrote");
-        written();
+        relaunch("after a relaunch the stores are not what quit wrote");
         break;
     }
   }
