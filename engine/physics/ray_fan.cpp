@@ -265,7 +265,14 @@ void RayFan::GatherBetween(glm::vec3 origin, float reach, glm::vec3 a, glm::vec3
 
 bool RayFan::Raycast(glm::vec3 direction, RaycastHit& hit, float maxDistance) const {
   PhysicsWorld::Get().raycastCount++;
-  return RaycastQuiet(direction, hit, maxDistance, true, Among{});
+  RayBest best{0.0f};
+  glm::vec3 unit;
+  if (!Nearest(direction, maxDistance, Among{}, best, unit)) return false;
+  hit.distance = best.best;
+  hit.point = origin_ + unit * best.best;
+  hit.normal = best.normal;
+  hit.collider = best.body->owner;
+  return true;
 }
 
 RayFan::Among RayFan::Between(glm::vec3 a, glm::vec3 b) const {
@@ -287,27 +294,32 @@ RayFan::Among RayFan::Between(glm::vec3 a, glm::vec3 b) const {
   return among;
 }
 
-bool RayFan::RaycastQuiet(glm::vec3 direction, RaycastHit& hit, float maxDistance, bool withCollider,
-                          const Among& among) const {
+bool RayFan::Nearest(glm::vec3 direction, float maxDistance, const Among& among, RayBest& best, glm::vec3& unit) const {
+  // A gather from an origin that is not finite keeps no collider: such rays meet nothing.
   const float len = glm::length(direction);
-  if (!std::isfinite(len) || len < 1e-12f || !(maxDistance > 0.0f) || !IsFinite(origin_)) return false;
-  RayQuery q;
-  q.origin = origin_;
-  q.direction = direction / len;
-  q.maxDistance = std::min(maxDistance, reach_);
-  q.layerMask = layerMask_;
-  q.hitTriggers = hitTriggers_;
+  if (!std::isfinite(len) || len < 1e-12f || !(maxDistance > 0.0f)) return false;
+  unit = direction / len;
+  best.best = std::min(maxDistance, reach_);
   // Straight up or down, the flat direction is zero and every collider's wedge holds it.
-  const F4 dx = Splat(q.direction.x), dz = Splat(q.direction.z), zero = Splat(0.0f);
-  const bool level = q.direction.y == 0.0f;
-  RayBest best{q.maxDistance};
+  const F4 dx = Splat(unit.x), dz = Splat(unit.z), zero = Splat(0.0f);
+  const bool level = unit.y == 0.0f;
   auto test = [&](const Near& n) {
     const RayIndex::Leaf& leaf = leaves_[n.leaf];
     float t;
     glm::vec3 normal;
-    const bool met = !n.box                ? RayLeaf(leaf, q, best.best, t, normal)
-                     : level && n.upright ? RayUprightBoxFrom(n.rel, leaf.axes, leaf.half, q.direction, best.best, t, normal)
-                                          : RayOrientedBoxFrom(n.rel, leaf.axes, leaf.half, q.direction, best.best, t, normal);
+    bool met;
+    if (!n.box) {
+      RayQuery q;
+      q.origin = origin_;
+      q.direction = unit;
+      q.maxDistance = std::min(maxDistance, reach_);
+      q.layerMask = layerMask_;
+      q.hitTriggers = hitTriggers_;
+      met = RayLeaf(leaf, q, best.best, t, normal);
+    } else {
+      met = level && n.upright ? RayUprightBoxFrom(n.rel, leaf.axes, leaf.half, unit, best.best, t, normal)
+                               : RayOrientedBoxFrom(n.rel, leaf.axes, leaf.half, unit, best.best, t, normal);
+    }
     if (met) best.best = t, best.normal = normal, best.body = leaf.body;
   };
   if (among.all) {
@@ -325,7 +337,7 @@ bool RayFan::RaycastQuiet(glm::vec3 direction, RaycastHit& hit, float maxDistanc
     }
   } else {
     // The same tests of the same colliders in the same order, less those the ray cannot meet.
-    const glm::vec2 d(q.direction.x, q.direction.z);
+    const glm::vec2 d(unit.x, unit.z);
     for (size_t word = 0; word < 2; ++word) {
       for (uint64_t bits = among.bits[word]; bits; bits &= bits - 1) {
         const Near& n = near_[64 * word + size_t(__builtin_ctzll(bits))];
@@ -336,12 +348,7 @@ bool RayFan::RaycastQuiet(glm::vec3 direction, RaycastHit& hit, float maxDistanc
     }
   done:;
   }
-  if (!best.body) return false;
-  hit.distance = best.best;
-  hit.point = q.origin + q.direction * best.best;
-  hit.normal = best.normal;
-  if (withCollider) hit.collider = best.body->owner;
-  return true;
+  return best.body != nullptr;
 }
 
 void RayFan::Raycast(std::span<const glm::vec3> directions, std::span<Hit> out, float maxDistance) const {
@@ -364,9 +371,10 @@ void RayFan::Raycast(std::span<const glm::vec3> directions, std::span<const Amon
 }
 
 void RayFan::CastOne(glm::vec3 direction, float maxDistance, const Among& among, Hit& out) const {
-  RaycastHit hit;
-  out.hit = RaycastQuiet(direction, hit, maxDistance, false, among);
-  if (out.hit) out.distance = hit.distance, out.point = hit.point, out.normal = hit.normal;
+  RayBest best{0.0f};
+  glm::vec3 unit;
+  out.hit = Nearest(direction, maxDistance, among, best, unit);
+  if (out.hit) out.distance = best.best, out.point = origin_ + unit * best.best, out.normal = best.normal;
 }
 
 // The rays of one chunk against every gathered collider in turn, four rays to a step; a lane's

@@ -126,9 +126,10 @@ class RayFan {
   bool setUp_ = false;
   glm::vec3 aimA_{0.0f}, aimB_{0.0f};
 
-  // The single ray without counting it; the collider only when asked for.
-  bool RaycastQuiet(glm::vec3 direction, RaycastHit& hit, float maxDistance, bool withCollider,
-                    const Among& among) const;
+  // The nearest collider a ray meets, into `best`, and the ray's unit direction; false for none.
+  // Every single ray goes through here, uncounted.
+  [[gnu::always_inline]] inline bool Nearest(glm::vec3 direction, float maxDistance, const Among& among, RayBest& best,
+                                             glm::vec3& unit) const;
   // One ray of a batch, answered into its Hit (whose other fields a miss leaves as they were).
   void CastOne(glm::vec3 direction, float maxDistance, const Among& among, Hit& out) const;
   static constexpr size_t kFewRays = 12;
