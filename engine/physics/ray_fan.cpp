@@ -64,6 +64,7 @@ inline F4 operator*(F4 a, F4 b) { return {_mm_mul_ps(a.v, b.v)}; }
 inline F4 operator/(F4 a, F4 b) { return {_mm_div_ps(a.v, b.v)}; }
 inline F4 Sqrt(F4 a) { return {_mm_sqrt_ps(a.v)}; }
 inline F4 Abs(F4 a) { return {_mm_andnot_ps(_mm_set1_ps(-0.0f), a.v)}; }
+inline F4 Max(F4 a, F4 b) { return {_mm_max_ps(a.v, b.v)}; }  // a > b ? a : b, so std::max(x, y) is Max(y, x)
 inline M4 operator<(F4 a, F4 b) { return {_mm_cmplt_ps(a.v, b.v)}; }
 inline M4 operator<=(F4 a, F4 b) { return {_mm_cmple_ps(a.v, b.v)}; }
 inline M4 operator>(F4 a, F4 b) { return {_mm_cmpgt_ps(a.v, b.v)}; }
@@ -107,6 +108,7 @@ inline F4 operator*(F4 a, F4 b) { return Each(a, b, [](float x, float y) { retur
 inline F4 operator/(F4 a, F4 b) { return Each(a, b, [](float x, float y) { return x / y; }); }
 inline F4 Sqrt(F4 a) { return {{std::sqrt(a.v[0]), std::sqrt(a.v[1]), std::sqrt(a.v[2]), std::sqrt(a.v[3])}}; }
 inline F4 Abs(F4 a) { return {{std::abs(a.v[0]), std::abs(a.v[1]), std::abs(a.v[2]), std::abs(a.v[3])}}; }
+inline F4 Max(F4 a, F4 b) { return Each(a, b, [](float x, float y) { return x > y ? x : y; }); }
 inline M4 operator<(F4 a, F4 b) { return Test(a, b, [](float x, float y) { return x < y; }); }
 inline M4 operator<=(F4 a, F4 b) { return Test(a, b, [](float x, float y) { return x <= y; }); }
 inline M4 operator>(F4 a, F4 b) { return Test(a, b, [](float x, float y) { return x > y; }); }
@@ -174,6 +176,7 @@ void RayFan::GatherBetween(glm::vec3 origin, float reach, glm::vec3 a, glm::vec3
                                  }),
                   leaves_.end());
     still_ = leaves_.size();
+    boundsFrom_ = 0;
     stillVersion_ = world.stillVersion();
     stillOrigin_ = origin;
     stillReach_ = reach_;
@@ -200,24 +203,40 @@ void RayFan::GatherBetween(glm::vec3 origin, float reach, glm::vec3 a, glm::vec3
   const glm::vec2 normalA(-aimA.y, aimA.x), normalB(aimB.y, -aimB.x);
   // First where each leaf's bounds begin and whether any ray can meet it, kept without a branch
   // (which of them stays is anybody's guess); then the set-up of those that stay, nearest first.
-  reached_.resize(leaves_.size());
+  FillBounds();
+  reached_.resize(bounds_.size() * 4);
   size_t reached = 0;
-  for (size_t i = 0; i < leaves_.size(); ++i) {
-    const RayIndex::Leaf& leaf = leaves_[i];
-    const float t = DistanceToBounds(leaf, origin);
-    bool keep = t <= reach_;  // in the gathered cube, but maybe out of every ray's reach
+  const F4 ox = Splat(origin.x), oy = Splat(origin.y), oz = Splat(origin.z), zero = Splat(0.0f), half = Splat(0.5f);
+  const F4 within = Splat(reach_);
+  // The farthest a leaf's flat bounds reach along a wedge edge's normal n, beyond the edge.
+  auto farthest = [&](glm::vec2 n, F4 midX, F4 midZ, F4 extentX, F4 extentZ) {
+    return Splat(n.x) * midX + Splat(n.y) * midZ + Splat(std::abs(n.x)) * extentX + Splat(std::abs(n.y)) * extentZ;
+  };
+  for (size_t g = 0; g < bounds_.size(); ++g) {
+    const Bounds& bb = bounds_[g];
+    const F4 loX = Load(bb.loX), loY = Load(bb.loY), loZ = Load(bb.loZ), hiX = Load(bb.hiX), hiY = Load(bb.hiY),
+             hiZ = Load(bb.hiZ);
+    // As DistanceToBounds() reckons it.
+    const F4 x = Max(zero, Max(ox - hiX, loX - ox)), y = Max(zero, Max(oy - hiY, loY - oy)),
+             z = Max(zero, Max(oz - hiZ, loZ - oz));
+    const F4 t = Sqrt(x * x + y * y + z * z);
+    M4 keep = t <= within;  // in the gathered cube, but maybe out of every ray's reach
     if (aimed) {
-      const glm::vec2 lo(leaf.lo.x - origin.x, leaf.lo.z - origin.z), hi(leaf.hi.x - origin.x, leaf.hi.z - origin.z);
-      const glm::vec2 mid = (lo + hi) * 0.5f, extent = (hi - lo) * 0.5f;
+      const F4 lx = loX - ox, lz = loZ - oz, hx = hiX - ox, hz = hiZ - oz;
+      const F4 midX = (lx + hx) * half, midZ = (lz + hz) * half, extentX = (hx - lx) * half, extentZ = (hz - lz) * half;
       // Far more than the rays' own rounding: culling too little costs time, too much answers.
-      const float slack = 1e-4f * (std::abs(mid.x) + std::abs(mid.y) + extent.x + extent.y);
-      auto farthest = [&](glm::vec2 n) { return glm::dot(n, mid) + std::abs(n.x) * extent.x + std::abs(n.y) * extent.y; };
-      // Both sides are worked out and combined without a branch: which leaves stay is anybody's guess.
-      const bool withinA = farthest(normalA) >= -slack, withinB = farthest(normalB) >= -slack;
-      keep &= withinA & withinB;
+      const F4 slack = Splat(1e-4f) * (Abs(midX) + Abs(midZ) + extentX + extentZ), least = zero - slack;
+      keep = keep & (farthest(normalA, midX, midZ, extentX, extentZ) >= least) &
+             (farthest(normalB, midX, midZ, extentX, extentZ) >= least);
     }
-    reached_[reached] = {t, uint32_t(i)};
-    reached += keep;
+    // Which leaves stay is anybody's guess: each is written, and the count advances past those kept.
+    alignas(16) float ts[4];
+    Store(ts, t);
+    const int bits = Bits(keep);
+    for (int lane = 0; lane < 4; ++lane) {
+      reached_[reached] = {ts[lane], uint32_t(4 * g + size_t(lane))};
+      reached += size_t(bits >> lane & 1);
+    }
   }
   std::sort(reached_.begin(), reached_.begin() + ptrdiff_t(reached),
             [](const Reached& x, const Reached& y) { return x.t < y.t; });
@@ -261,6 +280,20 @@ void RayFan::GatherBetween(glm::vec3 origin, float reach, glm::vec3 a, glm::vec3
     c.toX[j] = n.to.x, c.toZ[j] = n.to.y;
     c.slack[j] = -1e-4f * (std::abs(n.from.x) + std::abs(n.from.y) + std::abs(n.to.x) + std::abs(n.to.y));
   }
+}
+
+void RayFan::FillBounds() {
+  bounds_.resize((leaves_.size() + 3) / 4);
+  for (size_t k = boundsFrom_; k < bounds_.size() * 4; ++k) {
+    Bounds& b = bounds_[k / 4];
+    const size_t j = k % 4;
+    // The filling lies beyond every reach.
+    const glm::vec3 lo = k < leaves_.size() ? leaves_[k].lo : glm::vec3(INFINITY);
+    const glm::vec3 hi = k < leaves_.size() ? leaves_[k].hi : glm::vec3(-INFINITY);
+    b.loX[j] = lo.x, b.loY[j] = lo.y, b.loZ[j] = lo.z;
+    b.hiX[j] = hi.x, b.hiY[j] = hi.y, b.hiZ[j] = hi.z;
+  }
+  boundsFrom_ = still_;
 }
 
 bool RayFan::Raycast(glm::vec3 direction, RaycastHit& hit, float maxDistance) const {
