@@ -384,6 +384,13 @@ bool RayFan::Nearest(glm::vec3 direction, float maxDistance, const Among& among,
   return best.body != nullptr;
 }
 
+void RayFan::CastOne(glm::vec3 direction, float maxDistance, const Among& among, Hit& out) const {
+  RayBest best{0.0f};
+  glm::vec3 unit;
+  out.hit = Nearest(direction, maxDistance, among, best, unit);
+  if (out.hit) out.distance = best.best, out.point = origin_ + unit * best.best, out.normal = best.normal;
+}
+
 void RayFan::Raycast(std::span<const glm::vec3> directions, std::span<Hit> out, float maxDistance) const {
   // A few rays cost less one by one than the set-up of a pass over every collider.
   if (directions.size() <= kFewRays) {
@@ -401,13 +408,6 @@ void RayFan::Raycast(std::span<const glm::vec3> directions, std::span<const Amon
                      float maxDistance) const {
   for (size_t i = 0; i < directions.size(); ++i) CastOne(directions[i], maxDistance, among[i], out[i]);
   PhysicsWorld::Get().raycastCount += directions.size();
-}
-
-void RayFan::CastOne(glm::vec3 direction, float maxDistance, const Among& among, Hit& out) const {
-  RayBest best{0.0f};
-  glm::vec3 unit;
-  out.hit = Nearest(direction, maxDistance, among, best, unit);
-  if (out.hit) out.distance = best.best, out.point = origin_ + unit * best.best, out.normal = best.normal;
 }
 
 // The rays of one chunk against every gathered collider in turn, four rays to a step; a lane's
