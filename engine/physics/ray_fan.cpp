@@ -438,7 +438,7 @@ void RayFan::CastChunk(const glm::vec3* directions, Hit* out, int count, float m
   alignas(16) float best[kChunk + 4];
   alignas(16) int sector[kChunk + 4];  // -1 for a ray that reaches nothing, kSectors for an upright one
   int ray[kChunk];  // the caller's index of each place in sector order, when sorted
-  // The nearest hit so far of each place: its near_ entry (-1 for none), and for a box the axis
+  // The nearest hit so far of each place: its leaf (-1 for none), and for a box the axis
   // of the face and the ray's speed along it, for other shapes the normal.
   alignas(16) float nearest[kChunk + 4], faceAxis[kChunk + 4], faceDir[kChunk + 4];
   glm::vec3 normal[kChunk];
@@ -496,13 +496,13 @@ void RayFan::CastChunk(const glm::vec3* directions, Hit* out, int count, float m
   int placed = count;
   if (up || down) {
     // start[k]: the first place counted k or more sectors round from the first ray's.
+    // Each ray marks the place after it as the start of the counts past its own (the last ray of
+    // a count has the last word); past a count that no ray has, they start where it does.
     const int way = up ? 1 : -1;
-    int k = 0;
-    for (int p = 0; p < count; ++p) {
-      const int from = ((sector[p] - first) * way) & (kSectors - 1);
-      while (k <= from) start[k++] = p;
-    }
-    while (k <= kSectors + 1) start[k++] = count;
+    for (int k = 0; k < kSectors + 2; ++k) start[k] = -1;
+    start[0] = 0;
+    for (int p = 0; p < count; ++p) start[(((sector[p] - first) * way) & (kSectors - 1)) + 1] = p + 1;
+    for (int k = 1; k < kSectors + 2; ++k) start[k] = std::max(start[k], start[k - 1]);
   } else {
     // A counting sort: where a sector's run of rays ends cannot be guessed, so nothing branches on it.
     for (int s = 0; s < kSectors + 2; ++s) start[s] = 0;
@@ -575,7 +575,7 @@ void RayFan::CastChunk(const glm::vec3* directions, Hit* out, int count, float m
             float hitT;
             glm::vec3 hitNormal;
             if (RayLeaf(leaf, q, best[l], hitT, hitNormal))
-              best[l] = hitT, nearest[l] = float(k), faceAxis[l] = -1.0f, normal[l] = hitNormal;
+              best[l] = hitT, nearest[l] = float(n.leaf), faceAxis[l] = -1.0f, normal[l] = hitNormal;
           }
           continue;
         }
@@ -606,7 +606,7 @@ void RayFan::CastChunk(const glm::vec3* directions, Hit* out, int count, float m
         const M4 met = AndNot(m, miss);
         if (!Bits(met)) continue;
         Store(best + 4 * g, Select(met, tmin, b));
-        Store(nearest + 4 * g, Select(met, Splat(float(k)), Load(nearest + 4 * g)));
+        Store(nearest + 4 * g, Select(met, Splat(float(n.leaf)), Load(nearest + 4 * g)));
         Store(faceAxis + 4 * g, Select(met, axis, Load(faceAxis + 4 * g)));
         Store(faceDir + 4 * g, Select(met, axisDir, Load(faceDir + 4 * g)));
       }
@@ -614,7 +614,7 @@ void RayFan::CastChunk(const glm::vec3* directions, Hit* out, int count, float m
   }
   auto normalOf = [&](int p) {
     if (faceAxis[p] < 0.0f) return normal[p];
-    const glm::vec3& a = leaves_[near_[size_t(nearest[p])].leaf].axes[int(faceAxis[p])];
+    const glm::vec3& a = leaves_[size_t(nearest[p])].axes[int(faceAxis[p])];
     return faceDir[p] > 0.0f ? -a : a;
   };
   auto answer = [&](int p, Hit& h) {
