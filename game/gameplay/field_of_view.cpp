@@ -40,9 +40,8 @@ void FieldOfView::Reserve(int stepCount) {
   edgeDirections_.reserve(size_t(stepCount));
   edgeHits_.resize(size_t(stepCount));
   edgeAmong_.reserve(size_t(stepCount));
-  vertices_.assign(vertices, Vector3::zero);
   if (!viewMesh) return;
-  viewMesh->SetFan(vertices_, Vector3::up);
+  viewMesh->SetFan(vertices, Vector3::up);
   viewMesh->Clear();
 }
 
@@ -128,14 +127,22 @@ void FieldOfView::DrawFieldOfView() {
                                            dstBefore, i));
   }
   ResolveEdges();
+  if (!viewMesh) return;
   // The points in the fan's order, each edge's before the ray that found it, into the object's
-  // frame; the first vertex is the origin.
+  // frame, written straight into the mesh; the first vertex is the origin.
+  size_t vertexCount = 1 + size_t(rays);
+  for (const EdgeSearch& edge : edges_)
+    vertexCount += !Vector3::Equal(edge.minPoint, Vector3::zero) + !Vector3::Equal(edge.maxPoint, Vector3::zero);
+  // The fan lies in the world's horizontal plane through the origin: one normal for all, up
+  // when the rays turn clockwise seen from above (normals go by the transpose of the matrix).
+  const glm::vec3 up = glm::normalize(glm::transpose(glm::mat3(localToWorld)) * Vector3::up);
+  const std::span<glm::vec3> vertices = viewMesh->SetFan(vertexCount, stepAngleSize < 0.0f ? -up : up);
   const glm::mat4 worldToLocal = glm::inverse(localToWorld);
   const glm::mat3 turn(worldToLocal);
   const glm::vec3 shift(worldToLocal[3]);
-  size_t vertexCount = 0;
-  auto add = [&](glm::vec3 point) { vertices_[vertexCount++] = turn * point + shift; };
-  vertices_[vertexCount++] = Vector3::zero;
+  glm::vec3* out = vertices.data();
+  auto add = [&](glm::vec3 point) { *out++ = turn * point + shift; };
+  *out++ = Vector3::zero;
   size_t nextEdge = 0;
   for (int i = 0; i <= stepCount; ++i) {
     if (nextEdge < edges_.size() && edges_[nextEdge].ray == i) {
@@ -146,11 +153,6 @@ void FieldOfView::DrawFieldOfView() {
     const engine::RayFan::Hit& hit = fanHits_[size_t(i)];
     add(hit.hit ? hit.point : fan_.origin() + directions_[size_t(i)] * viewRadius);
   }
-  if (!viewMesh) return;
-  // The fan lies in the world's horizontal plane through the origin: one normal for all, up
-  // when the rays turn clockwise seen from above (normals go by the transpose of the matrix).
-  const glm::vec3 up = glm::normalize(glm::transpose(glm::mat3(localToWorld)) * Vector3::up);
-  viewMesh->SetFan(std::span(vertices_.data(), vertexCount), stepAngleSize < 0.0f ? -up : up);
 }
 
 FieldOfView::ViewCastInfo FieldOfView::ViewCast(float globalAngle) const {

@@ -83,7 +83,6 @@ class FieldOfView : public engine::Behaviour {
 
   // Kept across frames so that a steady-state rebuild allocates nothing.
   int reservedSteps_ = -1;
-  std::vector<glm::vec3> vertices_;
   std::vector<glm::vec3> directions_;           // of the fan's rays, cast as one batch
   std::vector<glm::vec2> turns_;  // ray k's turn from the cone's left edge, (cos, sin), for turnsStep_
   float turnsStep_ = NAN;
