@@ -64,6 +64,7 @@ inline F4 operator*(F4 a, F4 b) { return {_mm_mul_ps(a.v, b.v)}; }
 inline F4 operator/(F4 a, F4 b) { return {_mm_div_ps(a.v, b.v)}; }
 inline F4 Sqrt(F4 a) { return {_mm_sqrt_ps(a.v)}; }
 inline F4 Abs(F4 a) { return {_mm_andnot_ps(_mm_set1_ps(-0.0f), a.v)}; }
+inline F4 Max(F4 a, F4 b) { return {_mm_max_ps(a.v, b.v)}; }  // a > b ? a : b, so std::max(x, y) is Max(y, x)
 inline M4 operator<(F4 a, F4 b) { return {_mm_cmplt_ps(a.v, b.v)}; }
 inline M4 operator<=(F4 a, F4 b) { return {_mm_cmple_ps(a.v, b.v)}; }
 inline M4 operator>(F4 a, F4 b) { return {_mm_cmpgt_ps(a.v, b.v)}; }
@@ -75,6 +76,14 @@ inline M4 AndNot(M4 a, M4 b) { return {_mm_andnot_ps(b.v, a.v)}; }  // a and not
 inline M4 None() { return {_mm_setzero_ps()}; }
 inline F4 Select(M4 m, F4 a, F4 b) { return {_mm_or_ps(_mm_and_ps(m.v, a.v), _mm_andnot_ps(m.v, b.v))}; }
 inline int Bits(M4 m) { return _mm_movemask_ps(m.v); }
+// The sector of each lane's compass value c (in [0, kSectors]) as SectorOf() gives it; kSectors
+// where the direction is not flat, -1 where it is not usable.
+inline void StoreSectors(int* out, M4 ok, M4 flat, F4 c) {
+  const __m128i s = _mm_cvttps_epi32(_mm_min_ps(c.v, _mm_set1_ps(float(kSectors - 1))));
+  const __m128i okBits = _mm_castps_si128(ok.v), flatBits = _mm_castps_si128(flat.v);
+  const __m128i flatOr = _mm_or_si128(_mm_and_si128(flatBits, s), _mm_andnot_si128(flatBits, _mm_set1_epi32(kSectors)));
+  _mm_store_si128(reinterpret_cast<__m128i*>(out), _mm_or_si128(_mm_and_si128(okBits, flatOr), _mm_andnot_si128(okBits, _mm_set1_epi32(-1))));
+}
 #else
 struct F4 {
   float v[4];
@@ -99,6 +108,7 @@ inline F4 operator*(F4 a, F4 b) { return Each(a, b, [](float x, float y) { retur
 inline F4 operator/(F4 a, F4 b) { return Each(a, b, [](float x, float y) { return x / y; }); }
 inline F4 Sqrt(F4 a) { return {{std::sqrt(a.v[0]), std::sqrt(a.v[1]), std::sqrt(a.v[2]), std::sqrt(a.v[3])}}; }
 inline F4 Abs(F4 a) { return {{std::abs(a.v[0]), std::abs(a.v[1]), std::abs(a.v[2]), std::abs(a.v[3])}}; }
+inline F4 Max(F4 a, F4 b) { return Each(a, b, [](float x, float y) { return x > y ? x : y; }); }
 inline M4 operator<(F4 a, F4 b) { return Test(a, b, [](float x, float y) { return x < y; }); }
 inline M4 operator<=(F4 a, F4 b) { return Test(a, b, [](float x, float y) { return x <= y; }); }
 inline M4 operator>(F4 a, F4 b) { return Test(a, b, [](float x, float y) { return x > y; }); }
@@ -112,6 +122,10 @@ inline F4 Select(M4 m, F4 a, F4 b) {
   return {{m.v[0] ? a.v[0] : b.v[0], m.v[1] ? a.v[1] : b.v[1], m.v[2] ? a.v[2] : b.v[2], m.v[3] ? a.v[3] : b.v[3]}};
 }
 inline int Bits(M4 m) { return m.v[0] | m.v[1] << 1 | m.v[2] << 2 | m.v[3] << 3; }
+inline void StoreSectors(int* out, M4 ok, M4 flat, F4 c) {
+  for (int lane = 0; lane < 4; ++lane)
+    out[lane] = !ok.v[lane] ? -1 : !flat.v[lane] ? kSectors : std::clamp(int(c.v[lane]), 0, kSectors - 1);
+}
 #endif
 
 // From a point to the nearest point of a leaf's bounds; zero inside them.
@@ -162,6 +176,7 @@ void RayFan::GatherBetween(glm::vec3 origin, float reach, glm::vec3 a, glm::vec3
                                  }),
                   leaves_.end());
     still_ = leaves_.size();
+    boundsFrom_ = 0;
     stillVersion_ = world.stillVersion();
     stillOrigin_ = origin;
     stillReach_ = reach_;
@@ -188,24 +203,40 @@ void RayFan::GatherBetween(glm::vec3 origin, float reach, glm::vec3 a, glm::vec3
   const glm::vec2 normalA(-aimA.y, aimA.x), normalB(aimB.y, -aimB.x);
   // First where each leaf's bounds begin and whether any ray can meet it, kept without a branch
   // (which of them stays is anybody's guess); then the set-up of those that stay, nearest first.
-  reached_.resize(leaves_.size());
+  FillBounds();
+  reached_.resize(bounds_.size() * 4);
   size_t reached = 0;
-  for (size_t i = 0; i < leaves_.size(); ++i) {
-    const RayIndex::Leaf& leaf = leaves_[i];
-    const float t = DistanceToBounds(leaf, origin);
-    bool keep = t <= reach_;  // in the gathered cube, but maybe out of every ray's reach
+  const F4 ox = Splat(origin.x), oy = Splat(origin.y), oz = Splat(origin.z), zero = Splat(0.0f), half = Splat(0.5f);
+  const F4 within = Splat(reach_);
+  // The farthest a leaf's flat bounds reach along a wedge edge's normal n, beyond the edge.
+  auto farthest = [&](glm::vec2 n, F4 midX, F4 midZ, F4 extentX, F4 extentZ) {
+    return Splat(n.x) * midX + Splat(n.y) * midZ + Splat(std::abs(n.x)) * extentX + Splat(std::abs(n.y)) * extentZ;
+  };
+  for (size_t g = 0; g < bounds_.size(); ++g) {
+    const Bounds& bb = bounds_[g];
+    const F4 loX = Load(bb.loX), loY = Load(bb.loY), loZ = Load(bb.loZ), hiX = Load(bb.hiX), hiY = Load(bb.hiY),
+             hiZ = Load(bb.hiZ);
+    // As DistanceToBounds() reckons it.
+    const F4 x = Max(zero, Max(ox - hiX, loX - ox)), y = Max(zero, Max(oy - hiY, loY - oy)),
+             z = Max(zero, Max(oz - hiZ, loZ - oz));
+    const F4 t = Sqrt(x * x + y * y + z * z);
+    M4 keep = t <= within;  // in the gathered cube, but maybe out of every ray's reach
     if (aimed) {
-      const glm::vec2 lo(leaf.lo.x - origin.x, leaf.lo.z - origin.z), hi(leaf.hi.x - origin.x, leaf.hi.z - origin.z);
-      const glm::vec2 mid = (lo + hi) * 0.5f, extent = (hi - lo) * 0.5f;
+      const F4 lx = loX - ox, lz = loZ - oz, hx = hiX - ox, hz = hiZ - oz;
+      const F4 midX = (lx + hx) * half, midZ = (lz + hz) * half, extentX = (hx - lx) * half, extentZ = (hz - lz) * half;
       // Far more than the rays' own rounding: culling too little costs time, too much answers.
-      const float slack = 1e-4f * (std::abs(mid.x) + std::abs(mid.y) + extent.x + extent.y);
-      auto farthest = [&](glm::vec2 n) { return glm::dot(n, mid) + std::abs(n.x) * extent.x + std::abs(n.y) * extent.y; };
-      // Both sides are worked out and combined without a branch: which leaves stay is anybody's guess.
-      const bool withinA = farthest(normalA) >= -slack, withinB = farthest(normalB) >= -slack;
-      keep &= withinA & withinB;
+      const F4 slack = Splat(1e-4f) * (Abs(midX) + Abs(midZ) + extentX + extentZ), least = zero - slack;
+      keep = keep & (farthest(normalA, midX, midZ, extentX, extentZ) >= least) &
+             (farthest(normalB, midX, midZ, extentX, extentZ) >= least);
     }
-    reached_[reached] = {t, uint32_t(i)};
-    reached += keep;
+    // Which leaves stay is anybody's guess: each is written, and the count advances past those kept.
+    alignas(16) float ts[4];
+    Store(ts, t);
+    const int bits = Bits(keep);
+    for (int lane = 0; lane < 4; ++lane) {
+      reached_[reached] = {ts[lane], uint32_t(4 * g + size_t(lane))};
+      reached += size_t(bits >> lane & 1);
+    }
   }
   std::sort(reached_.begin(), reached_.begin() + ptrdiff_t(reached),
             [](const Reached& x, const Reached& y) { return x.t < y.t; });
@@ -251,9 +282,30 @@ void RayFan::GatherBetween(glm::vec3 origin, float reach, glm::vec3 a, glm::vec3
   }
 }
 
+void RayFan::FillBounds() {
+  bounds_.resize((leaves_.size() + 3) / 4);
+  for (size_t k = boundsFrom_; k < bounds_.size() * 4; ++k) {
+    Bounds& b = bounds_[k / 4];
+    const size_t j = k % 4;
+    // The filling lies beyond every reach.
+    const glm::vec3 lo = k < leaves_.size() ? leaves_[k].lo : glm::vec3(INFINITY);
+    const glm::vec3 hi = k < leaves_.size() ? leaves_[k].hi : glm::vec3(-INFINITY);
+    b.loX[j] = lo.x, b.loY[j] = lo.y, b.loZ[j] = lo.z;
+    b.hiX[j] = hi.x, b.hiY[j] = hi.y, b.hiZ[j] = hi.z;
+  }
+  boundsFrom_ = still_;
+}
+
 bool RayFan::Raycast(glm::vec3 direction, RaycastHit& hit, float maxDistance) const {
   PhysicsWorld::Get().raycastCount++;
-  return RaycastQuiet(direction, hit, maxDistance, true, Among{});
+  RayBest best{0.0f};
+  glm::vec3 unit;
+  if (!Nearest(direction, maxDistance, Among{}, best, unit)) return false;
+  hit.distance = best.best;
+  hit.point = origin_ + unit * best.best;
+  hit.normal = best.normal;
+  hit.collider = best.body->owner;
+  return true;
 }
 
 RayFan::Among RayFan::Between(glm::vec3 a, glm::vec3 b) const {
@@ -275,27 +327,32 @@ RayFan::Among RayFan::Between(glm::vec3 a, glm::vec3 b) const {
   return among;
 }
 
-bool RayFan::RaycastQuiet(glm::vec3 direction, RaycastHit& hit, float maxDistance, bool withCollider,
-                          const Among& among) const {
+bool RayFan::Nearest(glm::vec3 direction, float maxDistance, const Among& among, RayBest& best, glm::vec3& unit) const {
+  // A gather from an origin that is not finite keeps no collider: such rays meet nothing.
   const float len = glm::length(direction);
-  if (!std::isfinite(len) || len < 1e-12f || !(maxDistance > 0.0f) || !IsFinite(origin_)) return false;
-  RayQuery q;
-  q.origin = origin_;
-  q.direction = direction / len;
-  q.maxDistance = std::min(maxDistance, reach_);
-  q.layerMask = layerMask_;
-  q.hitTriggers = hitTriggers_;
+  if (!std::isfinite(len) || len < 1e-12f || !(maxDistance > 0.0f)) return false;
+  unit = direction / len;
+  best.best = std::min(maxDistance, reach_);
   // Straight up or down, the flat direction is zero and every collider's wedge holds it.
-  const F4 dx = Splat(q.direction.x), dz = Splat(q.direction.z), zero = Splat(0.0f);
-  const bool level = q.direction.y == 0.0f;
-  RayBest best{q.maxDistance};
+  const F4 dx = Splat(unit.x), dz = Splat(unit.z), zero = Splat(0.0f);
+  const bool level = unit.y == 0.0f;
   auto test = [&](const Near& n) {
     const RayIndex::Leaf& leaf = leaves_[n.leaf];
     float t;
     glm::vec3 normal;
-    const bool met = !n.box                ? RayLeaf(leaf, q, best.best, t, normal)
-                     : level && n.upright ? RayUprightBoxFrom(n.rel, leaf.axes, leaf.half, q.direction, best.best, t, normal)
-                                          : RayOrientedBoxFrom(n.rel, leaf.axes, leaf.half, q.direction, best.best, t, normal);
+    bool met;
+    if (!n.box) {
+      RayQuery q;
+      q.origin = origin_;
+      q.direction = unit;
+      q.maxDistance = std::min(maxDistance, reach_);
+      q.layerMask = layerMask_;
+      q.hitTriggers = hitTriggers_;
+      met = RayLeaf(leaf, q, best.best, t, normal);
+    } else {
+      met = level && n.upright ? RayUprightBoxFrom(n.rel, leaf.axes, leaf.half, unit, best.best, t, normal)
+                               : RayOrientedBoxFrom(n.rel, leaf.axes, leaf.half, unit, best.best, t, normal);
+    }
     if (met) best.best = t, best.normal = normal, best.body = leaf.body;
   };
   if (among.all) {
@@ -313,7 +370,7 @@ bool RayFan::RaycastQuiet(glm::vec3 direction, RaycastHit& hit, float maxDistanc
     }
   } else {
     // The same tests of the same colliders in the same order, less those the ray cannot meet.
-    const glm::vec2 d(q.direction.x, q.direction.z);
+    const glm::vec2 d(unit.x, unit.z);
     for (size_t word = 0; word < 2; ++word) {
       for (uint64_t bits = among.bits[word]; bits; bits &= bits - 1) {
         const Near& n = near_[64 * word + size_t(__builtin_ctzll(bits))];
@@ -324,12 +381,7 @@ bool RayFan::RaycastQuiet(glm::vec3 direction, RaycastHit& hit, float maxDistanc
     }
   done:;
   }
-  if (!best.body) return false;
-  hit.distance = best.best;
-  hit.point = q.origin + q.direction * best.best;
-  hit.normal = best.normal;
-  if (withCollider) hit.collider = best.body->owner;
-  return true;
+  return best.body != nullptr;
 }
 
 void RayFan::Raycast(std::span<const glm::vec3> directions, std::span<Hit> out, float maxDistance) const {
@@ -352,9 +404,10 @@ void RayFan::Raycast(std::span<const glm::vec3> directions, std::span<const Amon
 }
 
 void RayFan::CastOne(glm::vec3 direction, float maxDistance, const Among& among, Hit& out) const {
-  RaycastHit hit;
-  out.hit = RaycastQuiet(direction, hit, maxDistance, false, among);
-  if (out.hit) out.distance = hit.distance, out.point = hit.point, out.normal = hit.normal;
+  RayBest best{0.0f};
+  glm::vec3 unit;
+  out.hit = Nearest(direction, maxDistance, among, best, unit);
+  if (out.hit) out.distance = best.best, out.point = origin_ + unit * best.best, out.normal = best.normal;
 }
 
 // The rays of one chunk against every gathered collider in turn, four rays to a step; a lane's
@@ -363,15 +416,16 @@ void RayFan::CastChunk(const glm::vec3* directions, Hit* out, int count, float m
   // The rays in order of their sectors, those straight up or down last (every wedge holds them);
   // a collider then meets only the runs of rays in its sectors. The tail of the last group of
   // four is filled with rays that reach nothing.
-  alignas(16) float dx[kChunk + 4], dy[kChunk + 4], dz[kChunk + 4], best[kChunk + 4];
   alignas(16) float ux[kChunk + 4], uy[kChunk + 4], uz[kChunk + 4];  // unit directions in the caller's order
+  alignas(16) float sx[kChunk + 4], sy[kChunk + 4], sz[kChunk + 4];  // the same in sector order, when sorted
+  alignas(16) float best[kChunk + 4];
   alignas(16) int sector[kChunk + 4];  // -1 for a ray that reaches nothing, kSectors for an upright one
-  int ray[kChunk];  // the caller's index of each place in that order
+  int ray[kChunk];  // the caller's index of each place in sector order, when sorted
   // The nearest hit so far of each place: its near_ entry (-1 for none), and for a box the axis
   // of the face and the ray's speed along it, for other shapes the normal.
   alignas(16) float nearest[kChunk + 4], faceAxis[kChunk + 4], faceDir[kChunk + 4];
   glm::vec3 normal[kChunk];
-  int start[kSectors + 2] = {};  // sector s holds the places start[s] .. start[s + 1]; then the upright rays
+  int start[kSectors + 2];  // sector s holds the places start[s] .. start[s + 1]; then the upright rays
   const bool usable = maxDistance > 0.0f && IsFinite(origin_);
   const float reach = std::min(maxDistance, reach_);
   const int callerGroups = (count + 3) / 4;
@@ -380,6 +434,7 @@ void RayFan::CastChunk(const glm::vec3* directions, Hit* out, int count, float m
   for (int i = 0; i < count; ++i) ux[i] = directions[i].x, uy[i] = directions[i].y, uz[i] = directions[i].z;
   for (int i = count; i < count + 4; ++i) ux[i] = uy[i] = uz[i] = 0.0f;
   const F4 zero = Splat(0.0f);
+  bool level = true;  // a fan is level: against upright boxes its rays need two slabs, not three
   for (int g = 0; g < callerGroups; ++g) {
     const F4 x = Load(ux + 4 * g), y = Load(uy + 4 * g), z = Load(uz + 4 * g);
     const F4 len = Sqrt(x * x + y * y + z * z);
@@ -388,6 +443,7 @@ void RayFan::CastChunk(const glm::vec3* directions, Hit* out, int count, float m
     Store(ux + 4 * g, fx);
     Store(uy + 4 * g, fy);
     Store(uz + 4 * g, fz);
+    level &= Bits(fy == zero) == 15;  // unusable rays and the tail are zero
     // The compass as Compass() reckons it, four at a time.
     const F4 absX = Abs(fx), absZ = Abs(fz);
     const M4 flat = (absX > zero) | (absZ > zero);
@@ -396,34 +452,54 @@ void RayFan::CastChunk(const glm::vec3* directions, Hit* out, int count, float m
     const F4 base = Select(west, Splat(2.0f), Select(south, Splat(4.0f), zero));
     const M4 turned = AndNot(west, south) | AndNot(south, west);
     const F4 compass = Select(turned, base - r, base + r);
-    alignas(16) float c[4];
-    Store(c, compass * Splat(kSectors / 4.0f));
-    const int okBits = usable ? Bits(ok) : 0, flatBits = Bits(flat);
-    for (int lane = 0; lane < 4; ++lane) {
-      const int i = 4 * g + lane;
-      sector[i] = !(okBits >> lane & 1) || i >= count ? -1
-                  : !(flatBits >> lane & 1)           ? kSectors
-                                                      : std::clamp(int(c[lane]), 0, kSectors - 1);
+    StoreSectors(sector + 4 * g, usable ? ok : None(), flat, compass * Splat(kSectors / 4.0f));
+  }
+  // A cone's rays come turning one way, so their sectors already run in order from the first
+  // ray's, up or down (counted round from it): then the caller's order serves as it is, and a
+  // collider's run of sectors is counted from that first sector, the same way round. Anything
+  // else (rays out of order, unusable or upright ones) is put in order by a counting sort.
+  // Counted round from the first ray's sector, the steps from ray to ray add up to less than a
+  // turn exactly when the sectors run in order that way round.
+  const int first = count > 0 ? sector[0] : -1;
+  int stepsUp = 0, stepsDown = 0, outside = first & ~(kSectors - 1);
+  for (int i = 1; i < count; ++i) {
+    stepsUp += (sector[i] - sector[i - 1]) & (kSectors - 1);
+    stepsDown += (sector[i - 1] - sector[i]) & (kSectors - 1);
+    outside |= sector[i] & ~(kSectors - 1);
+  }
+  const bool up = count > 0 && outside == 0 && stepsUp < kSectors;
+  const bool down = !up && count > 0 && outside == 0 && stepsDown < kSectors;
+  const float *dx = ux, *dy = uy, *dz = uz;
+  int placed = count;
+  if (up || down) {
+    // start[k]: the first place counted k or more sectors round from the first ray's.
+    const int way = up ? 1 : -1;
+    int k = 0;
+    for (int p = 0; p < count; ++p) {
+      const int from = ((sector[p] - first) * way) & (kSectors - 1);
+      while (k <= from) start[k++] = p;
     }
+    while (k <= kSectors + 1) start[k++] = count;
+  } else {
+    // A counting sort: where a sector's run of rays ends cannot be guessed, so nothing branches on it.
+    for (int s = 0; s < kSectors + 2; ++s) start[s] = 0;
+    for (int i = 0; i < count; ++i) start[sector[i] + 1] += sector[i] >= 0;  // unusable rays add nothing
+    for (int s = 0; s <= kSectors; ++s) start[s + 1] += start[s];
+    placed = start[kSectors + 1];
+    int fill[kSectors + 1];
+    for (int s = 0; s <= kSectors; ++s) fill[s] = start[s];
+    for (int i = 0; i < count; ++i)
+      if (sector[i] >= 0) ray[fill[sector[i]]++] = i;
+    for (int p = 0; p < placed; ++p) {
+      const int q = ray[p];
+      sx[p] = ux[q], sy[p] = uy[q], sz[p] = uz[q];
+    }
+    for (int p = placed; p < placed + 4; ++p) sx[p] = sy[p] = sz[p] = 0.0f;
+    dx = sx, dy = sy, dz = sz;
   }
-  // A counting sort: where a sector's run of rays ends cannot be guessed, so nothing branches on it.
-  for (int i = 0; i < count; ++i) start[sector[i] + 1] += sector[i] >= 0;  // unusable rays add nothing
-  for (int s = 0; s <= kSectors; ++s) start[s + 1] += start[s];
-  const int placed = start[kSectors + 1];
-  int fill[kSectors + 1];
-  for (int s = 0; s <= kSectors; ++s) fill[s] = start[s];
-  for (int i = 0; i < count; ++i)
-    if (sector[i] >= 0) ray[fill[sector[i]]++] = i;
-  // A fan is level: against upright boxes its rays need two slabs, not three.
-  bool level = true;
-  for (int p = 0; p < placed; ++p) {
-    const int q = ray[p];
-    dx[p] = ux[q], dy[p] = uy[q], dz[p] = uz[q];
-    level &= dy[p] == 0.0f;
-    best[p] = reach, nearest[p] = -1.0f;
-  }
+  for (int p = 0; p < placed; ++p) best[p] = reach, nearest[p] = -1.0f;
   // The filling gets a reach below zero: no collider starts that near.
-  for (int p = placed; p < placed + 4; ++p) dx[p] = dy[p] = dz[p] = 0.0f, best[p] = -1.0f, nearest[p] = -1.0f;
+  for (int p = placed; p < placed + 4; ++p) best[p] = -1.0f, nearest[p] = -1.0f;
 
   for (size_t k = 0; k < near_.size(); ++k) {
     const Near& n = near_[k];
@@ -431,8 +507,11 @@ void RayFan::CastChunk(const glm::vec3* directions, Hit* out, int count, float m
     // round to the first, and the upright rays. A group of four at the seam of two runs may be
     // tested twice, which changes nothing.
     int runs[3][2], runCount = 0;
-    const int last = n.firstSector + n.sectors;
-    runs[runCount][0] = start[n.firstSector], runs[runCount++][1] = start[std::min(last, kSectors)];
+    const int from = down ? (first - n.firstSector - n.sectors + 1) & (kSectors - 1)
+                     : up ? (n.firstSector - first) & (kSectors - 1)
+                          : n.firstSector;
+    const int last = from + n.sectors;
+    runs[runCount][0] = start[from], runs[runCount++][1] = start[std::min(last, kSectors)];
     if (last > kSectors) runs[runCount][0] = 0, runs[runCount++][1] = start[last - kSectors];
     if (start[kSectors + 1] > start[kSectors])
       runs[runCount][0] = start[kSectors], runs[runCount++][1] = start[kSectors + 1];
@@ -510,10 +589,7 @@ void RayFan::CastChunk(const glm::vec3* directions, Hit* out, int count, float m
       }
     }
   }
-  for (int i = 0; i < count; ++i) out[i].hit = false;
-  for (int p = 0; p < placed; ++p) {
-    if (nearest[p] < 0.0f) continue;
-    Hit& h = out[ray[p]];
+  auto answer = [&](int p, Hit& h) {
     h.hit = true;
     h.distance = best[p];
     h.point = origin_ + glm::vec3(dx[p], dy[p], dz[p]) * best[p];
@@ -523,7 +599,20 @@ void RayFan::CastChunk(const glm::vec3* directions, Hit* out, int count, float m
       const glm::vec3& a = leaves_[near_[size_t(nearest[p])].leaf].axes[int(faceAxis[p])];
       h.normal = faceDir[p] > 0.0f ? -a : a;
     }
+  };
+  if (up || down) {
+    // Every ray has its own place.
+    for (int p = 0; p < count; ++p) {
+      if (nearest[p] < 0.0f)
+        out[p].hit = false;
+      else
+        answer(p, out[p]);
+    }
+    return;
   }
+  for (int i = 0; i < count; ++i) out[i].hit = false;
+  for (int p = 0; p < placed; ++p)
+    if (nearest[p] >= 0.0f) answer(p, out[ray[p]]);
 }
 
 }  // namespace engine

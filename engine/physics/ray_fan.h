@@ -28,6 +28,7 @@ class RayFan {
   RayFan() {
     leaves_.reserve(kRoom);
     reached_.reserve(kRoom);
+    bounds_.reserve(kRoom / 4);
     near_.reserve(kRoom);
     cull_.reserve(kRoom / 4);
   }
@@ -119,6 +120,15 @@ class RayFan {
     uint32_t leaf;
   };
   std::vector<Reached> reached_;
+  // The leaves' bounds four side by side, in the order of leaves_, for the first pass of a
+  // set-up; the last four are filled up with bounds beyond every reach. The still leaves' stay
+  // while they are kept: only those from boundsFrom_ on are written again.
+  struct alignas(16) Bounds {
+    float loX[4], loY[4], loZ[4], hiX[4], hiY[4], hiZ[4];
+  };
+  std::vector<Bounds> bounds_;
+  size_t boundsFrom_ = 0;
+  void FillBounds();
   std::vector<Near> near_;
   std::vector<Cull> cull_;
   // near_ and cull_ were set up from the kept still leaves alone, at origin_, for rays between
@@ -126,9 +136,10 @@ class RayFan {
   bool setUp_ = false;
   glm::vec3 aimA_{0.0f}, aimB_{0.0f};
 
-  // The single ray without counting it; the collider only when asked for.
-  bool RaycastQuiet(glm::vec3 direction, RaycastHit& hit, float maxDistance, bool withCollider,
-                    const Among& among) const;
+  // The nearest collider a ray meets, into `best`, and the ray's unit direction; false for none.
+  // Every single ray goes through here, uncounted.
+  [[gnu::always_inline]] inline bool Nearest(glm::vec3 direction, float maxDistance, const Among& among, RayBest& best,
+                                             glm::vec3& unit) const;
   // One ray of a batch, answered into its Hit (whose other fields a miss leaves as they were).
   void CastOne(glm::vec3 direction, float maxDistance, const Among& among, Hit& out) const;
   static constexpr size_t kFewRays = 12;
