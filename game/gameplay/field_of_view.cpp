@@ -4,6 +4,10 @@
 #include <cmath>
 #include <span>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "engine/core/mathf.h"
 #include "engine/core/registry.h"
 
@@ -83,6 +87,28 @@ namespace {
 // (sin a, 0, cos a) for an angle in degrees.
 glm::vec3 Dir(float degrees) { return {std::sin(degrees * kDegToRad), 0.0f, std::cos(degrees * kDegToRad)}; }
 
+// out[k] = left turned by turns[k] = (cos, sin), clockwise seen from above, for k < count.
+void TurnAll(glm::vec3 left, const glm::vec2* turns, glm::vec3* out, size_t count) {
+  size_t k = 0;
+#if defined(__SSE2__)
+  // Four at a time with the scalar's operations, interleaved into (x, 0, z) triples.
+  const __m128 lx = _mm_set1_ps(left.x), lz = _mm_set1_ps(left.z), zero = _mm_setzero_ps();
+  for (; k + 4 <= count; k += 4) {
+    const __m128 t01 = _mm_loadu_ps(&turns[k].x), t23 = _mm_loadu_ps(&turns[k + 2].x);
+    const __m128 c = _mm_shuffle_ps(t01, t23, _MM_SHUFFLE(2, 0, 2, 0)), s = _mm_shuffle_ps(t01, t23, _MM_SHUFFLE(3, 1, 3, 1));
+    const __m128 x = _mm_add_ps(_mm_mul_ps(lx, c), _mm_mul_ps(lz, s)), z = _mm_sub_ps(_mm_mul_ps(lz, c), _mm_mul_ps(lx, s));
+    const __m128 x0x1 = _mm_unpacklo_ps(x, zero), xz01 = _mm_unpacklo_ps(x, z), xz23 = _mm_unpackhi_ps(x, z);
+    const __m128 z01 = _mm_unpacklo_ps(zero, z), z23 = _mm_unpackhi_ps(zero, z), x23 = _mm_unpackhi_ps(x, zero);
+    float* o = &out[k].x;
+    _mm_storeu_ps(o, _mm_shuffle_ps(x0x1, xz01, _MM_SHUFFLE(2, 1, 1, 0)));     // x0 0 z0 x1
+    _mm_storeu_ps(o + 4, _mm_shuffle_ps(z01, x23, _MM_SHUFFLE(1, 0, 3, 2)));   // 0 z1 x2 0
+    _mm_storeu_ps(o + 8, _mm_shuffle_ps(xz23, z23, _MM_SHUFFLE(3, 2, 2, 1)));  // z2 x3 0 z3
+  }
+#endif
+  for (; k < count; ++k)
+    out[k] = glm::vec3(left.x * turns[k].x + left.z * turns[k].y, 0.0f, left.z * turns[k].x - left.x * turns[k].y);
+}
+
 }  // namespace
 
 void FieldOfView::DrawFieldOfView() {
@@ -106,8 +132,7 @@ void FieldOfView::DrawFieldOfView() {
   const float firstAngle = yaw - viewAngle / 2.0f;
   const glm::vec3 left = Dir(firstAngle);
   directions_.resize(size_t(rays));
-  for (size_t k = 0; k < size_t(rays); ++k)
-    directions_[k] = glm::vec3(left.x * turns_[k].x + left.z * turns_[k].y, 0.0f, left.z * turns_[k].x - left.x * turns_[k].y);
+  TurnAll(left, turns_.data(), directions_.data(), size_t(rays));
   // Every ray, the edges' included, lies between the first and the last when they are less than
   // half a turn apart: the obstacles behind the cone are left out.
   const bool narrow = rays > 1 && std::abs(viewAngle) < 180.0f;
@@ -138,21 +163,24 @@ void FieldOfView::DrawFieldOfView() {
   const glm::vec3 up = glm::normalize(glm::transpose(glm::mat3(localToWorld)) * Vector3::up);
   const std::span<glm::vec3> vertices = viewMesh->SetFan(vertexCount, stepAngleSize < 0.0f ? -up : up);
   const glm::mat4 worldToLocal = glm::inverse(localToWorld);
-  const glm::mat3 turn(worldToLocal);
-  const glm::vec3 shift(worldToLocal[3]);
+  // The affine part of the inverse, column by column as glm's product takes it, held by value.
+  const glm::vec3 c0(worldToLocal[0]), c1(worldToLocal[1]), c2(worldToLocal[2]), shift(worldToLocal[3]);
+  auto toLocal = [c0, c1, c2, shift](glm::vec3 p) { return c0 * p.x + c1 * p.y + c2 * p.z + shift; };
+  const engine::RayFan::Hit* hits = fanHits_.data();
+  const glm::vec3* directions = directions_.data();
   glm::vec3* out = vertices.data();
-  auto add = [&](glm::vec3 point) { *out++ = turn * point + shift; };
   *out++ = Vector3::zero;
-  size_t nextEdge = 0;
-  for (int i = 0; i <= stepCount; ++i) {
-    if (nextEdge < edges_.size() && edges_[nextEdge].ray == i) {
-      const EdgeSearch& edge = edges_[nextEdge++];
-      if (!Vector3::Equal(edge.minPoint, Vector3::zero)) add(edge.minPoint);
-      if (!Vector3::Equal(edge.maxPoint, Vector3::zero)) add(edge.maxPoint);
-    }
-    const engine::RayFan::Hit& hit = fanHits_[size_t(i)];
-    add(hit.hit ? hit.point : fan_.origin() + directions_[size_t(i)] * viewRadius);
+  int ray = 0;
+  auto fanPointsUpTo = [&](int end) {
+    for (; ray < end; ++ray)
+      *out++ = toLocal(hits[ray].hit ? hits[ray].point : origin + directions[ray] * viewRadius);
+  };
+  for (const EdgeSearch& edge : edges_) {
+    fanPointsUpTo(edge.ray);
+    if (!Vector3::Equal(edge.minPoint, Vector3::zero)) *out++ = toLocal(edge.minPoint);
+    if (!Vector3::Equal(edge.maxPoint, Vector3::zero)) *out++ = toLocal(edge.maxPoint);
   }
+  fanPointsUpTo(rays);
 }
 
 FieldOfView::ViewCastInfo FieldOfView::ViewCast(float globalAngle) const {
