@@ -6,6 +6,7 @@
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
+#include <xmmintrin.h>
 #endif
 
 #include "engine/core/mathf.h"
@@ -109,6 +110,37 @@ void TurnAll(glm::vec3 left, const glm::vec2* turns, glm::vec3* out, size_t coun
     out[k] = glm::vec3(left.x * turns[k].x + left.z * turns[k].y, 0.0f, left.z * turns[k].x - left.x * turns[k].y);
 }
 
+// A world point into an object's frame through the affine part of its inverse matrix: each
+// component ((m0 x + m1 y) + m2 z) + shift, in the order glm's matrix product takes it, the
+// three components at once where SSE2 is there.
+class ToLocal {
+ public:
+  explicit ToLocal(const glm::mat4& worldToLocal)
+      : c0_(worldToLocal[0]), c1_(worldToLocal[1]), c2_(worldToLocal[2]), shift_(worldToLocal[3]) {
+#if defined(__SSE2__)
+    m0_ = _mm_setr_ps(c0_.x, c0_.y, c0_.z, 0.0f), m1_ = _mm_setr_ps(c1_.x, c1_.y, c1_.z, 0.0f);
+    m2_ = _mm_setr_ps(c2_.x, c2_.y, c2_.z, 0.0f), s_ = _mm_setr_ps(shift_.x, shift_.y, shift_.z, 0.0f);
+#endif
+  }
+  void operator()(glm::vec3 p, glm::vec3* out) const {
+#if defined(__SSE2__)
+    const __m128 r = _mm_add_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(m0_, _mm_set1_ps(p.x)), _mm_mul_ps(m1_, _mm_set1_ps(p.y))),
+                                           _mm_mul_ps(m2_, _mm_set1_ps(p.z))),
+                                s_);
+    _mm_storel_pi(reinterpret_cast<__m64*>(&out->x), r);
+    _mm_store_ss(&out->z, _mm_movehl_ps(r, r));
+#else
+    *out = c0_ * p.x + c1_ * p.y + c2_ * p.z + shift_;
+#endif
+  }
+
+ private:
+  glm::vec3 c0_, c1_, c2_, shift_;
+#if defined(__SSE2__)
+  __m128 m0_, m1_, m2_, s_;
+#endif
+};
+
 }  // namespace
 
 void FieldOfView::DrawFieldOfView() {
@@ -163,22 +195,19 @@ void FieldOfView::DrawFieldOfView() {
   const glm::vec3 up = glm::normalize(glm::transpose(glm::mat3(localToWorld)) * Vector3::up);
   const std::span<glm::vec3> vertices = viewMesh->SetFan(vertexCount, stepAngleSize < 0.0f ? -up : up);
   const glm::mat4 worldToLocal = glm::inverse(localToWorld);
-  // The affine part of the inverse, column by column as glm's product takes it, held by value.
-  const glm::vec3 c0(worldToLocal[0]), c1(worldToLocal[1]), c2(worldToLocal[2]), shift(worldToLocal[3]);
-  auto toLocal = [c0, c1, c2, shift](glm::vec3 p) { return c0 * p.x + c1 * p.y + c2 * p.z + shift; };
+  const ToLocal toLocal(worldToLocal);
   const engine::RayFan::Hit* hits = fanHits_.data();
   const glm::vec3* directions = directions_.data();
   glm::vec3* out = vertices.data();
   *out++ = Vector3::zero;
   int ray = 0;
   auto fanPointsUpTo = [&](int end) {
-    for (; ray < end; ++ray)
-      *out++ = toLocal(hits[ray].hit ? hits[ray].point : origin + directions[ray] * viewRadius);
+    for (; ray < end; ++ray) toLocal(hits[ray].hit ? hits[ray].point : origin + directions[ray] * viewRadius, out++);
   };
   for (const EdgeSearch& edge : edges_) {
     fanPointsUpTo(edge.ray);
-    if (!Vector3::Equal(edge.minPoint, Vector3::zero)) *out++ = toLocal(edge.minPoint);
-    if (!Vector3::Equal(edge.maxPoint, Vector3::zero)) *out++ = toLocal(edge.maxPoint);
+    if (!Vector3::Equal(edge.minPoint, Vector3::zero)) toLocal(edge.minPoint, out++);
+    if (!Vector3::Equal(edge.maxPoint, Vector3::zero)) toLocal(edge.maxPoint, out++);
   }
   fanPointsUpTo(rays);
 }
