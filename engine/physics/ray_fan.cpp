@@ -44,6 +44,9 @@ float Compass(glm::vec2 d) {
 // compass's rounding, so a ray that can meet a collider lies in one of the collider's sectors.
 constexpr int kSectors = 64;
 
+// Directions in a row are read four at a time, as twelve floats.
+static_assert(sizeof(glm::vec3) == 3 * sizeof(float));
+
 int SectorOf(glm::vec2 d) { return std::clamp(int(Compass(d) * (kSectors / 4.0f)), 0, kSectors - 1); }
 
 // Four floats side by side and the masks their comparisons give. Every operation rounds as the
@@ -64,7 +67,18 @@ inline F4 operator*(F4 a, F4 b) { return {_mm_mul_ps(a.v, b.v)}; }
 inline F4 operator/(F4 a, F4 b) { return {_mm_div_ps(a.v, b.v)}; }
 inline F4 Sqrt(F4 a) { return {_mm_sqrt_ps(a.v)}; }
 inline F4 Abs(F4 a) { return {_mm_andnot_ps(_mm_set1_ps(-0.0f), a.v)}; }
-inline F4 Max(F4 a, F4 b) { return {_mm_max_ps(a.v, b.v)}; }  // a > b ? a : b, so std::max(x, y) is Max(y, x)
+inline F4 Max(F4 a, F4 b) { return {_mm_max_ps(a.v, b.v)}; }
+// Four directions in a row, taken apart into their x, y and z.
+inline void LoadRow(const glm::vec3* p, F4& x, F4& y, F4& z) {
+  const float* f = &p->x;
+  const __m128 a = _mm_loadu_ps(f), b = _mm_loadu_ps(f + 4), c = _mm_loadu_ps(f + 8);  // x0 y0 z0 x1, y1 z1 x2 y2, z2 x3 y3 z3
+  x.v = _mm_shuffle_ps(_mm_shuffle_ps(a, a, _MM_SHUFFLE(3, 3, 0, 0)), _mm_shuffle_ps(b, c, _MM_SHUFFLE(1, 1, 2, 2)),
+                       _MM_SHUFFLE(2, 0, 2, 0));
+  y.v = _mm_shuffle_ps(_mm_shuffle_ps(a, b, _MM_SHUFFLE(0, 0, 1, 1)), _mm_shuffle_ps(b, c, _MM_SHUFFLE(2, 2, 3, 3)),
+                       _MM_SHUFFLE(2, 0, 2, 0));
+  z.v = _mm_shuffle_ps(_mm_shuffle_ps(a, b, _MM_SHUFFLE(1, 1, 2, 2)), _mm_shuffle_ps(c, c, _MM_SHUFFLE(3, 3, 0, 0)),
+                       _MM_SHUFFLE(2, 0, 2, 0));
+}  // a > b ? a : b, so std::max(x, y) is Max(y, x)
 inline M4 operator<(F4 a, F4 b) { return {_mm_cmplt_ps(a.v, b.v)}; }
 inline M4 operator<=(F4 a, F4 b) { return {_mm_cmple_ps(a.v, b.v)}; }
 inline M4 operator>(F4 a, F4 b) { return {_mm_cmpgt_ps(a.v, b.v)}; }
@@ -109,6 +123,9 @@ inline F4 operator/(F4 a, F4 b) { return Each(a, b, [](float x, float y) { retur
 inline F4 Sqrt(F4 a) { return {{std::sqrt(a.v[0]), std::sqrt(a.v[1]), std::sqrt(a.v[2]), std::sqrt(a.v[3])}}; }
 inline F4 Abs(F4 a) { return {{std::abs(a.v[0]), std::abs(a.v[1]), std::abs(a.v[2]), std::abs(a.v[3])}}; }
 inline F4 Max(F4 a, F4 b) { return Each(a, b, [](float x, float y) { return x > y ? x : y; }); }
+inline void LoadRow(const glm::vec3* p, F4& x, F4& y, F4& z) {
+  x = {{p[0].x, p[1].x, p[2].x, p[3].x}}, y = {{p[0].y, p[1].y, p[2].y, p[3].y}}, z = {{p[0].z, p[1].z, p[2].z, p[3].z}};
+}
 inline M4 operator<(F4 a, F4 b) { return Test(a, b, [](float x, float y) { return x < y; }); }
 inline M4 operator<=(F4 a, F4 b) { return Test(a, b, [](float x, float y) { return x <= y; }); }
 inline M4 operator>(F4 a, F4 b) { return Test(a, b, [](float x, float y) { return x > y; }); }
@@ -384,6 +401,13 @@ bool RayFan::Nearest(glm::vec3 direction, float maxDistance, const Among& among,
   return best.body != nullptr;
 }
 
+void RayFan::CastOne(glm::vec3 direction, float maxDistance, const Among& among, Hit& out) const {
+  RayBest best{0.0f};
+  glm::vec3 unit;
+  out.hit = Nearest(direction, maxDistance, among, best, unit);
+  if (out.hit) out.distance = best.best, out.point = origin_ + unit * best.best, out.normal = best.normal;
+}
+
 void RayFan::Raycast(std::span<const glm::vec3> directions, std::span<Hit> out, float maxDistance) const {
   // A few rays cost less one by one than the set-up of a pass over every collider.
   if (directions.size() <= kFewRays) {
@@ -401,13 +425,6 @@ void RayFan::Raycast(std::span<const glm::vec3> directions, std::span<const Amon
                      float maxDistance) const {
   for (size_t i = 0; i < directions.size(); ++i) CastOne(directions[i], maxDistance, among[i], out[i]);
   PhysicsWorld::Get().raycastCount += directions.size();
-}
-
-void RayFan::CastOne(glm::vec3 direction, float maxDistance, const Among& among, Hit& out) const {
-  RayBest best{0.0f};
-  glm::vec3 unit;
-  out.hit = Nearest(direction, maxDistance, among, best, unit);
-  if (out.hit) out.distance = best.best, out.point = origin_ + unit * best.best, out.normal = best.normal;
 }
 
 // The rays of one chunk against every gathered collider in turn, four rays to a step; a lane's
@@ -429,14 +446,20 @@ void RayFan::CastChunk(const glm::vec3* directions, Hit* out, int count, float m
   const bool usable = maxDistance > 0.0f && IsFinite(origin_);
   const float reach = std::min(maxDistance, reach_);
   const int callerGroups = (count + 3) / 4;
-  // Short loops of a count the compiler cannot see become calls to memset and memcpy, which cost
-  // more than the few stores they make: tails are written four at a time, copies by index.
-  for (int i = 0; i < count; ++i) ux[i] = directions[i].x, uy[i] = directions[i].y, uz[i] = directions[i].z;
+  // The last group's rays are copied one by one, its tail zero: short loops of a count the
+  // compiler cannot see become calls to memset and memcpy, which cost more than the few stores
+  // they make, so tails are written four at a time, copies by index.
+  const int whole = count / 4;
+  for (int i = 4 * whole; i < count; ++i) ux[i] = directions[i].x, uy[i] = directions[i].y, uz[i] = directions[i].z;
   for (int i = count; i < count + 4; ++i) ux[i] = uy[i] = uz[i] = 0.0f;
   const F4 zero = Splat(0.0f);
   bool level = true;  // a fan is level: against upright boxes its rays need two slabs, not three
   for (int g = 0; g < callerGroups; ++g) {
-    const F4 x = Load(ux + 4 * g), y = Load(uy + 4 * g), z = Load(uz + 4 * g);
+    F4 x, y, z;
+    if (g < whole)
+      LoadRow(directions + 4 * g, x, y, z);
+    else
+      x = Load(ux + 4 * g), y = Load(uy + 4 * g), z = Load(uz + 4 * g);
     const F4 len = Sqrt(x * x + y * y + z * z);
     const M4 ok = (len >= Splat(1e-12f)) & (len < Splat(INFINITY));
     const F4 fx = Select(ok, x / len, zero), fy = Select(ok, y / len, zero), fz = Select(ok, z / len, zero);
@@ -589,24 +612,34 @@ void RayFan::CastChunk(const glm::vec3* directions, Hit* out, int count, float m
       }
     }
   }
+  auto normalOf = [&](int p) {
+    if (faceAxis[p] < 0.0f) return normal[p];
+    const glm::vec3& a = leaves_[near_[size_t(nearest[p])].leaf].axes[int(faceAxis[p])];
+    return faceDir[p] > 0.0f ? -a : a;
+  };
   auto answer = [&](int p, Hit& h) {
     h.hit = true;
     h.distance = best[p];
     h.point = origin_ + glm::vec3(dx[p], dy[p], dz[p]) * best[p];
-    if (faceAxis[p] < 0.0f) {
-      h.normal = normal[p];
-    } else {
-      const glm::vec3& a = leaves_[near_[size_t(nearest[p])].leaf].axes[int(faceAxis[p])];
-      h.normal = faceDir[p] > 0.0f ? -a : a;
-    }
+    h.normal = normalOf(p);
   };
   if (up || down) {
-    // Every ray has its own place.
-    for (int p = 0; p < count; ++p) {
-      if (nearest[p] < 0.0f)
-        out[p].hit = false;
-      else
-        answer(p, out[p]);
+    // Every ray has its own place; the points are worked out four at a time.
+    const F4 ox = Splat(origin_.x), oy = Splat(origin_.y), oz = Splat(origin_.z);
+    for (int g = 0; g < callerGroups; ++g) {
+      const F4 b = Load(best + 4 * g);
+      alignas(16) float px[4], py[4], pz[4];
+      Store(px, ox + Load(dx + 4 * g) * b);
+      Store(py, oy + Load(dy + 4 * g) * b);
+      Store(pz, oz + Load(dz + 4 * g) * b);
+      for (int lane = 0, p = 4 * g; lane < 4 && p < count; ++lane, ++p) {
+        Hit& h = out[p];
+        h.hit = nearest[p] >= 0.0f;
+        if (!h.hit) continue;
+        h.distance = best[p];
+        h.point = {px[lane], py[lane], pz[lane]};
+        h.normal = normalOf(p);
+      }
     }
     return;
   }

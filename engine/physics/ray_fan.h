@@ -141,7 +141,7 @@ class RayFan {
   [[gnu::always_inline]] inline bool Nearest(glm::vec3 direction, float maxDistance, const Among& among, RayBest& best,
                                              glm::vec3& unit) const;
   // One ray of a batch, answered into its Hit (whose other fields a miss leaves as they were).
-  void CastOne(glm::vec3 direction, float maxDistance, const Among& among, Hit& out) const;
+  [[gnu::always_inline]] inline void CastOne(glm::vec3 direction, float maxDistance, const Among& among, Hit& out) const;
   static constexpr size_t kFewRays = 12;
   void CastChunk(const glm::vec3* directions, Hit* out, int count, float maxDistance) const;
 };
