@@ -17,29 +17,6 @@ namespace {
 
 float Cross(glm::vec2 a, glm::vec2 b) { return a.x * b.y - a.y * b.x; }
 
-// The wedge of directions from the origin (at 0, 0) that reach the rectangle lo..hi: the two
-// corners every other corner lies between. Zero vectors when the origin is inside.
-void Wedge(glm::vec2 lo, glm::vec2 hi, glm::vec2& from, glm::vec2& to) {
-  from = to = glm::vec2(0.0f);
-  if (lo.x <= 0.0f && hi.x >= 0.0f && lo.y <= 0.0f && hi.y >= 0.0f) return;
-  const glm::vec2 corners[4] = {lo, {hi.x, lo.y}, hi, {lo.x, hi.y}};
-  from = to = corners[0];
-  for (const glm::vec2& c : corners) {
-    if (Cross(c, from) > 0.0f) from = c;  // c is clockwise of `from`
-    if (Cross(to, c) > 0.0f) to = c;
-  }
-}
-
-// A measure of a direction's angle counter-clockwise from +x, in [0, 4), rising with the angle,
-// without trigonometry. The direction must not be zero.
-float Compass(glm::vec2 d) {
-  // Quadrants in turn: r, 2 - r, 2 + r, 4 - r for r = |z| / (|x| + |z|); selects, no branches.
-  const float r = std::abs(d.y) / (std::abs(d.x) + std::abs(d.y));
-  const bool west = d.x < 0.0f, south = d.y < 0.0f;
-  const float base = west ? 2.0f : (south ? 4.0f : 0.0f);
-  return west != south ? base - r : base + r;
-}
-
 // The compass round the origin cut into this many sectors. The wedges are padded well beyond the
 // compass's rounding, so a ray that can meet a collider lies in one of the collider's sectors.
 constexpr int kSectors = 64;
@@ -47,7 +24,6 @@ constexpr int kSectors = 64;
 // Directions in a row are read four at a time, as twelve floats.
 static_assert(sizeof(glm::vec3) == 3 * sizeof(float));
 
-int SectorOf(glm::vec2 d) { return std::clamp(int(Compass(d) * (kSectors / 4.0f)), 0, kSectors - 1); }
 
 // Four floats side by side and the masks their comparisons give. Every operation rounds as the
 // scalar one does, so a lane computes exactly what the scalar code computes for its ray.
@@ -68,6 +44,11 @@ inline F4 operator/(F4 a, F4 b) { return {_mm_div_ps(a.v, b.v)}; }
 inline F4 Sqrt(F4 a) { return {_mm_sqrt_ps(a.v)}; }
 inline F4 Abs(F4 a) { return {_mm_andnot_ps(_mm_set1_ps(-0.0f), a.v)}; }
 inline F4 Max(F4 a, F4 b) { return {_mm_max_ps(a.v, b.v)}; }
+// The lanes whose bits are set in the low four bits of `bits`.
+inline M4 LanesOf(int bits) {
+  const __m128i each = _mm_set_epi32(8, 4, 2, 1);
+  return {_mm_castsi128_ps(_mm_cmpeq_epi32(_mm_and_si128(_mm_set1_epi32(bits), each), each))};
+}
 // Four directions in a row, taken apart into their x, y and z.
 inline void LoadRow(const glm::vec3* p, F4& x, F4& y, F4& z) {
   const float* f = &p->x;
@@ -90,7 +71,7 @@ inline M4 AndNot(M4 a, M4 b) { return {_mm_andnot_ps(b.v, a.v)}; }  // a and not
 inline M4 None() { return {_mm_setzero_ps()}; }
 inline F4 Select(M4 m, F4 a, F4 b) { return {_mm_or_ps(_mm_and_ps(m.v, a.v), _mm_andnot_ps(m.v, b.v))}; }
 inline int Bits(M4 m) { return _mm_movemask_ps(m.v); }
-// The sector of each lane's compass value c (in [0, kSectors]) as SectorOf() gives it; kSectors
+// The sector of each lane's CompassSectors() value c (the last one for c = kSectors); kSectors
 // where the direction is not flat, -1 where it is not usable.
 inline void StoreSectors(int* out, M4 ok, M4 flat, F4 c) {
   const __m128i s = _mm_cvttps_epi32(_mm_min_ps(c.v, _mm_set1_ps(float(kSectors - 1))));
@@ -123,6 +104,7 @@ inline F4 operator/(F4 a, F4 b) { return Each(a, b, [](float x, float y) { retur
 inline F4 Sqrt(F4 a) { return {{std::sqrt(a.v[0]), std::sqrt(a.v[1]), std::sqrt(a.v[2]), std::sqrt(a.v[3])}}; }
 inline F4 Abs(F4 a) { return {{std::abs(a.v[0]), std::abs(a.v[1]), std::abs(a.v[2]), std::abs(a.v[3])}}; }
 inline F4 Max(F4 a, F4 b) { return Each(a, b, [](float x, float y) { return x > y ? x : y; }); }
+inline M4 LanesOf(int bits) { return {{(bits & 1) != 0, (bits & 2) != 0, (bits & 4) != 0, (bits & 8) != 0}}; }
 inline void LoadRow(const glm::vec3* p, F4& x, F4& y, F4& z) {
   x = {{p[0].x, p[1].x, p[2].x, p[3].x}}, y = {{p[0].y, p[1].y, p[2].y, p[3].y}}, z = {{p[0].z, p[1].z, p[2].z, p[3].z}};
 }
@@ -144,6 +126,18 @@ inline void StoreSectors(int* out, M4 ok, M4 flat, F4 c) {
     out[lane] = !ok.v[lane] ? -1 : !flat.v[lane] ? kSectors : std::clamp(int(c.v[lane]), 0, kSectors - 1);
 }
 #endif
+
+// A measure of each direction's angle counter-clockwise from +x, in [0, 4), rising with the
+// angle, without trigonometry, times the sectors in a quarter: in [0, kSectors]. Quadrants in
+// turn: r, 2 - r, 2 + r, 4 - r for r = |z| / (|x| + |z|); selects, no branches. Not a number for
+// a zero direction.
+inline F4 CompassSectors(F4 x, F4 z) {
+  const F4 zero = Splat(0.0f), r = Abs(z) / (Abs(x) + Abs(z));
+  const M4 west = x < zero, south = z < zero;
+  const F4 base = Select(west, Splat(2.0f), Select(south, Splat(4.0f), zero));
+  const M4 turned = AndNot(west, south) | AndNot(south, west);
+  return Select(turned, base - r, base + r) * Splat(kSectors / 4.0f);
+}
 
 // From a point to the nearest point of a leaf's bounds; zero inside them.
 float DistanceToBounds(const RayIndex::Leaf& leaf, glm::vec3 p) {
@@ -257,45 +251,80 @@ void RayFan::GatherBetween(glm::vec3 origin, float reach, glm::vec3 a, glm::vec3
   }
   std::sort(reached_.begin(), reached_.begin() + ptrdiff_t(reached),
             [](const Reached& x, const Reached& y) { return x.t < y.t; });
-  for (size_t k = 0; k < reached; ++k) {
-    const RayIndex::Leaf& leaf = leaves_[reached_[k].leaf];
-    Near n;
-    n.t = reached_[k].t;
+  // The set-up of the leaves that stay, four at a time, in that order: near_[k] and lane k % 4 of
+  // cull_[k / 4]. The last group's filling repeats the last leaf and is then marked as reaching
+  // nothing.
+  near_.resize(reached);
+  cull_.resize((reached + 3) / 4);
+  const F4 inf = Splat(INFINITY);
+  for (size_t g = 0; g < cull_.size(); ++g) {
+    alignas(16) float lx[4], ly[4], lz[4], hx[4], hy[4], hz[4], ts[4];
+    for (int lane = 0; lane < 4; ++lane) {
+      const Reached& r = reached_[std::min(4 * g + size_t(lane), reached - 1)];
+      const Bounds& bb = bounds_[r.leaf / 4];
+      const size_t j = r.leaf % 4;
+      lx[lane] = bb.loX[j], ly[lane] = bb.loY[j], lz[lane] = bb.loZ[j];
+      hx[lane] = bb.hiX[j], hy[lane] = bb.hiY[j], hz[lane] = bb.hiZ[j];
+      ts[lane] = r.t;
+    }
+    const F4 loY = Load(ly), hiY = Load(hy);
+    const F4 lox = Load(lx) - ox, loy = loY - oy, loz = Load(lz) - oz, hix = Load(hx) - ox, hiy = hiY - oy,
+             hiz = Load(hz) - oz;
     // The wedge of bounds grown a little: it only culls, and rounding must not cull a ray that
-    // touches the bounds.
-    const glm::vec3 lo = leaf.lo - origin, hi = leaf.hi - origin;
-    const float pad = 1e-3f + 1e-5f * glm::length(glm::max(glm::abs(lo), glm::abs(hi)));
-    Wedge(glm::vec2(lo.x, lo.z) - pad, glm::vec2(hi.x, hi.z) + pad, n.from, n.to);
-    n.box = leaf.box;
-    n.upright = leaf.box && leaf.axes[1].x == 0.0f && leaf.axes[1].z == 0.0f;
-    n.levelMiss = origin.y < leaf.lo.y || origin.y > leaf.hi.y;
-    n.rel = leaf.box ? BoxFrameOf(leaf.axes, origin - leaf.center) : glm::vec3(0.0f);
-    n.leaf = reached_[k].leaf;
-    // Its run of sectors, from the wedge's first edge counter-clockwise to its last; a collider
-    // seen from inside its footprint is in all of them.
-    if (n.from == glm::vec2(0.0f)) {
-      n.firstSector = 0, n.sectors = kSectors;
-    } else {
-      n.firstSector = uint8_t(SectorOf(n.from));
-      n.sectors = uint8_t((SectorOf(n.to) - n.firstSector + kSectors) % kSectors + 1);
+    // touches the bounds. glm::max(a, b) takes b only where a < b: Max(b, a).
+    const F4 mx = Max(Abs(hix), Abs(lox)), my = Max(Abs(hiy), Abs(loy)), mz = Max(Abs(hiz), Abs(loz));
+    const F4 pad = Splat(1e-3f) + Splat(1e-5f) * Sqrt(mx * mx + my * my + mz * mz);
+    const F4 ax = lox - pad, az = loz - pad, bx = hix + pad, bz = hiz + pad;
+    // The wedge of directions from the origin that reach the rectangle ax..bx, az..bz seen from
+    // above: the two corners every other corner lies between, zero vectors from inside it.
+    const M4 inside = (ax <= zero) & (bx >= zero) & (az <= zero) & (bz >= zero);
+    F4 fromX = ax, fromZ = az, toX = ax, toZ = az;
+    auto corner = [&](F4 cx, F4 cz) {  // clockwise of `from`, counter-clockwise of `to`
+      const M4 clockwise = cx * fromZ - cz * fromX > zero, counter = toX * cz - toZ * cx > zero;
+      fromX = Select(clockwise, cx, fromX), fromZ = Select(clockwise, cz, fromZ);
+      toX = Select(counter, cx, toX), toZ = Select(counter, cz, toZ);
+    };
+    corner(ax, az), corner(bx, az), corner(bx, bz), corner(ax, bz);
+    fromX = Select(inside, zero, fromX), fromZ = Select(inside, zero, fromZ);
+    toX = Select(inside, zero, toX), toZ = Select(inside, zero, toZ);
+    // A wedge seen from inside has no sectors of its own.
+    const M4 every = zero == zero;
+    alignas(16) int firstOf[4], lastOf[4];
+    StoreSectors(firstOf, every, every, Select(inside, zero, CompassSectors(fromX, fromZ)));
+    StoreSectors(lastOf, every, every, Select(inside, zero, CompassSectors(toX, toZ)));
+    alignas(16) float fx[4], fz[4], tx[4], tz[4];
+    Store(fx, fromX), Store(fz, fromZ), Store(tx, toX), Store(tz, toZ);
+    const int insideBits = Bits(inside);
+    const int lanes = int(std::min<size_t>(4, reached - 4 * g));
+    for (int lane = 0; lane < lanes; ++lane) {
+      const size_t k = 4 * g + size_t(lane);
+      const RayIndex::Leaf& leaf = leaves_[reached_[k].leaf];
+      Near& n = near_[k];
+      n.t = ts[lane];
+      n.from = {fx[lane], fz[lane]}, n.to = {tx[lane], tz[lane]};
+      n.box = leaf.box;
+      n.upright = leaf.box && leaf.axes[1].x == 0.0f && leaf.axes[1].z == 0.0f;
+      n.levelMiss = origin.y < ly[lane] || origin.y > hy[lane];
+      n.rel = leaf.box ? BoxFrameOf(leaf.axes, origin - leaf.center) : glm::vec3(0.0f);
+      n.leaf = reached_[k].leaf;
+      // Its run of sectors, from the wedge's first edge counter-clockwise to its last; a collider
+      // seen from inside its footprint is in all of them.
+      if (insideBits >> lane & 1) {
+        n.firstSector = 0, n.sectors = kSectors;
+      } else {
+        n.firstSector = uint8_t(firstOf[lane]);
+        n.sectors = uint8_t((lastOf[lane] - firstOf[lane] + kSectors) % kSectors + 1);
+      }
     }
-    near_.push_back(n);
-  }
-  cull_.resize((near_.size() + 3) / 4);
-  for (size_t k = 0; k < cull_.size() * 4; ++k) {
-    Cull& c = cull_[k / 4];
-    const size_t j = k % 4;
-    if (k >= near_.size()) {
-      c.t[j] = c.levelT[j] = INFINITY;
-      c.fromX[j] = c.fromZ[j] = c.toX[j] = c.toZ[j] = c.slack[j] = 0.0f;
-      continue;
-    }
-    const Near& n = near_[k];
-    c.t[j] = n.t;
-    c.levelT[j] = n.levelMiss ? INFINITY : n.t;
-    c.fromX[j] = n.from.x, c.fromZ[j] = n.from.y;
-    c.toX[j] = n.to.x, c.toZ[j] = n.to.y;
-    c.slack[j] = -1e-4f * (std::abs(n.from.x) + std::abs(n.from.y) + std::abs(n.to.x) + std::abs(n.to.y));
+    // The filling reaches nothing and culls nothing.
+    const M4 real = LanesOf((1 << lanes) - 1);
+    const F4 t = Select(real, Load(ts), inf);
+    Cull& c = cull_[g];
+    Store(c.t, t);
+    Store(c.levelT, Select(AndNot(real, (oy < loY) | (oy > hiY)), t, inf));
+    Store(c.fromX, Select(real, fromX, zero)), Store(c.fromZ, Select(real, fromZ, zero));
+    Store(c.toX, Select(real, toX, zero)), Store(c.toZ, Select(real, toZ, zero));
+    Store(c.slack, Select(real, Splat(-1e-4f) * (Abs(fromX) + Abs(fromZ) + Abs(toX) + Abs(toZ)), zero));
   }
 }
 
@@ -438,7 +467,7 @@ void RayFan::CastChunk(const glm::vec3* directions, Hit* out, int count, float m
   alignas(16) float best[kChunk + 4];
   alignas(16) int sector[kChunk + 4];  // -1 for a ray that reaches nothing, kSectors for an upright one
   int ray[kChunk];  // the caller's index of each place in sector order, when sorted
-  // The nearest hit so far of each place: its near_ entry (-1 for none), and for a box the axis
+  // The nearest hit so far of each place: its leaf (-1 for none), and for a box the axis
   // of the face and the ray's speed along it, for other shapes the normal.
   alignas(16) float nearest[kChunk + 4], faceAxis[kChunk + 4], faceDir[kChunk + 4];
   glm::vec3 normal[kChunk];
@@ -467,15 +496,8 @@ void RayFan::CastChunk(const glm::vec3* directions, Hit* out, int count, float m
     Store(uy + 4 * g, fy);
     Store(uz + 4 * g, fz);
     level &= Bits(fy == zero) == 15;  // unusable rays and the tail are zero
-    // The compass as Compass() reckons it, four at a time.
-    const F4 absX = Abs(fx), absZ = Abs(fz);
-    const M4 flat = (absX > zero) | (absZ > zero);
-    const F4 r = Select(flat, absZ / (absX + absZ), zero);
-    const M4 west = fx < zero, south = fz < zero;
-    const F4 base = Select(west, Splat(2.0f), Select(south, Splat(4.0f), zero));
-    const M4 turned = AndNot(west, south) | AndNot(south, west);
-    const F4 compass = Select(turned, base - r, base + r);
-    StoreSectors(sector + 4 * g, usable ? ok : None(), flat, compass * Splat(kSectors / 4.0f));
+    const M4 flat = (Abs(fx) > zero) | (Abs(fz) > zero);
+    StoreSectors(sector + 4 * g, usable ? ok : None(), flat, CompassSectors(fx, fz));
   }
   // A cone's rays come turning one way, so their sectors already run in order from the first
   // ray's, up or down (counted round from it): then the caller's order serves as it is, and a
@@ -496,13 +518,13 @@ void RayFan::CastChunk(const glm::vec3* directions, Hit* out, int count, float m
   int placed = count;
   if (up || down) {
     // start[k]: the first place counted k or more sectors round from the first ray's.
+    // Each ray marks the place after it as the start of the counts past its own (the last ray of
+    // a count has the last word); past a count that no ray has, they start where it does.
     const int way = up ? 1 : -1;
-    int k = 0;
-    for (int p = 0; p < count; ++p) {
-      const int from = ((sector[p] - first) * way) & (kSectors - 1);
-      while (k <= from) start[k++] = p;
-    }
-    while (k <= kSectors + 1) start[k++] = count;
+    for (int k = 0; k < kSectors + 2; ++k) start[k] = -1;
+    start[0] = 0;
+    for (int p = 0; p < count; ++p) start[(((sector[p] - first) * way) & (kSectors - 1)) + 1] = p + 1;
+    for (int k = 1; k < kSectors + 2; ++k) start[k] = std::max(start[k], start[k - 1]);
   } else {
     // A counting sort: where a sector's run of rays ends cannot be guessed, so nothing branches on it.
     for (int s = 0; s < kSectors + 2; ++s) start[s] = 0;
@@ -575,7 +597,7 @@ void RayFan::CastChunk(const glm::vec3* directions, Hit* out, int count, float m
             float hitT;
             glm::vec3 hitNormal;
             if (RayLeaf(leaf, q, best[l], hitT, hitNormal))
-              best[l] = hitT, nearest[l] = float(k), faceAxis[l] = -1.0f, normal[l] = hitNormal;
+              best[l] = hitT, nearest[l] = float(n.leaf), faceAxis[l] = -1.0f, normal[l] = hitNormal;
           }
           continue;
         }
@@ -606,7 +628,7 @@ void RayFan::CastChunk(const glm::vec3* directions, Hit* out, int count, float m
         const M4 met = AndNot(m, miss);
         if (!Bits(met)) continue;
         Store(best + 4 * g, Select(met, tmin, b));
-        Store(nearest + 4 * g, Select(met, Splat(float(k)), Load(nearest + 4 * g)));
+        Store(nearest + 4 * g, Select(met, Splat(float(n.leaf)), Load(nearest + 4 * g)));
         Store(faceAxis + 4 * g, Select(met, axis, Load(faceAxis + 4 * g)));
         Store(faceDir + 4 * g, Select(met, axisDir, Load(faceDir + 4 * g)));
       }
@@ -614,7 +636,7 @@ void RayFan::CastChunk(const glm::vec3* directions, Hit* out, int count, float m
   }
   auto normalOf = [&](int p) {
     if (faceAxis[p] < 0.0f) return normal[p];
-    const glm::vec3& a = leaves_[near_[size_t(nearest[p])].leaf].axes[int(faceAxis[p])];
+    const glm::vec3& a = leaves_[size_t(nearest[p])].axes[int(faceAxis[p])];
     return faceDir[p] > 0.0f ? -a : a;
   };
   auto answer = [&](int p, Hit& h) {
