@@ -7,7 +7,8 @@
 // 8 long, and every 12th frame (staggered by guard) an overlap sphere of radius 8 and one ray to the
 // hero. The game frame is World::Frame() with the content prefabs: every guard walks a small loop
 // in its cell, turning at each corner, with its cone (91 rays of 8 over 90 degrees, edges resolved,
-// the mesh rebuilt), its kill zone and its sensor; the hero walks in circles on the stick.
+// the mesh rebuilt), its kill zone and its sensor; the hero walks a small circle in its own cell on
+// the stick, on a layer no guard looks at, so that it walks in every timed frame.
 #include <benchmark/benchmark.h>
 #include <btBulletCollisionCommon.h>
 
@@ -154,6 +155,9 @@ void RunGameFrame(benchmark::State& state, int cells, bool vision) {
       level.cones[g]->GetComponent<hushwing::gameplay::AiSensor>()->set_enabled(false);
     }
   World::Get().RunFrames(600);  // 10 s: every buffer has grown, every guard has turned its corners
+  // A caught hero stops, and a frame without its walk is not a player's frame.
+  auto* walker = level.hero->gameObject().GetComponent<hushwing::gameplay::PlayerController>();
+  bool caught = !walker->enabled();
   const long allocsBefore = hushwing::bench::Allocations();
   const uint64_t raysBefore = Physics::raycastCount();
   long framesAllocating = 0;
@@ -172,6 +176,9 @@ void RunGameFrame(benchmark::State& state, int cells, bool vision) {
   state.counters["rays_per_guard"] = rays / guards;
   state.counters["allocs_per_frame"] = double(hushwing::bench::Allocations() - allocsBefore) / frames;
   state.counters["allocating_frames"] = double(framesAllocating) / frames;
+  caught |= !walker->enabled();
+  state.counters["hero_caught"] = caught;
+  state.counters["hero_height"] = level.hero->position().y;  // on the floor, not fallen off it
   if (!vision) return;
   // The last frame's answer, checked against every obstacle in double precision: a faster frame
   // that draws the wrong cones shows here.
@@ -206,9 +213,10 @@ void BM_GameFrameWithoutVision(benchmark::State& state) { RunGameFrame(state, kC
 
 // Allocations from the first frame after the level's start on, over many frames, sightings
 // included. Between counted frames the hero is set down in front of one guard after another,
-// inside its cell, and stood up again if a guard caught it (the catch puts the bird on a layer no
-// eye sees and stops its controller): every guard sees it, the first time and on later rounds,
-// and runs its kill sequence (triggers, a sound, the button) inside the counted frames.
+// inside its cell and on the layer the guards look at, and stood up again if a guard caught it
+// (the catch puts the bird on a layer no eye sees and stops its controller): every guard sees it,
+// the first time and on later rounds, and runs its kill sequence (triggers, a sound, the button)
+// inside the counted frames.
 // Args: guards, frames.
 void BM_GameFrameAllocations(benchmark::State& state) {
   const Layout l = MakeLayout(int(state.range(0)), 200);

@@ -3,6 +3,7 @@
 // by the game-frame benchmark and the test that holds it to the brute force.
 #pragma once
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <vector>
@@ -23,15 +24,29 @@
 
 namespace hushwing::bench::vision {
 
-// The hero walks circles of about a metre and a half.
+// The hero walks a circle round a fixed centre, steered back onto it whenever it strays, so that
+// it neither drifts off the floor nor into an obstacle: a circle of `radius` round the middle of
+// its own cell, which holds nothing else, stays clear of the boxes in the next cells.
 struct CircleStick final : engine::StickSource {
+  const engine::Transform* bird;
+  glm::vec2 centre;
+  float radius;
+  CircleStick(const engine::Transform* b, glm::vec2 c, float r) : bird(b), centre(c), radius(r) {}
   glm::vec2 Read() override {
-    const float t = engine::Time::time();
-    return {std::cos(t * 1.5f), std::sin(t * 1.5f)};
+    const glm::vec3 p = bird->position();
+    const glm::vec2 off(p.x - centre.x, p.z - centre.y);
+    const float d = glm::length(off);
+    if (d < 1e-3f) return {1.0f, 0.0f};
+    const glm::vec2 along(-off.y / d, off.x / d), in = -off / d * std::clamp((d - radius) * 4.0f, -1.0f, 1.0f);
+    return glm::normalize(along + in);
   }
 };
 
 constexpr int kFloorLayer = 8, kObstacleLayer = 9, kHeroLayer = 10;
+// A layer that no guard's masks hold: on it the bird walks out of every guard's sight, so that
+// every timed frame moves it, as a player's frame does, at any number of guards.
+constexpr int kUnseenLayer = 11;
+constexpr float kHeroCircle = 0.55f;  // with the bird's 0.3 m, inside its 2 m cell
 
 // The same world as a level: content prefabs for the hero and the guards, colliders for the rest.
 struct GameLevel {
@@ -56,8 +71,10 @@ struct GameLevel {
     hero.transform().set_position({l.hero.x, 0, l.hero.z});
     this->hero = hero.transform().Find("Bird");
     // The hero prefab waits for the start button; here it walks at once.
-    hero.transform().Find("Bird")->gameObject().GetComponent<hushwing::gameplay::PlayerController>()->set_enabled(true);
-    Gamepad::current().AddSource(std::make_shared<CircleStick>());
+    GameObject& bird = this->hero->gameObject();
+    bird.GetComponent<hushwing::gameplay::PlayerController>()->set_enabled(true);
+    bird.set_layer(kUnseenLayer);
+    Gamepad::current().AddSource(std::make_shared<CircleStick>(this->hero, glm::vec2(l.hero.x, l.hero.z), kHeroCircle));
 
     GameObject& plantButton = GameObject::Create("PlantButton");  // stands in for the HUD's
     const GameObject& guardPrefab = Content::Prefab("prefabs/guard_patrol.json");

@@ -1,6 +1,7 @@
 #include "engine/render/mesh.h"
 
 #include <algorithm>
+#include <cstring>
 #include <string>
 
 #include "engine/core/log.h"
@@ -21,7 +22,7 @@ bool Mesh::SetVertices(std::span<const glm::vec3> vertices) {
                     ") than are referenced by the triangles array. Clear the mesh first.");
     return false;
   }
-  if (vertices.size() != vertices_.size()) normals_.clear();
+  if (vertices.size() != vertices_.size()) normals_.clear(), fanNormals_ = 0;
   vertices_.assign(vertices.begin(), vertices.end());
   return true;
 }
@@ -51,10 +52,12 @@ bool Mesh::SetNormals(std::span<const glm::vec3> normals) {
     return false;
   }
   normals_.assign(normals.begin(), normals.end());
+  fanNormals_ = 0;
   return true;
 }
 
 void Mesh::RecalculateNormals() {
+  fanNormals_ = 0;
   normals_.assign(vertices_.size(), glm::vec3(0.0f));
   for (size_t i = 0; i + 2 < triangles_.size(); i += 3) {
     const int a = triangles_[i], b = triangles_[i + 1], c = triangles_[i + 2];
@@ -71,8 +74,8 @@ void Mesh::RecalculateNormals() {
   }
 }
 
-void Mesh::SetFan(std::span<const glm::vec3> vertices, glm::vec3 normal) {
-  const size_t triangles = vertices.size() >= 3 ? vertices.size() - 2 : 0;
+std::span<glm::vec3> Mesh::SetFan(size_t vertexCount, glm::vec3 normal) {
+  const size_t triangles = vertexCount >= 3 ? vertexCount - 2 : 0;
   triangles_.resize(triangles * 3);
   for (size_t k = std::min(fanTriangles_, triangles); k < triangles; ++k) {
     triangles_[k * 3] = 0;
@@ -80,12 +83,17 @@ void Mesh::SetFan(std::span<const glm::vec3> vertices, glm::vec3 normal) {
     triangles_[k * 3 + 2] = int(k + 2);
   }
   fanTriangles_ = triangles;
-  vertices_.assign(vertices.begin(), vertices.end());
-  normals_.assign(vertices.size(), triangles ? normal : glm::vec3(0.0f));
+  if (!triangles) normal = glm::vec3(0.0f);
+  if (std::memcmp(&normal, &fanNormal_, sizeof normal) != 0) fanNormals_ = 0;
+  normals_.resize(vertexCount);
+  std::fill(normals_.begin() + ptrdiff_t(std::min(fanNormals_, vertexCount)), normals_.end(), normal);
+  fanNormals_ = vertexCount, fanNormal_ = normal;
+  vertices_.resize(vertexCount);
+  return vertices_;
 }
 
 void Mesh::Clear() {
-  fanTriangles_ = 0;
+  fanTriangles_ = fanNormals_ = 0;
   vertices_.clear();
   triangles_.clear();
   normals_.clear();

@@ -36,10 +36,12 @@ class Mesh {
   bool SetNormals(std::span<const glm::vec3> normals);
   // Area-weighted face normals per vertex; a vertex on no triangle of any area gets (0, 0, 0).
   void RecalculateNormals();
-  // A flat fan around vertex 0, triangles (0, k, k + 1), every vertex with the one normal (none
-  // without a triangle). For meshes rebuilt each frame, such as vision cones: the indices are
-  // valid by construction, so nothing is checked, and those already written are kept.
-  void SetFan(std::span<const glm::vec3> vertices, glm::vec3 normal);
+  // A flat fan of `vertexCount` vertices around vertex 0, triangles (0, k, k + 1), every vertex
+  // with the one normal (none without a triangle); the caller writes the vertices in place, into
+  // the span returned, before the mesh is read. For meshes rebuilt each frame, such as vision
+  // cones: the indices are valid by construction, so nothing is checked, and the indices and
+  // normals already written are kept.
+  std::span<glm::vec3> SetFan(size_t vertexCount, glm::vec3 normal);
   // Drops vertices, triangles and normals; keeps the name and the capacity.
   void Clear();
 
@@ -48,6 +50,8 @@ class Mesh {
   std::vector<int> triangles_;
   std::vector<glm::vec3> normals_;
   size_t fanTriangles_ = 0;  // leading triangles known to be in fan order
+  size_t fanNormals_ = 0;    // leading normals known to be fanNormal_
+  glm::vec3 fanNormal_{0.0f};
 };
 
 // Holds the mesh a renderer on the same object draws. Meshes are shared, not copied.

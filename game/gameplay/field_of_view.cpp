@@ -4,6 +4,11 @@
 #include <cmath>
 #include <span>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#include <xmmintrin.h>
+#endif
+
 #include "engine/core/mathf.h"
 #include "engine/core/registry.h"
 
@@ -28,21 +33,28 @@ void FieldOfView::Start() {
   StartCoroutine(FindTargetsWithDelay(0.2f));
 }
 
+FieldOfView::Scratch& FieldOfView::Shared() {
+  thread_local Scratch scratch;
+  return scratch;
+}
+
 void FieldOfView::Reserve(int stepCount) {
   stepCount = std::max(stepCount, 0);
+  Scratch& scratch = Shared();
+  if (stepCount > scratch.reservedSteps) {
+    scratch.reservedSteps = stepCount;
+    scratch.directions.reserve(size_t(stepCount) + 1);
+    scratch.fanHits.resize(size_t(stepCount) + 1);
+    scratch.edges.reserve(size_t(stepCount));
+    scratch.edgeDirections.reserve(size_t(stepCount));
+    scratch.edgeHits.resize(size_t(stepCount));
+    scratch.edgeAmong.reserve(size_t(stepCount));
+  }
   if (stepCount <= reservedSteps_) return;
   reservedSteps_ = stepCount;
-  const size_t vertices = size_t(stepCount) * 3 + 2;  // the origin, every ray, two points per edge
-  directions_.reserve(size_t(stepCount) + 1);
   turns_.reserve(size_t(stepCount) + 1);
-  fanHits_.resize(size_t(stepCount) + 1);
-  edges_.reserve(size_t(stepCount));
-  edgeDirections_.reserve(size_t(stepCount));
-  edgeHits_.resize(size_t(stepCount));
-  edgeAmong_.reserve(size_t(stepCount));
-  vertices_.assign(vertices, Vector3::zero);
   if (!viewMesh) return;
-  viewMesh->SetFan(vertices_, Vector3::up);
+  viewMesh->SetFan(size_t(stepCount) * 3 + 2, Vector3::up);  // the origin, every ray, two points per edge
   viewMesh->Clear();
 }
 
@@ -84,11 +96,68 @@ namespace {
 // (sin a, 0, cos a) for an angle in degrees.
 glm::vec3 Dir(float degrees) { return {std::sin(degrees * kDegToRad), 0.0f, std::cos(degrees * kDegToRad)}; }
 
+// out[k] = left turned by turns[k] = (cos, sin), clockwise seen from above, for k < count.
+void TurnAll(glm::vec3 left, const glm::vec2* turns, glm::vec3* out, size_t count) {
+  size_t k = 0;
+#if defined(__SSE2__)
+  // Four at a time with the scalar's operations, interleaved into (x, 0, z) triples.
+  const __m128 lx = _mm_set1_ps(left.x), lz = _mm_set1_ps(left.z), zero = _mm_setzero_ps();
+  for (; k + 4 <= count; k += 4) {
+    const __m128 t01 = _mm_loadu_ps(&turns[k].x), t23 = _mm_loadu_ps(&turns[k + 2].x);
+    const __m128 c = _mm_shuffle_ps(t01, t23, _MM_SHUFFLE(2, 0, 2, 0)),
+                 s = _mm_shuffle_ps(t01, t23, _MM_SHUFFLE(3, 1, 3, 1));
+    const __m128 x = _mm_add_ps(_mm_mul_ps(lx, c), _mm_mul_ps(lz, s)),
+                 z = _mm_sub_ps(_mm_mul_ps(lz, c), _mm_mul_ps(lx, s));
+    const __m128 x0x1 = _mm_unpacklo_ps(x, zero), xz01 = _mm_unpacklo_ps(x, z), xz23 = _mm_unpackhi_ps(x, z);
+    const __m128 z01 = _mm_unpacklo_ps(zero, z), z23 = _mm_unpackhi_ps(zero, z), x23 = _mm_unpackhi_ps(x, zero);
+    float* o = &out[k].x;
+    _mm_storeu_ps(o, _mm_shuffle_ps(x0x1, xz01, _MM_SHUFFLE(2, 1, 1, 0)));     // x0 0 z0 x1
+    _mm_storeu_ps(o + 4, _mm_shuffle_ps(z01, x23, _MM_SHUFFLE(1, 0, 3, 2)));   // 0 z1 x2 0
+    _mm_storeu_ps(o + 8, _mm_shuffle_ps(xz23, z23, _MM_SHUFFLE(3, 2, 2, 1)));  // z2 x3 0 z3
+  }
+#endif
+  for (; k < count; ++k)
+    out[k] = glm::vec3(left.x * turns[k].x + left.z * turns[k].y, 0.0f, left.z * turns[k].x - left.x * turns[k].y);
+}
+
+// A world point into an object's frame through the affine part of its inverse matrix: each
+// component ((m0 x + m1 y) + m2 z) + shift, in the order glm's matrix product takes it, the
+// three components at once where SSE2 is there.
+class ToLocal {
+ public:
+  explicit ToLocal(const glm::mat4& worldToLocal)
+      : c0_(worldToLocal[0]), c1_(worldToLocal[1]), c2_(worldToLocal[2]), shift_(worldToLocal[3]) {
+#if defined(__SSE2__)
+    m0_ = _mm_setr_ps(c0_.x, c0_.y, c0_.z, 0.0f), m1_ = _mm_setr_ps(c1_.x, c1_.y, c1_.z, 0.0f);
+    m2_ = _mm_setr_ps(c2_.x, c2_.y, c2_.z, 0.0f), s_ = _mm_setr_ps(shift_.x, shift_.y, shift_.z, 0.0f);
+#endif
+  }
+  void operator()(glm::vec3 p, glm::vec3* out) const {
+#if defined(__SSE2__)
+    const __m128 r =
+        _mm_add_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(m0_, _mm_set1_ps(p.x)), _mm_mul_ps(m1_, _mm_set1_ps(p.y))),
+                              _mm_mul_ps(m2_, _mm_set1_ps(p.z))),
+                   s_);
+    _mm_storel_pi(reinterpret_cast<__m64*>(&out->x), r);
+    _mm_store_ss(&out->z, _mm_movehl_ps(r, r));
+#else
+    *out = c0_ * p.x + c1_ * p.y + c2_ * p.z + shift_;
+#endif
+  }
+
+ private:
+  glm::vec3 c0_, c1_, c2_, shift_;
+#if defined(__SSE2__)
+  __m128 m0_, m1_, m2_, s_;
+#endif
+};
+
 }  // namespace
 
 void FieldOfView::DrawFieldOfView() {
   const int stepCount = Mathf::RoundToInt(viewAngle * meshResolution);
   Reserve(stepCount);
+  Scratch& scratch = Shared();
   // Under half a ray per cone there is one ray, along the cone's left edge.
   const float stepAngleSize = stepCount > 0 ? viewAngle / float(stepCount) : 0.0f;
   const float yaw = transform().eulerAngles().y;
@@ -106,51 +175,53 @@ void FieldOfView::DrawFieldOfView() {
   }
   const float firstAngle = yaw - viewAngle / 2.0f;
   const glm::vec3 left = Dir(firstAngle);
-  directions_.resize(size_t(rays));
-  for (size_t k = 0; k < size_t(rays); ++k)
-    directions_[k] = glm::vec3(left.x * turns_[k].x + left.z * turns_[k].y, 0.0f, left.z * turns_[k].x - left.x * turns_[k].y);
+  scratch.directions.resize(size_t(rays));
+  TurnAll(left, turns_.data(), scratch.directions.data(), size_t(rays));
   // Every ray, the edges' included, lies between the first and the last when they are less than
   // half a turn apart: the obstacles behind the cone are left out.
   const bool narrow = rays > 1 && std::abs(viewAngle) < 180.0f;
-  fan_.GatherBetween(origin, viewRadius, narrow ? directions_.front() : glm::vec3(0.0f),
-                     narrow ? directions_.back() : glm::vec3(0.0f), obstacleMask);
-  fan_.Raycast(directions_, fanHits_, viewRadius);
+  fan_.GatherBetween(origin, viewRadius, narrow ? scratch.directions.front() : glm::vec3(0.0f),
+                     narrow ? scratch.directions.back() : glm::vec3(0.0f), obstacleMask);
+  fan_.Raycast(scratch.directions, scratch.fanHits, viewRadius);
   // Where the answer jumps between neighbouring rays lies an edge: all of them are resolved
   // together, one batch of rays per step of the bisection.
-  edges_.clear();
+  scratch.edges.clear();
   for (int i = 1; i <= stepCount; ++i) {
-    const engine::RayFan::Hit &before = fanHits_[size_t(i) - 1], &after = fanHits_[size_t(i)];
+    const engine::RayFan::Hit &before = scratch.fanHits[size_t(i) - 1], &after = scratch.fanHits[size_t(i)];
     const float dstBefore = before.hit ? before.distance : viewRadius, dstAfter = after.hit ? after.distance : viewRadius;
     const bool edgeDstThresholdExceeded = std::abs(dstBefore - dstAfter) > edgeDstThreshold;
     if (before.hit != after.hit || (before.hit && after.hit && edgeDstThresholdExceeded))
-      edges_.push_back(EdgeSearch::Between(firstAngle + stepAngleSize * float(i - 1), directions_[size_t(i) - 1],
-                                           firstAngle + stepAngleSize * float(i), directions_[size_t(i)], before.hit,
-                                           dstBefore, i));
+      scratch.edges.push_back(EdgeSearch::Between(
+          firstAngle + stepAngleSize * float(i - 1), scratch.directions[size_t(i) - 1],
+          firstAngle + stepAngleSize * float(i), scratch.directions[size_t(i)], before.hit, dstBefore, i));
   }
   ResolveEdges();
-  // The points in the fan's order, each edge's before the ray that found it, into the object's
-  // frame; the first vertex is the origin.
-  const glm::mat4 worldToLocal = glm::inverse(localToWorld);
-  const glm::mat3 turn(worldToLocal);
-  const glm::vec3 shift(worldToLocal[3]);
-  size_t vertexCount = 0;
-  auto add = [&](glm::vec3 point) { vertices_[vertexCount++] = turn * point + shift; };
-  vertices_[vertexCount++] = Vector3::zero;
-  size_t nextEdge = 0;
-  for (int i = 0; i <= stepCount; ++i) {
-    if (nextEdge < edges_.size() && edges_[nextEdge].ray == i) {
-      const EdgeSearch& edge = edges_[nextEdge++];
-      if (!Vector3::Equal(edge.minPoint, Vector3::zero)) add(edge.minPoint);
-      if (!Vector3::Equal(edge.maxPoint, Vector3::zero)) add(edge.maxPoint);
-    }
-    const engine::RayFan::Hit& hit = fanHits_[size_t(i)];
-    add(hit.hit ? hit.point : fan_.origin() + directions_[size_t(i)] * viewRadius);
-  }
   if (!viewMesh) return;
+  // The points in the fan's order, each edge's before the ray that found it, into the object's
+  // frame, written straight into the mesh; the first vertex is the origin.
+  size_t vertexCount = 1 + size_t(rays);
+  for (const EdgeSearch& edge : scratch.edges)
+    vertexCount += !Vector3::Equal(edge.minPoint, Vector3::zero) + !Vector3::Equal(edge.maxPoint, Vector3::zero);
   // The fan lies in the world's horizontal plane through the origin: one normal for all, up
   // when the rays turn clockwise seen from above (normals go by the transpose of the matrix).
   const glm::vec3 up = glm::normalize(glm::transpose(glm::mat3(localToWorld)) * Vector3::up);
-  viewMesh->SetFan(std::span(vertices_.data(), vertexCount), stepAngleSize < 0.0f ? -up : up);
+  const std::span<glm::vec3> vertices = viewMesh->SetFan(vertexCount, stepAngleSize < 0.0f ? -up : up);
+  const glm::mat4 worldToLocal = glm::inverse(localToWorld);
+  const ToLocal toLocal(worldToLocal);
+  const engine::RayFan::Hit* hits = scratch.fanHits.data();
+  const glm::vec3* directions = scratch.directions.data();
+  glm::vec3* out = vertices.data();
+  *out++ = Vector3::zero;
+  int ray = 0;
+  auto fanPointsUpTo = [&](int end) {
+    for (; ray < end; ++ray) toLocal(hits[ray].hit ? hits[ray].point : origin + directions[ray] * viewRadius, out++);
+  };
+  for (const EdgeSearch& edge : scratch.edges) {
+    fanPointsUpTo(edge.ray);
+    if (!Vector3::Equal(edge.minPoint, Vector3::zero)) toLocal(edge.minPoint, out++);
+    if (!Vector3::Equal(edge.maxPoint, Vector3::zero)) toLocal(edge.maxPoint, out++);
+  }
+  fanPointsUpTo(rays);
 }
 
 FieldOfView::ViewCastInfo FieldOfView::ViewCast(float globalAngle) const {
@@ -167,11 +238,12 @@ FieldOfView::EdgeInfo FieldOfView::FindEdge(ViewCastInfo minViewCast, ViewCastIn
 }
 
 FieldOfView::EdgeInfo FieldOfView::FindEdgeInFan(ViewCastInfo minViewCast, ViewCastInfo maxViewCast) {
-  edges_.clear();
-  edges_.push_back(EdgeSearch::Between(minViewCast.angle, minViewCast.direction, maxViewCast.angle,
-                                       maxViewCast.direction, minViewCast.hit, minViewCast.dst, 0));
+  std::vector<EdgeSearch>& edges = Shared().edges;
+  edges.clear();
+  edges.push_back(EdgeSearch::Between(minViewCast.angle, minViewCast.direction, maxViewCast.angle,
+                                      maxViewCast.direction, minViewCast.hit, minViewCast.dst, 0));
   ResolveEdges();
-  return {edges_[0].minPoint, edges_[0].maxPoint};
+  return {edges[0].minPoint, edges[0].maxPoint};
 }
 
 FieldOfView::EdgeSearch FieldOfView::EdgeSearch::Between(float minAngle, glm::vec3 minDir, float maxAngle,
@@ -192,25 +264,26 @@ bool FieldOfView::EdgeSearch::Bisects() const {
 }
 
 void FieldOfView::ResolveEdges() {
-  if (edgeHits_.size() < edges_.size()) edgeHits_.resize(edges_.size());
+  Scratch& scratch = Shared();
+  if (scratch.edgeHits.size() < scratch.edges.size()) scratch.edgeHits.resize(scratch.edges.size());
   // Every ray of a bisecting search lies between its first two: only the colliders those can
   // meet need testing.
-  edgeAmong_.clear();
-  for (const EdgeSearch& e : edges_)
-    edgeAmong_.push_back(e.Bisects() ? fan_.Between(e.minDir, e.maxDir) : engine::RayFan::Among{});
-  for (int i = 0; i < edgeResolveIterations && !edges_.empty(); ++i) {
-    edgeDirections_.clear();
-    for (const EdgeSearch& e : edges_) {
+  scratch.edgeAmong.clear();
+  for (const EdgeSearch& e : scratch.edges)
+    scratch.edgeAmong.push_back(e.Bisects() ? fan_.Between(e.minDir, e.maxDir) : engine::RayFan::Among{});
+  for (int i = 0; i < edgeResolveIterations && !scratch.edges.empty(); ++i) {
+    scratch.edgeDirections.clear();
+    for (const EdgeSearch& e : scratch.edges) {
       const glm::vec3 sum = e.minDir + e.maxDir;
-      edgeDirections_.push_back(e.Bisects() ? sum * (1.0f / std::sqrt(glm::dot(sum, sum)))
-                                            : Dir((e.minAngle + e.maxAngle) / 2.0f));
+      scratch.edgeDirections.push_back(e.Bisects() ? sum * (1.0f / std::sqrt(glm::dot(sum, sum)))
+                                                   : Dir((e.minAngle + e.maxAngle) / 2.0f));
     }
-    fan_.Raycast(edgeDirections_, edgeAmong_, edgeHits_, viewRadius);
-    for (size_t k = 0; k < edges_.size(); ++k) {
-      EdgeSearch& e = edges_[k];
-      const engine::RayFan::Hit& hit = edgeHits_[k];
+    fan_.Raycast(scratch.edgeDirections, scratch.edgeAmong, scratch.edgeHits, viewRadius);
+    for (size_t k = 0; k < scratch.edges.size(); ++k) {
+      EdgeSearch& e = scratch.edges[k];
+      const engine::RayFan::Hit& hit = scratch.edgeHits[k];
       const float angle = (e.minAngle + e.maxAngle) / 2.0f, dst = hit.hit ? hit.distance : viewRadius;
-      const glm::vec3 dir = edgeDirections_[k], point = hit.hit ? hit.point : fan_.origin() + dir * viewRadius;
+      const glm::vec3 dir = scratch.edgeDirections[k], point = hit.hit ? hit.point : fan_.origin() + dir * viewRadius;
       // Always measured against the first ray, not the latest one on its side.
       const bool edgeDstThresholdExceeded = std::abs(e.firstDst - dst) > edgeDstThreshold;
       if (hit.hit == e.firstHit && !edgeDstThresholdExceeded) {

@@ -81,17 +81,23 @@ class FieldOfView : public engine::Behaviour {
   // (each step may add two edge points), so that no frame has to.
   void Reserve(int stepCount);
 
-  // Kept across frames so that a steady-state rebuild allocates nothing.
-  int reservedSteps_ = -1;
-  std::vector<glm::vec3> vertices_;
-  std::vector<glm::vec3> directions_;           // of the fan's rays, cast as one batch
+  // What one rebuild works in, shared by every cone of the thread (cones are drawn one after
+  // another): one set stays in the cache however many guards there are. Kept across frames, grown
+  // to the largest cone, so that a steady-state rebuild allocates nothing.
+  struct Scratch {
+    int reservedSteps = -1;
+    std::vector<glm::vec3> directions;         // of the fan's rays, cast as one batch
+    std::vector<engine::RayFan::Hit> fanHits;  // their answers
+    std::vector<EdgeSearch> edges;             // the edges found between them
+    std::vector<glm::vec3> edgeDirections;     // one bisection step's rays, one per edge
+    std::vector<engine::RayFan::Hit> edgeHits;
+    std::vector<engine::RayFan::Among> edgeAmong;  // the colliders each edge's rays can meet
+  };
+  static Scratch& Shared();
+
+  int reservedSteps_ = -1;        // of this cone's own buffers and mesh
   std::vector<glm::vec2> turns_;  // ray k's turn from the cone's left edge, (cos, sin), for turnsStep_
   float turnsStep_ = NAN;
-  std::vector<engine::RayFan::Hit> fanHits_;    // their answers
-  std::vector<EdgeSearch> edges_;               // the edges found between them
-  std::vector<glm::vec3> edgeDirections_;       // one bisection step's rays, one per edge
-  std::vector<engine::RayFan::Hit> edgeHits_;
-  std::vector<engine::RayFan::Among> edgeAmong_;  // the colliders each edge's rays can meet
   std::vector<engine::Ref<engine::Collider>> overlaps_;
   engine::RayFan fan_;  // the obstacles in reach, gathered once a frame
 };

@@ -42,27 +42,41 @@ TEST_F(MeshTest, FanNormalsPointUpAndBadIndicesChangeNothing) {
 TEST_F(MeshTest, FanKeepsItsLayoutAsItGrowsAndShrinks) {
   Mesh mesh;
   const int other[] = {0, 2, 1};
-  const glm::vec3 up(0, 1, 0);
-  // Sizes in an order that shrinks below what was written and grows past it again; a plain
-  // triangle list in between must not leave its indices behind.
-  for (int count : {6, 3, 9, 2, 0, 7, -1, 5}) {
-    SCOPED_TRACE(count);
-    if (count < 0) {
+  const glm::vec3 up(0, 1, 0), down(0, -1, 0), side(1, 0, 0);
+  // Sizes in an order that shrinks below what was written and grows past it again, the normal
+  // turning over on the way; a plain triangle list or normals set in between must not leave
+  // their values behind.
+  enum Op { kFan, kTriangles, kNormals };
+  struct Step {
+    int count;
+    glm::vec3 normal;
+    Op op = kFan;
+  };
+  const Step steps[] = {{6, up}, {3, up},   {9, up}, {2, up},   {0, up},          {7, down}, {8, down},
+                        {5, up}, {0, up, kTriangles}, {5, up}, {5, side, kNormals}, {5, up},   {6, up}};
+  for (const Step& step : steps) {
+    SCOPED_TRACE(&step - steps);
+    if (step.op == kTriangles) {
       ASSERT_TRUE(mesh.SetTriangles(other));
       continue;
     }
-    std::vector<glm::vec3> fan(size_t(count), glm::vec3(0.0f));
-    for (int k = 1; k < count; ++k) fan[size_t(k)] = {std::sin(0.3f * float(k)), 0, std::cos(0.3f * float(k))};
-    mesh.SetFan(fan, up);
-    const int triangles = std::max(count - 2, 0);
+    if (step.op == kNormals) {
+      ASSERT_TRUE(mesh.SetNormals(std::vector<glm::vec3>(size_t(mesh.vertexCount()), step.normal)));
+      continue;
+    }
+    const std::span<glm::vec3> fan = mesh.SetFan(size_t(step.count), step.normal);
+    ASSERT_EQ(fan.size(), size_t(step.count));
+    for (int k = 0; k < step.count; ++k) fan[size_t(k)] = {std::sin(0.3f * float(k)), 0, std::cos(0.3f * float(k))};
+    const int triangles = std::max(step.count - 2, 0);
     ASSERT_EQ(mesh.triangles().size(), size_t(triangles) * 3);
     for (int k = 0; k < triangles; ++k) {
       EXPECT_EQ(mesh.triangles()[size_t(k) * 3], 0);
       EXPECT_EQ(mesh.triangles()[size_t(k) * 3 + 1], k + 1);
       EXPECT_EQ(mesh.triangles()[size_t(k) * 3 + 2], k + 2);
     }
-    ASSERT_EQ(mesh.normals().size(), size_t(count));
-    for (const glm::vec3& n : mesh.normals()) EXPECT_EQ(n, triangles ? up : glm::vec3(0.0f));
-    EXPECT_EQ(mesh.vertexCount(), count);
+    ASSERT_EQ(mesh.normals().size(), size_t(step.count));
+    for (const glm::vec3& n : mesh.normals()) EXPECT_EQ(n, triangles ? step.normal : glm::vec3(0.0f));
+    ASSERT_EQ(mesh.vertexCount(), step.count);
+    for (int k = 0; k < step.count; ++k) EXPECT_EQ(mesh.vertices()[size_t(k)], fan[size_t(k)]);
   }
 }
