@@ -771,20 +771,115 @@ void RefineContact(const PhysicsBody& self, glm::vec3 center, const PhysicsBody&
 
 }  // namespace
 
+namespace {
+
+// Closer than this at the start of a sweep, the answer is left to Bullet's cast, whose tolerance
+// decides what a touch is there.
+constexpr float kExactClearance = 1e-3f;
+
+enum class Exact { Miss, Hit, Unknown };
+
+// The first contact of the upright capsule moving from `a` by `len` along unit `dir` with the
+// shape Bullet holds for `target`: a box whose second axis is vertical (its edges rounded by its
+// margin, as Bullet's distance sees them) or a sphere. Unknown for other shapes, and when the
+// capsule starts within kExactClearance of the target.
+Exact SweepShape(const btCapsuleShape& capsule, glm::vec3 a, glm::vec3 dir, float len, const PhysicsBody& target,
+                 float& t, glm::vec3& point, glm::vec3& normal) {
+  const float r = capsule.getRadius(), h = capsule.getHalfHeight();
+  if (target.kind == PhysicsBody::Kind::Sphere) {
+    const float reach = r + static_cast<const btSphereShape*>(target.getCollisionShape())->getRadius();
+    const glm::vec3 lo = target.center - glm::vec3(0.0f, h, 0.0f), hi = target.center + glm::vec3(0.0f, h, 0.0f);
+    if (glm::length(ClosestOnSegment(lo, hi, a) - a) - reach < kExactClearance) return Exact::Unknown;
+    if (!RayCapsule(lo, hi, reach, a, dir, len, t, normal)) return Exact::Miss;
+    point = target.center + normal * (reach - r);
+    return Exact::Hit;
+  }
+  if (target.kind != PhysicsBody::Kind::Box) return Exact::Unknown;
+  const glm::mat3& axes = target.axes;
+  if (axes[0].y != 0.0f || axes[2].y != 0.0f) return Exact::Unknown;  // not upright
+  const auto* box = static_cast<const btBoxShape*>(target.getCollisionShape());
+  const btVector3 core = box->getHalfExtentsWithoutMargin();
+  const float margin = box->getMargin();
+  // The capsule's core segment is upright like the box's second axis: the box grown by half
+  // that segment along it, rounded by both radii, is where the capsule's centre meets the box.
+  const glm::vec3 inner(core.x(), core.y(), core.z());
+  const glm::vec3 grown = inner + glm::vec3(0.0f, h, 0.0f);
+  const float rho = r + margin;
+  const glm::vec3 o = BoxFrameOf(axes, a - target.center);
+  if (glm::length(o - glm::clamp(o, -grown, grown)) - rho < kExactClearance) return Exact::Unknown;
+  glm::vec3 n;
+  if (!RayRoundedBox(o, BoxFrameOf(axes, dir), grown, rho, len, t, n)) return Exact::Miss;
+  const glm::vec3 at = o + BoxFrameOf(axes, dir) * t;
+  normal = axes * n;
+  point = target.center + axes * glm::clamp(at, -inner, inner) + normal * margin;
+  return Exact::Hit;
+}
+
+}  // namespace
+
+bool PhysicsWorld::SweepExactly(const btCapsuleShape& capsule, glm::vec3 a, glm::vec3 b,
+                                const btCollisionWorld::ConvexResultCallback& filter, float& fraction, glm::vec3& point,
+                                glm::vec3& normal, const PhysicsBody*& target) {
+  // The bodies whose bounds meet the capsule's along the leg.
+  struct Gather final : btBroadphaseAabbCallback {
+    std::vector<PhysicsBody*>* out;
+    bool process(const btBroadphaseProxy* proxy) override {
+      out->push_back(static_cast<PhysicsBody*>(proxy->m_clientObject));
+      return true;
+    }
+  } gather;
+  sweepBodies_.clear();
+  gather.out = &sweepBodies_;
+  const float r = capsule.getRadius();
+  const glm::vec3 extent(r, r + capsule.getHalfHeight(), r);
+  broadphase_.aabbTest(Bt(glm::min(a, b) - extent), Bt(glm::max(a, b) + extent), gather);
+  const float len = glm::length(b - a);
+  const glm::vec3 dir = (b - a) / len;
+  for (PhysicsBody* other : sweepBodies_) {
+    if (!filter.needsCollision(other->getBroadphaseHandle())) continue;
+    float t;
+    glm::vec3 p, n;
+    switch (SweepShape(capsule, a, dir, len, *other, t, p, n)) {
+      case Exact::Miss: break;
+      case Exact::Hit:
+        if (t / len < fraction) fraction = t / len, point = p, normal = n, target = other;
+        break;
+      case Exact::Unknown: return false;
+    }
+  }
+  return true;
+}
+
 bool PhysicsWorld::SweepController(PhysicsBody& self, glm::vec3 from, glm::vec3 to, SweepHit& hit,
                                    std::span<const PhysicsBody* const> ignore) {
-  auto* capsule = static_cast<const btConvexShape*>(self.getCollisionShape());
+  auto* shape = static_cast<const btConvexShape*>(self.getCollisionShape());
+  const auto* capsule = shape->getShapeType() == CAPSULE_SHAPE_PROXYTYPE ? static_cast<const btCapsuleShape*>(shape)
+                                                                          : nullptr;
+  const bool upright = capsule && capsule->getUpAxis() == 1;
   bool found = false;
   SweepInLegs(from, to, [&](glm::vec3 a, glm::vec3 b) {
+    float fraction = 1.0f;
+    glm::vec3 point, normal;
+    const PhysicsBody* target = nullptr;
     SweepFilter cb(&self, ignore, Bt(a), Bt(b));
-    world_.convexSweepTest(capsule, At(a), At(b), cb);
-    if (!cb.hasHit()) return false;
-    hit.distance = glm::length(a - from) + cb.m_closestHitFraction * glm::length(b - a);
-    hit.point = Glm(cb.m_hitPointWorld);
-    const float len = cb.m_hitNormalWorld.length();
-    hit.normal = len > 1e-6f ? Glm(cb.m_hitNormalWorld) / len : glm::normalize(from - to);
+    if (!upright || a == b || !SweepExactly(*capsule, a, b, cb, fraction, point, normal, target)) {
+      fraction = 1.0f;
+      target = nullptr;
+      world_.convexSweepTest(shape, At(a), At(b), cb);
+      if (cb.hasHit()) {
+        fraction = cb.m_closestHitFraction;
+        point = Glm(cb.m_hitPointWorld);
+        normal = Glm(cb.m_hitNormalWorld);
+        target = static_cast<const PhysicsBody*>(cb.m_hitCollisionObject);
+      }
+    }
+    if (!target) return false;
+    hit.distance = glm::length(a - from) + fraction * glm::length(b - a);
+    hit.point = point;
+    const float len = glm::length(normal);
+    hit.normal = len > 1e-6f ? normal / len : glm::normalize(from - to);
     const glm::vec3 center = from + glm::normalize(to - from) * hit.distance;
-    hit.body = static_cast<const PhysicsBody*>(cb.m_hitCollisionObject);
+    hit.body = target;
     RefineContact(self, center, *hit.body, hit);
     return found = true;
   });

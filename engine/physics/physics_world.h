@@ -128,6 +128,9 @@ inline glm::vec3 BoxFrameOf(const glm::mat3& axes, glm::vec3 rel) {
 }
 bool RaySphere(glm::vec3 c, float r, glm::vec3 o, glm::vec3 d, float maxT, float& t, glm::vec3& normal);
 bool RayCapsule(glm::vec3 a, glm::vec3 b, float r, glm::vec3 o, glm::vec3 d, float maxT, float& t, glm::vec3& normal);
+// The first contact of a point moving from `o` along unit `d` with the box of half extents `e`
+// (centred, in its own frame) rounded by `rho`; `o` lies outside it. `normal` is in the box's frame.
+bool RayRoundedBox(glm::vec3 o, glm::vec3 d, glm::vec3 e, float rho, float maxT, float& t, glm::vec3& normal);
 inline bool IsFinite(glm::vec3 v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
 
 // The exact test of the body's own shape, whatever its kind.
@@ -161,6 +164,7 @@ class PhysicsWorld {
   void Resync(PhysicsBody& body);
   // The serial of the collider's body, 0 when it has none.
   uint32_t BodySerial(const Collider& collider) const;
+  static PhysicsBody* BodyOf(const Collider& collider) { return collider.body_; }
   // The physics step: sync, find contacts of moving bodies, deliver notifications.
   void Step();
 
@@ -235,6 +239,11 @@ class PhysicsWorld {
   // Moves loose bodies that have kept still long enough into the ray index.
   void Settle();
   bool RaycastAll(const RayQuery& ray, const RaySlab& slab, RayBest& best);
+  // The controller's sweep over one leg by the exact tests of the shapes it meets, which `filter`
+  // lets through; false, with nothing found, when one of them is left to Bullet's cast.
+  bool SweepExactly(const btCapsuleShape& capsule, glm::vec3 a, glm::vec3 b,
+                    const btCollisionWorld::ConvexResultCallback& filter, float& fraction, glm::vec3& point,
+                    glm::vec3& normal, const PhysicsBody*& target);
 
   btDefaultCollisionConfiguration config_;
   btCollisionDispatcher dispatcher_{&config_};
@@ -246,6 +255,7 @@ class PhysicsWorld {
     float t;  // where the ray enters the node's box
   };
   std::vector<RayNode> rayStack_;  // kept between casts: casting allocates nothing
+  std::vector<PhysicsBody*> sweepBodies_;  // the same for the controller's sweeps
   RayIndex index_;
   std::vector<PhysicsBody*> loose_;  // bodies outside the index
   // Loose bodies past this count are found through Bullet's tree instead of one by one.
