@@ -105,6 +105,7 @@ void PhysicsWorld::Remove(Collider& collider) {
   for (auto it = pairs_.begin(); it != pairs_.end();)
     it = (it->second.a == body || it->second.b == body) ? ErasePair(it) : std::next(it);
   world_.removeCollisionObject(body);
+  unlayered_ -= int(body->layerBit == 0);
   bodies_.erase(std::find(bodies_.begin(), bodies_.end(), body));
   index_.Drop(*body);
   Unloose(*body);
@@ -235,7 +236,9 @@ void PhysicsWorld::Rebuild(PhysicsBody& body, const BodyInput& in) {
 
   body.kind = shape.kind;
   body.trigger = in.trigger;
+  const int oldLayerBit = body.layerBit;
   body.layerBit = (in.layer >= 0 && in.layer < LayerMask::kLayerCount) ? int(1u << in.layer) : 0;
+  unlayered_ += int(body.layerBit == 0) - int(oldLayerBit == 0);
   body.contactOffset = kContactOffset;
   if (body.controller) body.contactOffset += std::max(0.0f, static_cast<CharacterController&>(*body.owner).skinWidth);
 
@@ -538,33 +541,54 @@ void PhysicsWorld::Step() {
 }
 
 void PhysicsWorld::FindContacts(PhysicsBody& self) {
-  struct Callback final : btBroadphaseAabbCallback {
-    PhysicsWorld* world;
-    PhysicsBody* self;
-    bool process(const btBroadphaseProxy* proxy) override {
-      auto* other = static_cast<PhysicsBody*>(proxy->m_clientObject);
-      if (other == self || (other->moving && other->serial < self->serial) || SameThing(*self, *other)) return true;
-      ContactPoint contact;
-      if (!world->Distance(*self, *other, contact)) return true;
-      if (contact.separation > std::max(self->contactOffset, other->contactOffset)) return true;
-      PhysicsBody* a = self->serial < other->serial ? self : other;
-      PhysicsBody* b = a == self ? other : self;
-      Pair& pair = world->PairFor(Key(*a, *b));
-      pair.a = a;
-      pair.b = b;
-      pair.trigger = a->trigger || b->trigger;
-      pair.seen = true;
-      if (a != self) contact.normal = -contact.normal;
-      pair.contact = contact;
-      return true;
-    }
-  } cb;
-  cb.world = this;
-  cb.self = &self;
   btVector3 lo, hi;
   self.getCollisionShape()->getAabb(self.getWorldTransform(), lo, hi);
-  const btVector3 pad(self.contactOffset, self.contactOffset, self.contactOffset);
-  broadphase_.aabbTest(lo - pad, hi + pad, cb);
+  const glm::vec3 pad(self.contactOffset);
+  GatherNear(Glm(lo) - pad, Glm(hi) + pad, nearBodies_);
+  for (PhysicsBody* other : nearBodies_) {
+    if (other == &self || (other->moving && other->serial < self.serial) || SameThing(self, *other)) continue;
+    ContactPoint contact;
+    if (!Distance(self, *other, contact)) continue;
+    if (contact.separation > std::max(self.contactOffset, other->contactOffset)) continue;
+    PhysicsBody* a = self.serial < other->serial ? &self : other;
+    PhysicsBody* b = a == &self ? other : &self;
+    Pair& pair = PairFor(Key(*a, *b));
+    pair.a = a;
+    pair.b = b;
+    pair.trigger = a->trigger || b->trigger;
+    pair.seen = true;
+    if (a != &self) contact.normal = -contact.normal;
+    pair.contact = contact;
+  }
+}
+
+void PhysicsWorld::GatherNear(glm::vec3 lo, glm::vec3 hi, std::vector<PhysicsBody*>& out) {
+  out.clear();
+  // The ray index holds the still bodies, but none whose layer has no bit: with those about, or
+  // many loose bodies (a level's first steps), Bullet's tree finds them all.
+  if (unlayered_ > 0 || loose_.size() > kLooseScan) {
+    struct Callback final : btBroadphaseAabbCallback {
+      std::vector<PhysicsBody*>* out;
+      bool process(const btBroadphaseProxy* proxy) override {
+        out->push_back(static_cast<PhysicsBody*>(proxy->m_clientObject));
+        return true;
+      }
+    } cb;
+    cb.out = &out;
+    broadphase_.aabbTest(Bt(lo), Bt(hi), cb);
+    return;
+  }
+  index_.ForEachInBox(lo, hi, kAllLayers, true, [&](const RayIndex::Leaf& leaf) {
+    out.push_back(const_cast<PhysicsBody*>(leaf.body));
+    return true;
+  });
+  for (PhysicsBody* b : loose_) {
+    const btBroadphaseProxy* proxy = b->getBroadphaseHandle();
+    if (!proxy) continue;
+    const glm::vec3 blo = Glm(proxy->m_aabbMin), bhi = Glm(proxy->m_aabbMax);
+    if (blo.x <= hi.x && bhi.x >= lo.x && blo.y <= hi.y && bhi.y >= lo.y && blo.z <= hi.z && bhi.z >= lo.z)
+      out.push_back(b);
+  }
 }
 
 PhysicsWorld::Pair& PhysicsWorld::PairFor(uint64_t key) {
@@ -821,21 +845,12 @@ bool PhysicsWorld::SweepExactly(const btCapsuleShape& capsule, glm::vec3 a, glm:
                                 const btCollisionWorld::ConvexResultCallback& filter, float& fraction, glm::vec3& point,
                                 glm::vec3& normal, const PhysicsBody*& target) {
   // The bodies whose bounds meet the capsule's along the leg.
-  struct Gather final : btBroadphaseAabbCallback {
-    std::vector<PhysicsBody*>* out;
-    bool process(const btBroadphaseProxy* proxy) override {
-      out->push_back(static_cast<PhysicsBody*>(proxy->m_clientObject));
-      return true;
-    }
-  } gather;
-  sweepBodies_.clear();
-  gather.out = &sweepBodies_;
   const float r = capsule.getRadius();
-  const glm::vec3 extent(r, r + capsule.getHalfHeight(), r);
-  broadphase_.aabbTest(Bt(glm::min(a, b) - extent), Bt(glm::max(a, b) + extent), gather);
+  const glm::vec3 extent = glm::vec3(r, r + capsule.getHalfHeight(), r) + kExactClearance;
+  GatherNear(glm::min(a, b) - extent, glm::max(a, b) + extent, nearBodies_);
   const float len = glm::length(b - a);
   const glm::vec3 dir = (b - a) / len;
-  for (PhysicsBody* other : sweepBodies_) {
+  for (PhysicsBody* other : nearBodies_) {
     if (!filter.needsCollision(other->getBroadphaseHandle())) continue;
     float t;
     glm::vec3 p, n;
@@ -902,29 +917,21 @@ glm::vec3 PhysicsWorld::Depenetrate(PhysicsBody& self, glm::vec3 position) {
   const glm::vec3 start = position;
   for (int iteration = 0; iteration < 4; ++iteration) {
     self.setWorldTransform(At(position));
-    struct Callback final : btBroadphaseAabbCallback {
-      PhysicsWorld* world;
-      PhysicsBody* self;
-      float deepest = 0.0f;
-      glm::vec3 push{0.0f};
-      bool process(const btBroadphaseProxy* proxy) override {
-        auto* other = static_cast<PhysicsBody*>(proxy->m_clientObject);
-        if (other == self || other->trigger || InTreeOf(*self, *other)) return true;
-        ContactPoint c;
-        if (world->Distance(*self, *other, c) && c.separation < deepest) {
-          deepest = c.separation;
-          push = c.normal * -c.separation;
-        }
-        return true;
-      }
-    } cb;
-    cb.world = this;
-    cb.self = &self;
     btVector3 lo, hi;
     self.getCollisionShape()->getAabb(self.getWorldTransform(), lo, hi);
-    broadphase_.aabbTest(lo, hi, cb);
-    if (cb.deepest > -1e-4f) break;
-    position += cb.push;
+    GatherNear(Glm(lo), Glm(hi), nearBodies_);
+    float deepest = 0.0f;
+    glm::vec3 push{0.0f};
+    for (PhysicsBody* other : nearBodies_) {
+      if (other == &self || other->trigger || InTreeOf(self, *other)) continue;
+      ContactPoint c;
+      if (Distance(self, *other, c) && c.separation < deepest) {
+        deepest = c.separation;
+        push = c.normal * -c.separation;
+      }
+    }
+    if (deepest > -1e-4f) break;
+    position += push;
   }
   return position - start;
 }

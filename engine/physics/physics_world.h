@@ -231,6 +231,8 @@ class PhysicsWorld {
   void Rebuild(PhysicsBody& body, const BodyInput& in);
   void BuildMesh(PhysicsBody& body, const MeshCollider& collider, glm::vec3 scale);
   void FindContacts(PhysicsBody& body);
+  // Every body whose bounds meet the box, into `out`.
+  void GatherNear(glm::vec3 lo, glm::vec3 hi, std::vector<PhysicsBody*>& out);
   bool Distance(const PhysicsBody& a, const PhysicsBody& b, ContactPoint& contact) const;
   void Deliver();
   void SyncTree(Transform& t);
@@ -255,7 +257,8 @@ class PhysicsWorld {
     float t;  // where the ray enters the node's box
   };
   std::vector<RayNode> rayStack_;  // kept between casts: casting allocates nothing
-  std::vector<PhysicsBody*> sweepBodies_;  // the same for the controller's sweeps
+  std::vector<PhysicsBody*> nearBodies_;  // the same for the controller's sweeps and contacts
+  int unlayered_ = 0;                      // bodies on a layer without a bit
   RayIndex index_;
   std::vector<PhysicsBody*> loose_;  // bodies outside the index
   // Loose bodies past this count are found through Bullet's tree instead of one by one.
