@@ -494,6 +494,47 @@ struct MeshDistance final : btTriangleCallback {
 
 }  // namespace
 
+namespace {
+
+// Within this of a body, Bullet's distance and cast decide, with their own tolerances.
+constexpr float kExactClearance = 1e-3f;
+
+// The upright capsule of a controller standing at `center`, and its core segment's half length.
+const btCapsuleShape* UprightCapsule(const PhysicsBody& body) {
+  const auto* shape = body.getCollisionShape();
+  if (!body.controller || shape->getShapeType() != CAPSULE_SHAPE_PROXYTYPE) return nullptr;
+  const auto* capsule = static_cast<const btCapsuleShape*>(shape);
+  return capsule->getUpAxis() == 1 ? capsule : nullptr;
+}
+
+bool UprightBox(const PhysicsBody& body) {
+  return body.kind == PhysicsBody::Kind::Box && body.axes[0].y == 0.0f && body.axes[2].y == 0.0f;
+}
+
+// The gap between an upright capsule centred at `center` and `other` as Bullet's distance
+// measures it (every shape grown by its margin), for upright boxes and spheres; false for other
+// shapes. Negative inside, though not by the depth.
+bool CapsuleGap(const btCapsuleShape& capsule, glm::vec3 center, const PhysicsBody& other, float& gap) {
+  const float r = capsule.getRadius(), h = capsule.getHalfHeight();
+  if (other.kind == PhysicsBody::Kind::Sphere) {
+    const float reach = r + static_cast<const btSphereShape*>(other.getCollisionShape())->getRadius();
+    const glm::vec3 up(0.0f, h, 0.0f);
+    gap = glm::length(ClosestOnSegment(center - up, center + up, other.center) - other.center) - reach;
+    return true;
+  }
+  if (!UprightBox(other)) return false;
+  const auto* box = static_cast<const btBoxShape*>(other.getCollisionShape());
+  const btVector3 core = box->getHalfExtentsWithoutMargin();
+  // Upright both: the box grown by half the capsule's segment along its vertical axis, against
+  // the capsule's centre.
+  const glm::vec3 grown(core.x(), core.y() + h, core.z());
+  const glm::vec3 o = BoxFrameOf(other.axes, center - other.center);
+  gap = glm::length(o - glm::clamp(o, -grown, grown)) - (r + box->getMargin());
+  return true;
+}
+
+}  // namespace
+
 bool PhysicsWorld::Distance(const PhysicsBody& a, const PhysicsBody& b, ContactPoint& contact) const {
   const bool meshA = a.kind == PhysicsBody::Kind::Mesh, meshB = b.kind == PhysicsBody::Kind::Mesh;
   if (meshA && meshB) return false;  // static meshes never meet
@@ -545,13 +586,28 @@ void PhysicsWorld::FindContacts(PhysicsBody& self) {
   self.getCollisionShape()->getAabb(self.getWorldTransform(), lo, hi);
   const glm::vec3 pad(self.contactOffset);
   GatherNear(Glm(lo) - pad, Glm(hi) + pad, nearBodies_);
+  const btCapsuleShape* capsule = UprightCapsule(self);
+  const glm::vec3 center = Glm(self.getWorldTransform().getOrigin());
   for (PhysicsBody* other : nearBodies_) {
     if (other == &self || (other->moving && other->serial < self.serial) || SameThing(self, *other)) continue;
-    ContactPoint contact;
-    if (!Distance(self, *other, contact)) continue;
-    if (contact.separation > std::max(self.contactOffset, other->contactOffset)) continue;
+    const float reach = std::max(self.contactOffset, other->contactOffset);
     PhysicsBody* a = self.serial < other->serial ? &self : other;
     PhysicsBody* b = a == &self ? other : &self;
+    if (float gap; capsule && CapsuleGap(*capsule, center, *other, gap)) {
+      // Clearly apart: no contact. Clearly touching a trigger, or a body it touched at the last
+      // step: nobody reads this step's contact point, the pair only stays.
+      if (gap > reach + kExactClearance) continue;
+      if (gap < reach - kExactClearance) {
+        const auto it = pairs_.find(Key(*a, *b));
+        if (it != pairs_.end() && (it->second.trigger || it->second.touching)) {
+          it->second.seen = true;
+          continue;
+        }
+      }
+    }
+    ContactPoint contact;
+    if (!Distance(self, *other, contact)) continue;
+    if (contact.separation > reach) continue;
     Pair& pair = PairFor(Key(*a, *b));
     pair.a = a;
     pair.b = b;
@@ -797,10 +853,6 @@ void RefineContact(const PhysicsBody& self, glm::vec3 center, const PhysicsBody&
 
 namespace {
 
-// Closer than this at the start of a sweep, the answer is left to Bullet's cast, whose tolerance
-// decides what a touch is there.
-constexpr float kExactClearance = 1e-3f;
-
 enum class Exact { Miss, Hit, Unknown };
 
 // The first contact of the upright capsule moving from `a` by `len` along unit `dir` with the
@@ -809,33 +861,29 @@ enum class Exact { Miss, Hit, Unknown };
 // capsule starts within kExactClearance of the target.
 Exact SweepShape(const btCapsuleShape& capsule, glm::vec3 a, glm::vec3 dir, float len, const PhysicsBody& target,
                  float& t, glm::vec3& point, glm::vec3& normal) {
+  float gap;
+  if (!CapsuleGap(capsule, a, target, gap) || gap < kExactClearance) return Exact::Unknown;
   const float r = capsule.getRadius(), h = capsule.getHalfHeight();
   if (target.kind == PhysicsBody::Kind::Sphere) {
     const float reach = r + static_cast<const btSphereShape*>(target.getCollisionShape())->getRadius();
-    const glm::vec3 lo = target.center - glm::vec3(0.0f, h, 0.0f), hi = target.center + glm::vec3(0.0f, h, 0.0f);
-    if (glm::length(ClosestOnSegment(lo, hi, a) - a) - reach < kExactClearance) return Exact::Unknown;
-    if (!RayCapsule(lo, hi, reach, a, dir, len, t, normal)) return Exact::Miss;
+    const glm::vec3 up(0.0f, h, 0.0f);
+    if (!RayCapsule(target.center - up, target.center + up, reach, a, dir, len, t, normal)) return Exact::Miss;
     point = target.center + normal * (reach - r);
     return Exact::Hit;
   }
-  if (target.kind != PhysicsBody::Kind::Box) return Exact::Unknown;
-  const glm::mat3& axes = target.axes;
-  if (axes[0].y != 0.0f || axes[2].y != 0.0f) return Exact::Unknown;  // not upright
   const auto* box = static_cast<const btBoxShape*>(target.getCollisionShape());
   const btVector3 core = box->getHalfExtentsWithoutMargin();
   const float margin = box->getMargin();
-  // The capsule's core segment is upright like the box's second axis: the box grown by half
-  // that segment along it, rounded by both radii, is where the capsule's centre meets the box.
+  // The box grown by half the capsule's segment along its vertical axis and rounded by both
+  // radii is where the capsule's centre meets the box.
   const glm::vec3 inner(core.x(), core.y(), core.z());
   const glm::vec3 grown = inner + glm::vec3(0.0f, h, 0.0f);
-  const float rho = r + margin;
-  const glm::vec3 o = BoxFrameOf(axes, a - target.center);
-  if (glm::length(o - glm::clamp(o, -grown, grown)) - rho < kExactClearance) return Exact::Unknown;
+  const glm::mat3& axes = target.axes;
+  const glm::vec3 o = BoxFrameOf(axes, a - target.center), d = BoxFrameOf(axes, dir);
   glm::vec3 n;
-  if (!RayRoundedBox(o, BoxFrameOf(axes, dir), grown, rho, len, t, n)) return Exact::Miss;
-  const glm::vec3 at = o + BoxFrameOf(axes, dir) * t;
+  if (!RayRoundedBox(o, d, grown, r + margin, len, t, n)) return Exact::Miss;
   normal = axes * n;
-  point = target.center + axes * glm::clamp(at, -inner, inner) + normal * margin;
+  point = target.center + axes * glm::clamp(o + d * t, -inner, inner) + normal * margin;
   return Exact::Hit;
 }
 
@@ -868,16 +916,14 @@ bool PhysicsWorld::SweepExactly(const btCapsuleShape& capsule, glm::vec3 a, glm:
 bool PhysicsWorld::SweepController(PhysicsBody& self, glm::vec3 from, glm::vec3 to, SweepHit& hit,
                                    std::span<const PhysicsBody* const> ignore) {
   auto* shape = static_cast<const btConvexShape*>(self.getCollisionShape());
-  const auto* capsule = shape->getShapeType() == CAPSULE_SHAPE_PROXYTYPE ? static_cast<const btCapsuleShape*>(shape)
-                                                                          : nullptr;
-  const bool upright = capsule && capsule->getUpAxis() == 1;
+  const btCapsuleShape* capsule = UprightCapsule(self);
   bool found = false;
   SweepInLegs(from, to, [&](glm::vec3 a, glm::vec3 b) {
     float fraction = 1.0f;
     glm::vec3 point, normal;
     const PhysicsBody* target = nullptr;
     SweepFilter cb(&self, ignore, Bt(a), Bt(b));
-    if (!upright || a == b || !SweepExactly(*capsule, a, b, cb, fraction, point, normal, target)) {
+    if (!capsule || a == b || !SweepExactly(*capsule, a, b, cb, fraction, point, normal, target)) {
       fraction = 1.0f;
       target = nullptr;
       world_.convexSweepTest(shape, At(a), At(b), cb);
@@ -920,10 +966,12 @@ glm::vec3 PhysicsWorld::Depenetrate(PhysicsBody& self, glm::vec3 position) {
     btVector3 lo, hi;
     self.getCollisionShape()->getAabb(self.getWorldTransform(), lo, hi);
     GatherNear(Glm(lo), Glm(hi), nearBodies_);
+    const btCapsuleShape* capsule = UprightCapsule(self);
     float deepest = 0.0f;
     glm::vec3 push{0.0f};
     for (PhysicsBody* other : nearBodies_) {
       if (other == &self || other->trigger || InTreeOf(self, *other)) continue;
+      if (float gap; capsule && CapsuleGap(*capsule, position, *other, gap) && gap > kExactClearance) continue;
       ContactPoint c;
       if (Distance(self, *other, c) && c.separation < deepest) {
         deepest = c.separation;
