@@ -949,12 +949,35 @@ bool PhysicsWorld::SweepController(PhysicsBody& self, glm::vec3 from, glm::vec3 
 
 void PhysicsWorld::NoteCrossedTriggers(PhysicsBody& self, glm::vec3 from, glm::vec3 to) {
   if (from == to) return;
-  auto* capsule = static_cast<const btConvexShape*>(self.getCollisionShape());
+  auto* shape = static_cast<const btConvexShape*>(self.getCollisionShape());
+  const btCapsuleShape* capsule = UprightCapsule(self);
   TriggerSweep cb;
   cb.self = &self;
   cb.world = this;
   SweepInLegs(from, to, [&](glm::vec3 a, glm::vec3 b) {
-    world_.convexSweepTest(capsule, At(a), At(b), cb);
+    if (!capsule) {
+      world_.convexSweepTest(shape, At(a), At(b), cb);
+      return false;
+    }
+    // The triggers near the leg, each by its exact test where there is one.
+    const float r = capsule->getRadius();
+    const glm::vec3 extent = glm::vec3(r, r + capsule->getHalfHeight(), r) + kExactClearance;
+    GatherNear(glm::min(a, b) - extent, glm::max(a, b) + extent, nearBodies_);
+    const float len = glm::length(b - a);
+    const glm::vec3 dir = (b - a) / len;
+    for (PhysicsBody* other : nearBodies_) {
+      if (!cb.needsCollision(other->getBroadphaseHandle())) continue;
+      float t;
+      glm::vec3 p, n;
+      switch (SweepShape(*capsule, a, dir, len, *other, t, p, n)) {
+        case Exact::Miss: break;
+        case Exact::Hit: NotePassedTrigger(self, *other); break;
+        case Exact::Unknown:
+          btCollisionWorld::objectQuerySingle(shape, At(a), At(b), other, other->getCollisionShape(),
+                                              other->getWorldTransform(), cb, 0.0f);
+          break;
+      }
+    }
     return false;
   });
 }
