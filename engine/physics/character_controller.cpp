@@ -40,7 +40,7 @@ CollisionFlags CharacterController::Move(glm::vec3 motion) {
     return CollisionFlags::None;
   }
   PhysicsWorld& world = PhysicsWorld::Get();
-  world.Resync(*self);  // the object may have been placed or resized since the last step
+  world.Sync(*self);  // the object may have been placed or resized since the last step
   const glm::vec3 start = self->center;
   glm::vec3 pos = start + world.Depenetrate(*self, start);
 
@@ -58,7 +58,8 @@ CollisionFlags CharacterController::Move(glm::vec3 motion) {
   }
 
   transform().set_position(transform().position() + (pos - start));
-  world.Resync(*self);
+  // Unmoved, the body is as it was, but for the pose the push out of walls tried last.
+  if (!world.Sync(*self)) self->setWorldTransform(btTransform(btQuaternion::getIdentity(), btVector3(start.x, start.y, start.z)));
   for (int i = 1; i < path.count; ++i)
     world.NoteCrossedTriggers(*self, path.points[size_t(i - 1)], path.points[size_t(i)]);
 

@@ -216,11 +216,19 @@ BodyInput PhysicsWorld::ReadInput(const Collider& c) {
   return {t.position(), t.lossyScale(), t.rotation(), c.shape(), c.isTrigger, c.gameObject().layer()};
 }
 
+namespace {
+// A controller keeps its skin as well as the usual offset: contacts within it count as touching.
+float ContactOffsetOf(const PhysicsBody& body) {
+  return body.controller ? kContactOffset + std::max(0.0f, static_cast<CharacterController&>(*body.owner).skinWidth)
+                         : kContactOffset;
+}
+}  // namespace
+
 bool PhysicsWorld::Sync(PhysicsBody& body) {
   const BodyInput in = ReadInput(*body.owner);
   if (SameVec(in.position, body.syncedPosition) && SameQuat(in.rotation, body.syncedRotation) &&
       SameVec(in.scale, body.syncedScale) && in.shape == body.syncedShape && in.trigger == body.syncedTrigger &&
-      in.layer == body.syncedLayer)
+      in.layer == body.syncedLayer && ContactOffsetOf(body) == body.contactOffset)
     return false;
   Rebuild(body, in);
   return true;
@@ -239,8 +247,7 @@ void PhysicsWorld::Rebuild(PhysicsBody& body, const BodyInput& in) {
   const int oldLayerBit = body.layerBit;
   body.layerBit = (in.layer >= 0 && in.layer < LayerMask::kLayerCount) ? int(1u << in.layer) : 0;
   unlayered_ += int(body.layerBit == 0) - int(oldLayerBit == 0);
-  body.contactOffset = kContactOffset;
-  if (body.controller) body.contactOffset += std::max(0.0f, static_cast<CharacterController&>(*body.owner).skinWidth);
+  body.contactOffset = ContactOffsetOf(body);
 
   // A controller's capsule stays upright whatever its object's rotation.
   const glm::quat orient = body.controller ? glm::quat(1.0f, 0.0f, 0.0f, 0.0f) : q;
