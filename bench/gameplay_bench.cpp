@@ -271,4 +271,11 @@ BENCHMARK(BM_GameFrame)->Apply(VisionWorlds);
 BENCHMARK(BM_VisionReferenceBulletFloorGrows)->Apply(FloorGrows);
 BENCHMARK(BM_GameFrameFloorGrows)->Apply(FloorGrows);
 BENCHMARK(BM_GameFrameWithoutVision)->Args({1, 91, 200})->Args({50, 91, 200})->Unit(benchmark::kMicrosecond);
+// The one-guard fixed cost over ten whole circles of the hero's walk (2,513 frames), the same
+// frames in every build: its time and instruction counts compare from build to build.
+BENCHMARK(BM_GameFrameWithoutVision)
+    ->Name("BM_GameFrameWithoutVision/whole_circles")
+    ->Args({1, 91, 200})
+    ->Iterations(2513)
+    ->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_GameFrameAllocations)->Args({10, 100000})->Args({50, 20000})->Iterations(1)->Unit(benchmark::kMillisecond);
