@@ -47,6 +47,9 @@ bool InTreeOf(const PhysicsBody& self, const PhysicsBody& other) {
 
 PhysicsWorld::PhysicsWorld() {
   world_.setForceUpdateAllAabbs(false);
+  // Nothing reads Bullet's pair cache (contacts are found per moving body at each step), so a
+  // moved body's bounds need not be collided against the whole tree to keep it.
+  broadphase_.m_deferedcollide = true;
   rayStack_.reserve(128);
 }
 
