@@ -817,11 +817,14 @@ struct TriggerSweep final : btCollisionWorld::ConvexResultCallback {
 namespace {
 
 // Bullet's convex cast loses precision over long casts (a wall 0.02 thick is missed over 1e6
-// units), so long sweeps go in legs of bounded length. `leg(a, b)` returns true to stop.
+// units), so long sweeps go in legs of bounded length. `leg(a, b)` returns true to stop. Past
+// kMaxLegs the legs grow instead: a move across the whole float range still ends.
 template <typename Fn>
 void SweepInLegs(glm::vec3 from, glm::vec3 to, Fn&& leg) {
   constexpr float kLeg = 50.0f;
-  const int legs = std::max(1, int(std::ceil(glm::length(to - from) / kLeg)));
+  constexpr int kMaxLegs = 4096;
+  const float count = std::ceil(glm::length(to - from) / kLeg);
+  const int legs = count > 1.0f ? (count < float(kMaxLegs) ? int(count) : kMaxLegs) : 1;
   for (int i = 0; i < legs; ++i) {
     const glm::vec3 a = glm::mix(from, to, float(i) / float(legs));
     const glm::vec3 b = i + 1 == legs ? to : glm::mix(from, to, float(i + 1) / float(legs));
@@ -926,32 +929,36 @@ bool PhysicsWorld::SweepExactly(const btCapsuleShape& capsule, glm::vec3 a, glm:
 bool PhysicsWorld::SweepController(PhysicsBody& self, glm::vec3 from, glm::vec3 to, SweepHit& hit,
                                    std::span<const PhysicsBody* const> ignore) {
   auto* shape = static_cast<const btConvexShape*>(self.getCollisionShape());
-  const btCapsuleShape* capsule = UprightCapsule(self);
-  bool found = false;
-  SweepInLegs(from, to, [&](glm::vec3 a, glm::vec3 b) {
-    float fraction = 1.0f;
-    glm::vec3 point, normal;
-    const PhysicsBody* target = nullptr;
-    SweepFilter cb(&self, ignore, Bt(a), Bt(b));
-    if (!capsule || a == b || !SweepExactly(*capsule, a, b, cb, fraction, point, normal, target)) {
-      fraction = 1.0f;
-      target = nullptr;
-      world_.convexSweepTest(shape, At(a), At(b), cb);
-      if (cb.hasHit()) {
-        fraction = cb.m_closestHitFraction;
-        point = Glm(cb.m_hitPointWorld);
-        normal = Glm(cb.m_hitNormalWorld);
-        target = static_cast<const PhysicsBody*>(cb.m_hitCollisionObject);
-      }
-    }
-    if (!target) return false;
+  // The first hit, at `fraction` of the way from a to b.
+  auto report = [&](glm::vec3 a, glm::vec3 b, float fraction, glm::vec3 point, glm::vec3 normal,
+                    const PhysicsBody& target) {
     hit.distance = glm::length(a - from) + fraction * glm::length(b - a);
     hit.point = point;
     const float len = glm::length(normal);
     hit.normal = len > 1e-6f ? normal / len : glm::normalize(from - to);
     const glm::vec3 center = from + glm::normalize(to - from) * hit.distance;
-    hit.body = target;
-    RefineContact(self, center, *hit.body, hit);
+    hit.body = &target;
+    RefineContact(self, center, target, hit);
+  };
+  // The exact tests take the whole sweep at once: each measures from the start, next to the
+  // bodies it meets first, so a long sweep loses nothing.
+  if (const btCapsuleShape* capsule = UprightCapsule(self); capsule && from != to) {
+    SweepFilter filter(&self, ignore, Bt(from), Bt(to));
+    float fraction = 1.0f;
+    glm::vec3 point, normal;
+    const PhysicsBody* target = nullptr;
+    if (SweepExactly(*capsule, from, to, filter, fraction, point, normal, target)) {
+      if (target) report(from, to, fraction, point, normal, *target);
+      return target != nullptr;
+    }
+  }
+  bool found = false;
+  SweepInLegs(from, to, [&](glm::vec3 a, glm::vec3 b) {
+    SweepFilter cb(&self, ignore, Bt(a), Bt(b));
+    world_.convexSweepTest(shape, At(a), At(b), cb);
+    if (!cb.hasHit()) return false;
+    report(a, b, cb.m_closestHitFraction, Glm(cb.m_hitPointWorld), Glm(cb.m_hitNormalWorld),
+           *static_cast<const PhysicsBody*>(cb.m_hitCollisionObject));
     return found = true;
   });
   return found;
@@ -960,36 +967,39 @@ bool PhysicsWorld::SweepController(PhysicsBody& self, glm::vec3 from, glm::vec3 
 void PhysicsWorld::NoteCrossedTriggers(PhysicsBody& self, glm::vec3 from, glm::vec3 to) {
   if (from == to) return;
   auto* shape = static_cast<const btConvexShape*>(self.getCollisionShape());
-  const btCapsuleShape* capsule = UprightCapsule(self);
   TriggerSweep cb;
   cb.self = &self;
   cb.world = this;
-  SweepInLegs(from, to, [&](glm::vec3 a, glm::vec3 b) {
-    if (!capsule) {
+  const btCapsuleShape* capsule = UprightCapsule(self);
+  if (!capsule) {
+    SweepInLegs(from, to, [&](glm::vec3 a, glm::vec3 b) {
       world_.convexSweepTest(shape, At(a), At(b), cb);
       return false;
-    }
-    // The triggers near the leg, each by its exact test where there is one.
-    const float r = capsule->getRadius();
-    const glm::vec3 extent = glm::vec3(r, r + capsule->getHalfHeight(), r) + kExactClearance;
-    GatherNear(glm::min(a, b) - extent, glm::max(a, b) + extent, nearBodies_);
-    const float len = glm::length(b - a);
-    const glm::vec3 dir = (b - a) / len;
-    for (PhysicsBody* other : nearBodies_) {
-      if (!cb.needsCollision(other->getBroadphaseHandle())) continue;
-      float t;
-      glm::vec3 p, n;
-      switch (SweepShape(*capsule, a, dir, len, *other, t, p, n)) {
-        case Exact::Miss: break;
-        case Exact::Hit: NotePassedTrigger(self, *other); break;
-        case Exact::Unknown:
+    });
+    return;
+  }
+  // The triggers near the path, each by its exact test where there is one.
+  const float r = capsule->getRadius();
+  const glm::vec3 extent = glm::vec3(r, r + capsule->getHalfHeight(), r) + kExactClearance;
+  GatherNear(glm::min(from, to) - extent, glm::max(from, to) + extent, nearBodies_);
+  const float len = glm::length(to - from);
+  const glm::vec3 dir = (to - from) / len;
+  for (PhysicsBody* other : nearBodies_) {
+    if (!cb.needsCollision(other->getBroadphaseHandle())) continue;
+    float t;
+    glm::vec3 p, n;
+    switch (SweepShape(*capsule, from, dir, len, *other, t, p, n)) {
+      case Exact::Miss: break;
+      case Exact::Hit: NotePassedTrigger(self, *other); break;
+      case Exact::Unknown:
+        SweepInLegs(from, to, [&](glm::vec3 a, glm::vec3 b) {
           btCollisionWorld::objectQuerySingle(shape, At(a), At(b), other, other->getCollisionShape(),
                                               other->getWorldTransform(), cb, 0.0f);
-          break;
-      }
+          return false;
+        });
+        break;
     }
-    return false;
-  });
+  }
 }
 
 glm::vec3 PhysicsWorld::Depenetrate(PhysicsBody& self, glm::vec3 position) {

@@ -70,7 +70,7 @@ TEST_F(ControllerTest, PressingDownOnAFloorReportsGroundAndStays) {
 
 TEST_F(ControllerTest, NeverTunnelsThroughAThinWall) {
   Box("Wall", {0, 1, 3}, {10, 4, 0.02f});
-  const float speeds[] = {0.05f, 1.0f, 10.0f, 1000.0f, 1e6f};  // units per move
+  const float speeds[] = {0.05f, 1.0f, 10.0f, 1000.0f, 1e6f, 1e15f};  // units per move
   for (float speed : speeds) {
     SCOPED_TRACE(speed);
     auto& cc = Hero();
