@@ -91,8 +91,7 @@ void PhysicsWorld::Add(Collider& collider) {
   body->serial = nextSerial_++;
   body->controller = dynamic_cast<CharacterController*>(&collider) != nullptr;
   collider.body_ = body;
-  Resync(*body);
-  world_.addCollisionObject(body, btBroadphaseProxy::DefaultFilter, btBroadphaseProxy::AllFilter);
+  Resync(*body);  // into Bullet's world too, when in reach
   bodies_.push_back(body);
   body->changedAt = steps_;
   MakeLoose(*body);
@@ -299,7 +298,7 @@ void PhysicsWorld::Rebuild(PhysicsBody& body, const BodyInput& in) {
   body.setCollisionShape(body.shape.get());
   const glm::quat btRot = shape.kind == Collider::Shape::Kind::Mesh ? q : orient;
   body.setWorldTransform(btTransform(Bt(btRot), Bt(body.center)));
-  if (body.getBroadphaseHandle()) world_.updateSingleAabb(&body);
+  PlaceInBroadphase(body);
 
   body.changedAt = steps_;
   if (body.indexSlot >= 0) MakeLoose(body);
@@ -311,6 +310,29 @@ void PhysicsWorld::Rebuild(PhysicsBody& body, const BodyInput& in) {
   body.syncedShape = shape;
   body.syncedTrigger = in.trigger;
   body.syncedLayer = in.layer;
+}
+
+namespace {
+// Bullet's tree sums and multiplies the bounds it holds; bounds past this (or not finite) would
+// overflow and corrupt it.
+constexpr float kBroadphaseReach = 1e18f;
+}  // namespace
+
+void PhysicsWorld::PlaceInBroadphase(PhysicsBody& body) {
+  btVector3 lo, hi;
+  body.getCollisionShape()->getAabb(body.getWorldTransform(), lo, hi);
+  bool inReach = true;
+  for (int i = 0; i < 3; ++i)
+    inReach = inReach && std::abs(lo[i]) <= kBroadphaseReach && std::abs(hi[i]) <= kBroadphaseReach;
+  // Out of reach the body leaves Bullet's world, whose queries then pass it by; the ray index
+  // and the exact tests still know it.
+  if (!inReach) {
+    if (body.getBroadphaseHandle()) world_.removeCollisionObject(&body);
+  } else if (!body.getBroadphaseHandle()) {
+    world_.addCollisionObject(&body, btBroadphaseProxy::DefaultFilter, btBroadphaseProxy::AllFilter);
+  } else {
+    world_.updateSingleAabb(&body);
+  }
 }
 
 void PhysicsWorld::BuildMesh(PhysicsBody& body, const MeshCollider& collider, glm::vec3 scale) {
@@ -645,7 +667,7 @@ void PhysicsWorld::GatherNear(glm::vec3 lo, glm::vec3 hi, std::vector<PhysicsBod
     return;
   }
   index_.ForEachInBox(lo, hi, kAllLayers, true, [&](const RayIndex::Leaf& leaf) {
-    out.push_back(const_cast<PhysicsBody*>(leaf.body));
+    if (leaf.body->getBroadphaseHandle()) out.push_back(const_cast<PhysicsBody*>(leaf.body));  // else out of reach
     return true;
   });
   for (PhysicsBody* b : loose_) {

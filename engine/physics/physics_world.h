@@ -230,6 +230,8 @@ class PhysicsWorld {
   static BodyInput ReadInput(const Collider& collider);
   void Rebuild(PhysicsBody& body, const BodyInput& in);
   void BuildMesh(PhysicsBody& body, const MeshCollider& collider, glm::vec3 scale);
+  // Into Bullet's broadphase with its new bounds, or out of it when they are out of reach.
+  void PlaceInBroadphase(PhysicsBody& body);
   void FindContacts(PhysicsBody& body);
   // Every body whose bounds meet the box, into `out`.
   void GatherNear(glm::vec3 lo, glm::vec3 hi, std::vector<PhysicsBody*>& out);
