@@ -39,6 +39,11 @@ CollisionFlags CharacterController::Move(glm::vec3 motion) {
     Debug::LogError("CharacterController.Move: the motion is not finite; the controller stays put", this);
     return CollisionFlags::None;
   }
+  const float length = glm::length(motion);
+  if (!std::isfinite(length)) {  // every sweep measures along it
+    Debug::LogError("CharacterController.Move: the motion is too long to measure; the controller stays put", this);
+    return CollisionFlags::None;
+  }
   PhysicsWorld& world = PhysicsWorld::Get();
   world.Sync(*self);  // the object may have been placed or resized since the last step
   const glm::vec3 start = self->center;
@@ -47,7 +52,6 @@ CollisionFlags CharacterController::Move(glm::vec3 motion) {
   CollisionFlags flags = CollisionFlags::None;
   Path path;
   path.Add(pos);
-  const float length = glm::length(motion);
   if (length > 0.0f && length >= minMoveDistance) {
     const glm::vec3 horizontal(motion.x, 0.0f, motion.z);
     if (horizontal.x != 0.0f || horizontal.z != 0.0f) pos = MoveHorizontal(world, pos, horizontal, flags, path);

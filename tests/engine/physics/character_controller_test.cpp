@@ -322,3 +322,17 @@ TEST_F(ControllerTest, SweepsMeetWhatBulletsCastMeets) {
   EXPECT_GT(compared, 2000);
   EXPECT_GT(hits, 800);
 }
+
+// A motion too long to measure in floats (its length overflows) is refused like a non-finite one:
+// the controller stays where it was, whole.
+TEST_F(ControllerTest, AMoveTooLongToMeasureLeavesTheControllerPut) {
+  auto& cc = Hero();
+  const glm::vec3 before = cc.transform().position();
+  for (glm::vec3 motion : {glm::vec3(1e30f, 0, 0), glm::vec3(3e38f, -3e38f, 3e38f)}) {
+    cc.Move(motion);
+    EXPECT_EQ(cc.transform().position(), before);
+    EXPECT_TRUE(IsFinite(cc.velocity()));
+  }
+  cc.Move({0, 0, 0.5f});  // and it still walks
+  EXPECT_NEAR(cc.transform().position().z, before.z + 0.5f, 1e-4f);
+}
