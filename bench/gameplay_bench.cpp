@@ -271,11 +271,25 @@ BENCHMARK(BM_GameFrame)->Apply(VisionWorlds);
 BENCHMARK(BM_VisionReferenceBulletFloorGrows)->Apply(FloorGrows);
 BENCHMARK(BM_GameFrameFloorGrows)->Apply(FloorGrows);
 BENCHMARK(BM_GameFrameWithoutVision)->Args({1, 91, 200})->Args({50, 91, 200})->Unit(benchmark::kMicrosecond);
-// The one-guard fixed cost over ten whole circles of the hero's walk (2,513 frames), the same
-// frames in every build: its time and instruction counts compare from build to build.
-BENCHMARK(BM_GameFrameWithoutVision)
-    ->Name("BM_GameFrameWithoutVision/whole_circles")
-    ->Args({1, 91, 200})
-    ->Iterations(2513)
-    ->Unit(benchmark::kMicrosecond);
+// The fixed cost with the hero kept on the floor. In the shared world the hero circles by the
+// floor's edge and walks off it some 900 frames in, into a fall that speeds up every frame; here
+// the floor is wider by 4 units a side (nothing else moves), so the hero keeps walking into the
+// obstacles by the edge. A fixed count of frames (ten circles of the stick) after the same
+// warm-up: the same frames in every build. Args: guards, rays per fan, obstacles.
+void BM_GameFrameWithoutVisionOnTheFloor(benchmark::State& state) {
+  Layout l = MakeLayout(int(state.range(0)), int(state.range(2)));
+  l.half += 4.0;
+  GameLevel level(l, int(state.range(1)));
+  for (size_t g = 0; g < level.cones.size(); ++g) {
+    level.cones[g]->set_enabled(false);
+    level.zones[g]->set_enabled(false);
+    level.cones[g]->GetComponent<hushwing::gameplay::AiSensor>()->set_enabled(false);
+  }
+  World::Get().RunFrames(600);
+  const double t0 = ThreadSeconds();
+  for (auto _ : state) World::Get().Frame();
+  state.counters["us_per_frame"] = (ThreadSeconds() - t0) * 1e6 / double(state.iterations());
+  state.counters["hero_height"] = level.hero->position().y;  // 0.58 standing on the floor
+}
+BENCHMARK(BM_GameFrameWithoutVisionOnTheFloor)->Args({1, 91, 200})->Iterations(2513)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_GameFrameAllocations)->Args({10, 100000})->Args({50, 20000})->Iterations(1)->Unit(benchmark::kMillisecond);
