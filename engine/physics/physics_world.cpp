@@ -620,8 +620,21 @@ void PhysicsWorld::FindContacts(PhysicsBody& self) {
   GatherNear(Glm(lo) - pad, Glm(hi) + pad, nearBodies_);
   const btCapsuleShape* capsule = UprightCapsule(self);
   const glm::vec3 center = Glm(self.getWorldTransform().getOrigin());
+  // SameThing without its searches up the object tree through every component where they cannot
+  // matter: a body under a rigidbody is a moving one, and shares this one's only from below it.
+  const Rigidbody* rigidbody = nullptr;
+  bool rigidbodyKnown = false;
+  auto sharesRigidbody = [&](const PhysicsBody& other) {
+    if (!other.moving) return false;
+    if (!rigidbodyKnown) rigidbody = self.owner->attachedRigidbody(), rigidbodyKnown = true;
+    return rigidbody && other.owner->transform().IsChildOf(rigidbody->transform()) &&
+           rigidbody == other.owner->attachedRigidbody();
+  };
+  const GameObject* object = &self.owner->gameObject();
   for (PhysicsBody* other : nearBodies_) {
-    if (other == &self || (other->moving && other->serial < self.serial) || SameThing(self, *other)) continue;
+    if (other == &self || (other->moving && other->serial < self.serial) || &other->owner->gameObject() == object ||
+        sharesRigidbody(*other))
+      continue;
     const float reach = std::max(self.contactOffset, other->contactOffset);
     PhysicsBody* a = self.serial < other->serial ? &self : other;
     PhysicsBody* b = a == &self ? other : &self;
