@@ -63,7 +63,8 @@ CollisionFlags CharacterController::Move(glm::vec3 motion) {
 
   transform().set_position(transform().position() + (pos - start));
   // Unmoved, the body is as it was, but for the pose the push out of walls tried last.
-  if (!world.Sync(*self)) self->setWorldTransform(btTransform(btQuaternion::getIdentity(), btVector3(start.x, start.y, start.z)));
+  if (!world.Sync(*self))
+    self->setWorldTransform(btTransform(btQuaternion::getIdentity(), btVector3(start.x, start.y, start.z)));
   for (int i = 1; i < path.count; ++i)
     world.NoteCrossedTriggers(*self, path.points[size_t(i - 1)], path.points[size_t(i)]);
 

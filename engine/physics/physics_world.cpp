@@ -531,7 +531,7 @@ namespace {
 // Within this of a body, Bullet's distance and cast decide, with their own tolerances.
 constexpr float kExactClearance = 1e-3f;
 
-// The upright capsule of a controller standing at `center`, and its core segment's half length.
+// A controller's capsule, which stays upright; null for every other body.
 const btCapsuleShape* UprightCapsule(const PhysicsBody& body) {
   const auto* shape = body.getCollisionShape();
   if (!body.controller || shape->getShapeType() != CAPSULE_SHAPE_PROXYTYPE) return nullptr;
@@ -940,7 +940,7 @@ Exact SweepShape(const btCapsuleShape& capsule, glm::vec3 a, glm::vec3 dir, floa
 bool PhysicsWorld::SweepExactly(const btCapsuleShape& capsule, glm::vec3 a, glm::vec3 b,
                                 const btCollisionWorld::ConvexResultCallback& filter, float& fraction, glm::vec3& point,
                                 glm::vec3& normal, const PhysicsBody*& target) {
-  // The bodies whose bounds meet the capsule's along the leg.
+  // The bodies whose bounds meet the capsule's along the sweep.
   const float r = capsule.getRadius();
   const glm::vec3 extent = glm::vec3(r, r + capsule.getHalfHeight(), r) + kExactClearance;
   GatherNear(glm::min(a, b) - extent, glm::max(a, b) + extent, nearBodies_);

@@ -164,6 +164,7 @@ class PhysicsWorld {
   void Resync(PhysicsBody& body);
   // The serial of the collider's body, 0 when it has none.
   uint32_t BodySerial(const Collider& collider) const;
+  // The collider's body, null while it has none.
   static PhysicsBody* BodyOf(const Collider& collider) { return collider.body_; }
   // The physics step: sync, find contacts of moving bodies, deliver notifications.
   void Step();
@@ -243,8 +244,9 @@ class PhysicsWorld {
   // Moves loose bodies that have kept still long enough into the ray index.
   void Settle();
   bool RaycastAll(const RayQuery& ray, const RaySlab& slab, RayBest& best);
-  // The controller's sweep over one leg by the exact tests of the shapes it meets, which `filter`
-  // lets through; false, with nothing found, when one of them is left to Bullet's cast.
+  // The controller's sweep from a to b by the exact tests of the shapes it meets that `filter`
+  // lets through: the nearest hit at `fraction` of the way; false when one of them is left to
+  // Bullet's cast.
   bool SweepExactly(const btCapsuleShape& capsule, glm::vec3 a, glm::vec3 b,
                     const btCollisionWorld::ConvexResultCallback& filter, float& fraction, glm::vec3& point,
                     glm::vec3& normal, const PhysicsBody*& target);
@@ -258,9 +260,9 @@ class PhysicsWorld {
     const btDbvtNode* node;
     float t;  // where the ray enters the node's box
   };
-  std::vector<RayNode> rayStack_;  // kept between casts: casting allocates nothing
+  std::vector<RayNode> rayStack_;         // kept between casts: casting allocates nothing
   std::vector<PhysicsBody*> nearBodies_;  // the same for the controller's sweeps and contacts
-  int unlayered_ = 0;                      // bodies on a layer without a bit
+  int unlayered_ = 0;                     // bodies on a layer without a bit
   RayIndex index_;
   std::vector<PhysicsBody*> loose_;  // bodies outside the index
   // Loose bodies past this count are found through Bullet's tree instead of one by one.

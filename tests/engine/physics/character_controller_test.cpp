@@ -249,8 +249,9 @@ BulletSweep BulletCast(PhysicsBody& self, glm::vec3 from, glm::vec3 to, const st
   const btTransform a(btQuaternion::getIdentity(), bt(from)), b(btQuaternion::getIdentity(), bt(to));
   btCollisionWorld::ClosestConvexResultCallback cb(bt(from), bt(to));
   for (Collider* c : others)
-    btCollisionWorld::objectQuerySingle(static_cast<const btConvexShape*>(self.getCollisionShape()), a, b, PhysicsWorld::BodyOf(*c),
-                                        PhysicsWorld::BodyOf(*c)->getCollisionShape(), PhysicsWorld::BodyOf(*c)->getWorldTransform(), cb, 0.0f);
+    btCollisionWorld::objectQuerySingle(static_cast<const btConvexShape*>(self.getCollisionShape()), a, b,
+                                        PhysicsWorld::BodyOf(*c), PhysicsWorld::BodyOf(*c)->getCollisionShape(),
+                                        PhysicsWorld::BodyOf(*c)->getWorldTransform(), cb, 0.0f);
   BulletSweep out;
   if (!cb.hasHit()) return out;
   out.body = static_cast<const PhysicsBody*>(cb.m_hitCollisionObject);
