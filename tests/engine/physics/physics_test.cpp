@@ -714,4 +714,11 @@ TEST_F(PhysicsTest, AColliderPlacedAbsurdlyFarBreaksNothing) {
     Destroy(far.gameObject());
     world().Frame();
   }
+  // Destroyed while out of reach.
+  auto& gone = Add<BoxCollider>("Gone", {0, 1e38f, 0}, kWall);
+  for (int i = 0; i < 30; ++i) world().Frame();
+  Destroy(gone.gameObject());
+  world().Frame();
+  RaycastHit hit;
+  EXPECT_TRUE(Physics::Raycast({0, 5, 5}, {0, -1, 0}, hit, 10.0f));
 }
