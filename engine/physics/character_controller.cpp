@@ -39,15 +39,19 @@ CollisionFlags CharacterController::Move(glm::vec3 motion) {
     Debug::LogError("CharacterController.Move: the motion is not finite; the controller stays put", this);
     return CollisionFlags::None;
   }
+  const float length = glm::length(motion);
+  if (!std::isfinite(length)) {  // every sweep measures along it
+    Debug::LogError("CharacterController.Move: the motion is too long to measure; the controller stays put", this);
+    return CollisionFlags::None;
+  }
   PhysicsWorld& world = PhysicsWorld::Get();
-  world.Resync(*self);  // the object may have been placed or resized since the last step
+  world.Sync(*self);  // the object may have been placed or resized since the last step
   const glm::vec3 start = self->center;
   glm::vec3 pos = start + world.Depenetrate(*self, start);
 
   CollisionFlags flags = CollisionFlags::None;
   Path path;
   path.Add(pos);
-  const float length = glm::length(motion);
   if (length > 0.0f && length >= minMoveDistance) {
     const glm::vec3 horizontal(motion.x, 0.0f, motion.z);
     if (horizontal.x != 0.0f || horizontal.z != 0.0f) pos = MoveHorizontal(world, pos, horizontal, flags, path);
@@ -58,7 +62,9 @@ CollisionFlags CharacterController::Move(glm::vec3 motion) {
   }
 
   transform().set_position(transform().position() + (pos - start));
-  world.Resync(*self);
+  // Unmoved, the body is as it was, but for the pose the push out of walls tried last.
+  if (!world.Sync(*self))
+    self->setWorldTransform(btTransform(btQuaternion::getIdentity(), btVector3(start.x, start.y, start.z)));
   for (int i = 1; i < path.count; ++i)
     world.NoteCrossedTriggers(*self, path.points[size_t(i - 1)], path.points[size_t(i)]);
 

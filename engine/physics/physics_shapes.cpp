@@ -88,6 +88,48 @@ bool RayCapsule(glm::vec3 a, glm::vec3 b, float r, glm::vec3 o, glm::vec3 d, flo
   return hit;
 }
 
+bool RayRoundedBox(glm::vec3 o, glm::vec3 d, glm::vec3 e, float rho, float maxT, float& t, glm::vec3& normal) {
+  // The rounded box is the union of three slabs (the box grown by rho along one axis) and the
+  // twelve edge capsules; its first hit is the first hit of any of them. The box grown by rho
+  // along every axis holds them all: most rays miss it, and those that enter it through a face
+  // region hit that face first.
+  const glm::mat3 identity(1.0f);
+  float tb;
+  glm::vec3 nb;
+  const bool startsOutside = std::abs(o.x) > e.x + rho || std::abs(o.y) > e.y + rho || std::abs(o.z) > e.z + rho;
+  if (startsOutside) {
+    if (!RayOrientedBoxFrom(o, identity, e + rho, d, maxT, tb, nb)) return false;
+    const glm::vec3 p = o + d * tb;
+    const int outside = int(std::abs(p.x) > e.x) + int(std::abs(p.y) > e.y) + int(std::abs(p.z) > e.z);
+    if (outside <= 1) {
+      t = tb;
+      normal = nb;
+      return true;
+    }
+  }
+  bool hit = false;
+  float best = maxT;
+  for (int axis = 0; axis < 3; ++axis) {
+    glm::vec3 grown = e;
+    grown[axis] += rho;
+    if (RayOrientedBoxFrom(o, identity, grown, d, best, tb, nb)) best = tb, normal = nb, hit = true;
+  }
+  for (int axis = 0; axis < 3; ++axis) {
+    const int u = (axis + 1) % 3, v = (axis + 2) % 3;
+    for (int corner = 0; corner < 4; ++corner) {
+      glm::vec3 a(0.0f);
+      a[u] = (corner & 1) ? e[u] : -e[u];
+      a[v] = (corner & 2) ? e[v] : -e[v];
+      glm::vec3 b = a;
+      a[axis] = -e[axis];
+      b[axis] = e[axis];
+      if (RayCapsule(a, b, rho, o, d, best, tb, nb)) best = tb, normal = nb, hit = true;
+    }
+  }
+  if (hit) t = best;
+  return hit;
+}
+
 namespace {
 
 // Closest point on triangle abc to p (Ericson, Real-Time Collision Detection 5.1.5).

@@ -47,6 +47,9 @@ bool InTreeOf(const PhysicsBody& self, const PhysicsBody& other) {
 
 PhysicsWorld::PhysicsWorld() {
   world_.setForceUpdateAllAabbs(false);
+  // Nothing reads Bullet's pair cache (contacts are found per moving body at each step), so a
+  // moved body's bounds need not be collided against the whole tree to keep it.
+  broadphase_.m_deferedcollide = true;
   rayStack_.reserve(128);
 }
 
@@ -88,8 +91,7 @@ void PhysicsWorld::Add(Collider& collider) {
   body->serial = nextSerial_++;
   body->controller = dynamic_cast<CharacterController*>(&collider) != nullptr;
   collider.body_ = body;
-  Resync(*body);
-  world_.addCollisionObject(body, btBroadphaseProxy::DefaultFilter, btBroadphaseProxy::AllFilter);
+  Resync(*body);  // into Bullet's world too, when in reach
   bodies_.push_back(body);
   body->changedAt = steps_;
   MakeLoose(*body);
@@ -105,6 +107,7 @@ void PhysicsWorld::Remove(Collider& collider) {
   for (auto it = pairs_.begin(); it != pairs_.end();)
     it = (it->second.a == body || it->second.b == body) ? ErasePair(it) : std::next(it);
   world_.removeCollisionObject(body);
+  unlayered_ -= int(body->layerBit == 0);
   bodies_.erase(std::find(bodies_.begin(), bodies_.end(), body));
   index_.Drop(*body);
   Unloose(*body);
@@ -215,11 +218,19 @@ BodyInput PhysicsWorld::ReadInput(const Collider& c) {
   return {t.position(), t.lossyScale(), t.rotation(), c.shape(), c.isTrigger, c.gameObject().layer()};
 }
 
+namespace {
+// A controller keeps its skin as well as the usual offset: contacts within it count as touching.
+float ContactOffsetOf(const PhysicsBody& body) {
+  return body.controller ? kContactOffset + std::max(0.0f, static_cast<CharacterController&>(*body.owner).skinWidth)
+                         : kContactOffset;
+}
+}  // namespace
+
 bool PhysicsWorld::Sync(PhysicsBody& body) {
   const BodyInput in = ReadInput(*body.owner);
   if (SameVec(in.position, body.syncedPosition) && SameQuat(in.rotation, body.syncedRotation) &&
       SameVec(in.scale, body.syncedScale) && in.shape == body.syncedShape && in.trigger == body.syncedTrigger &&
-      in.layer == body.syncedLayer)
+      in.layer == body.syncedLayer && ContactOffsetOf(body) == body.contactOffset)
     return false;
   Rebuild(body, in);
   return true;
@@ -235,9 +246,10 @@ void PhysicsWorld::Rebuild(PhysicsBody& body, const BodyInput& in) {
 
   body.kind = shape.kind;
   body.trigger = in.trigger;
+  const int oldLayerBit = body.layerBit;
   body.layerBit = (in.layer >= 0 && in.layer < LayerMask::kLayerCount) ? int(1u << in.layer) : 0;
-  body.contactOffset = kContactOffset;
-  if (body.controller) body.contactOffset += std::max(0.0f, static_cast<CharacterController&>(*body.owner).skinWidth);
+  unlayered_ += int(body.layerBit == 0) - int(oldLayerBit == 0);
+  body.contactOffset = ContactOffsetOf(body);
 
   // A controller's capsule stays upright whatever its object's rotation.
   const glm::quat orient = body.controller ? glm::quat(1.0f, 0.0f, 0.0f, 0.0f) : q;
@@ -286,7 +298,7 @@ void PhysicsWorld::Rebuild(PhysicsBody& body, const BodyInput& in) {
   body.setCollisionShape(body.shape.get());
   const glm::quat btRot = shape.kind == Collider::Shape::Kind::Mesh ? q : orient;
   body.setWorldTransform(btTransform(Bt(btRot), Bt(body.center)));
-  if (body.getBroadphaseHandle()) world_.updateSingleAabb(&body);
+  PlaceInBroadphase(body);
 
   body.changedAt = steps_;
   if (body.indexSlot >= 0) MakeLoose(body);
@@ -298,6 +310,29 @@ void PhysicsWorld::Rebuild(PhysicsBody& body, const BodyInput& in) {
   body.syncedShape = shape;
   body.syncedTrigger = in.trigger;
   body.syncedLayer = in.layer;
+}
+
+namespace {
+// Bullet's tree sums and multiplies the bounds it holds; bounds past this (or not finite) would
+// overflow and corrupt it.
+constexpr float kBroadphaseReach = 1e18f;
+}  // namespace
+
+void PhysicsWorld::PlaceInBroadphase(PhysicsBody& body) {
+  btVector3 lo, hi;
+  body.getCollisionShape()->getAabb(body.getWorldTransform(), lo, hi);
+  bool inReach = true;
+  for (int i = 0; i < 3; ++i)
+    inReach = inReach && std::abs(lo[i]) <= kBroadphaseReach && std::abs(hi[i]) <= kBroadphaseReach;
+  // Out of reach the body leaves Bullet's world, whose queries then pass it by; the ray index
+  // and the exact tests still know it.
+  if (!inReach) {
+    if (body.getBroadphaseHandle()) world_.removeCollisionObject(&body);
+  } else if (!body.getBroadphaseHandle()) {
+    world_.addCollisionObject(&body, btBroadphaseProxy::DefaultFilter, btBroadphaseProxy::AllFilter);
+  } else {
+    world_.updateSingleAabb(&body);
+  }
 }
 
 void PhysicsWorld::BuildMesh(PhysicsBody& body, const MeshCollider& collider, glm::vec3 scale) {
@@ -491,6 +526,47 @@ struct MeshDistance final : btTriangleCallback {
 
 }  // namespace
 
+namespace {
+
+// Within this of a body, Bullet's distance and cast decide, with their own tolerances.
+constexpr float kExactClearance = 1e-3f;
+
+// A controller's capsule, which stays upright; null for every other body.
+const btCapsuleShape* UprightCapsule(const PhysicsBody& body) {
+  const auto* shape = body.getCollisionShape();
+  if (!body.controller || shape->getShapeType() != CAPSULE_SHAPE_PROXYTYPE) return nullptr;
+  const auto* capsule = static_cast<const btCapsuleShape*>(shape);
+  return capsule->getUpAxis() == 1 ? capsule : nullptr;
+}
+
+bool UprightBox(const PhysicsBody& body) {
+  return body.kind == PhysicsBody::Kind::Box && body.axes[0].y == 0.0f && body.axes[2].y == 0.0f;
+}
+
+// The gap between an upright capsule centred at `center` and `other` as Bullet's distance
+// measures it (every shape grown by its margin), for upright boxes and spheres; false for other
+// shapes. Negative inside, though not by the depth.
+bool CapsuleGap(const btCapsuleShape& capsule, glm::vec3 center, const PhysicsBody& other, float& gap) {
+  const float r = capsule.getRadius(), h = capsule.getHalfHeight();
+  if (other.kind == PhysicsBody::Kind::Sphere) {
+    const float reach = r + static_cast<const btSphereShape*>(other.getCollisionShape())->getRadius();
+    const glm::vec3 up(0.0f, h, 0.0f);
+    gap = glm::length(ClosestOnSegment(center - up, center + up, other.center) - other.center) - reach;
+    return true;
+  }
+  if (!UprightBox(other)) return false;
+  const auto* box = static_cast<const btBoxShape*>(other.getCollisionShape());
+  const btVector3 core = box->getHalfExtentsWithoutMargin();
+  // Upright both: the box grown by half the capsule's segment along its vertical axis, against
+  // the capsule's centre.
+  const glm::vec3 grown(core.x(), core.y() + h, core.z());
+  const glm::vec3 o = BoxFrameOf(other.axes, center - other.center);
+  gap = glm::length(o - glm::clamp(o, -grown, grown)) - (r + box->getMargin());
+  return true;
+}
+
+}  // namespace
+
 bool PhysicsWorld::Distance(const PhysicsBody& a, const PhysicsBody& b, ContactPoint& contact) const {
   const bool meshA = a.kind == PhysicsBody::Kind::Mesh, meshB = b.kind == PhysicsBody::Kind::Mesh;
   if (meshA && meshB) return false;  // static meshes never meet
@@ -538,33 +614,82 @@ void PhysicsWorld::Step() {
 }
 
 void PhysicsWorld::FindContacts(PhysicsBody& self) {
-  struct Callback final : btBroadphaseAabbCallback {
-    PhysicsWorld* world;
-    PhysicsBody* self;
-    bool process(const btBroadphaseProxy* proxy) override {
-      auto* other = static_cast<PhysicsBody*>(proxy->m_clientObject);
-      if (other == self || (other->moving && other->serial < self->serial) || SameThing(*self, *other)) return true;
-      ContactPoint contact;
-      if (!world->Distance(*self, *other, contact)) return true;
-      if (contact.separation > std::max(self->contactOffset, other->contactOffset)) return true;
-      PhysicsBody* a = self->serial < other->serial ? self : other;
-      PhysicsBody* b = a == self ? other : self;
-      Pair& pair = world->PairFor(Key(*a, *b));
-      pair.a = a;
-      pair.b = b;
-      pair.trigger = a->trigger || b->trigger;
-      pair.seen = true;
-      if (a != self) contact.normal = -contact.normal;
-      pair.contact = contact;
-      return true;
-    }
-  } cb;
-  cb.world = this;
-  cb.self = &self;
   btVector3 lo, hi;
   self.getCollisionShape()->getAabb(self.getWorldTransform(), lo, hi);
-  const btVector3 pad(self.contactOffset, self.contactOffset, self.contactOffset);
-  broadphase_.aabbTest(lo - pad, hi + pad, cb);
+  const glm::vec3 pad(self.contactOffset);
+  GatherNear(Glm(lo) - pad, Glm(hi) + pad, nearBodies_);
+  const btCapsuleShape* capsule = UprightCapsule(self);
+  const glm::vec3 center = Glm(self.getWorldTransform().getOrigin());
+  // SameThing without its searches up the object tree through every component where they cannot
+  // matter: a body under a rigidbody is a moving one, and shares this one's only from below it.
+  const Rigidbody* rigidbody = nullptr;
+  bool rigidbodyKnown = false;
+  auto sharesRigidbody = [&](const PhysicsBody& other) {
+    if (!other.moving) return false;
+    if (!rigidbodyKnown) rigidbody = self.owner->attachedRigidbody(), rigidbodyKnown = true;
+    return rigidbody && other.owner->transform().IsChildOf(rigidbody->transform()) &&
+           rigidbody == other.owner->attachedRigidbody();
+  };
+  const GameObject* object = &self.owner->gameObject();
+  for (PhysicsBody* other : nearBodies_) {
+    if (other == &self || (other->moving && other->serial < self.serial) || &other->owner->gameObject() == object ||
+        sharesRigidbody(*other))
+      continue;
+    const float reach = std::max(self.contactOffset, other->contactOffset);
+    PhysicsBody* a = self.serial < other->serial ? &self : other;
+    PhysicsBody* b = a == &self ? other : &self;
+    if (float gap; capsule && CapsuleGap(*capsule, center, *other, gap)) {
+      // Clearly apart: no contact. Clearly touching a trigger, or a body it touched at the last
+      // step: nobody reads this step's contact point, the pair only stays.
+      if (gap > reach + kExactClearance) continue;
+      if (gap < reach - kExactClearance) {
+        const auto it = pairs_.find(Key(*a, *b));
+        if (it != pairs_.end() && (it->second.trigger || it->second.touching)) {
+          it->second.seen = true;
+          continue;
+        }
+      }
+    }
+    ContactPoint contact;
+    if (!Distance(self, *other, contact)) continue;
+    if (contact.separation > reach) continue;
+    Pair& pair = PairFor(Key(*a, *b));
+    pair.a = a;
+    pair.b = b;
+    pair.trigger = a->trigger || b->trigger;
+    pair.seen = true;
+    if (a != &self) contact.normal = -contact.normal;
+    pair.contact = contact;
+  }
+}
+
+void PhysicsWorld::GatherNear(glm::vec3 lo, glm::vec3 hi, std::vector<PhysicsBody*>& out) {
+  out.clear();
+  // The ray index holds the still bodies, but none whose layer has no bit: with those about, or
+  // many loose bodies (a level's first steps), Bullet's tree finds them all.
+  if (unlayered_ > 0 || loose_.size() > kLooseScan) {
+    struct Callback final : btBroadphaseAabbCallback {
+      std::vector<PhysicsBody*>* out;
+      bool process(const btBroadphaseProxy* proxy) override {
+        out->push_back(static_cast<PhysicsBody*>(proxy->m_clientObject));
+        return true;
+      }
+    } cb;
+    cb.out = &out;
+    broadphase_.aabbTest(Bt(lo), Bt(hi), cb);
+    return;
+  }
+  index_.ForEachInBox(lo, hi, kAllLayers, true, [&](const RayIndex::Leaf& leaf) {
+    if (leaf.body->getBroadphaseHandle()) out.push_back(const_cast<PhysicsBody*>(leaf.body));  // else out of reach
+    return true;
+  });
+  for (PhysicsBody* b : loose_) {
+    const btBroadphaseProxy* proxy = b->getBroadphaseHandle();
+    if (!proxy) continue;
+    const glm::vec3 blo = Glm(proxy->m_aabbMin), bhi = Glm(proxy->m_aabbMax);
+    if (blo.x <= hi.x && bhi.x >= lo.x && blo.y <= hi.y && bhi.y >= lo.y && blo.z <= hi.z && bhi.z >= lo.z)
+      out.push_back(b);
+  }
 }
 
 PhysicsWorld::Pair& PhysicsWorld::PairFor(uint64_t key) {
@@ -727,11 +852,14 @@ struct TriggerSweep final : btCollisionWorld::ConvexResultCallback {
 namespace {
 
 // Bullet's convex cast loses precision over long casts (a wall 0.02 thick is missed over 1e6
-// units), so long sweeps go in legs of bounded length. `leg(a, b)` returns true to stop.
+// units), so long sweeps go in legs of bounded length. `leg(a, b)` returns true to stop. Past
+// kMaxLegs the legs grow instead: a move across the whole float range still ends.
 template <typename Fn>
 void SweepInLegs(glm::vec3 from, glm::vec3 to, Fn&& leg) {
   constexpr float kLeg = 50.0f;
-  const int legs = std::max(1, int(std::ceil(glm::length(to - from) / kLeg)));
+  constexpr int kMaxLegs = 4096;
+  const float count = std::ceil(glm::length(to - from) / kLeg);
+  const int legs = count > 1.0f ? (count < float(kMaxLegs) ? int(count) : kMaxLegs) : 1;
   for (int i = 0; i < legs; ++i) {
     const glm::vec3 a = glm::mix(from, to, float(i) / float(legs));
     const glm::vec3 b = i + 1 == legs ? to : glm::mix(from, to, float(i + 1) / float(legs));
@@ -771,21 +899,101 @@ void RefineContact(const PhysicsBody& self, glm::vec3 center, const PhysicsBody&
 
 }  // namespace
 
+namespace {
+
+enum class Exact { Miss, Hit, Unknown };
+
+// The first contact of the upright capsule moving from `a` by `len` along unit `dir` with the
+// shape Bullet holds for `target`: a box whose second axis is vertical (its edges rounded by its
+// margin, as Bullet's distance sees them) or a sphere. Unknown for other shapes, and when the
+// capsule starts within kExactClearance of the target.
+Exact SweepShape(const btCapsuleShape& capsule, glm::vec3 a, glm::vec3 dir, float len, const PhysicsBody& target,
+                 float& t, glm::vec3& point, glm::vec3& normal) {
+  float gap;
+  if (!CapsuleGap(capsule, a, target, gap) || gap < kExactClearance) return Exact::Unknown;
+  const float r = capsule.getRadius(), h = capsule.getHalfHeight();
+  if (target.kind == PhysicsBody::Kind::Sphere) {
+    const float reach = r + static_cast<const btSphereShape*>(target.getCollisionShape())->getRadius();
+    const glm::vec3 up(0.0f, h, 0.0f);
+    if (!RayCapsule(target.center - up, target.center + up, reach, a, dir, len, t, normal)) return Exact::Miss;
+    point = target.center + normal * (reach - r);
+    return Exact::Hit;
+  }
+  const auto* box = static_cast<const btBoxShape*>(target.getCollisionShape());
+  const btVector3 core = box->getHalfExtentsWithoutMargin();
+  const float margin = box->getMargin();
+  // The box grown by half the capsule's segment along its vertical axis and rounded by both
+  // radii is where the capsule's centre meets the box.
+  const glm::vec3 inner(core.x(), core.y(), core.z());
+  const glm::vec3 grown = inner + glm::vec3(0.0f, h, 0.0f);
+  const glm::mat3& axes = target.axes;
+  const glm::vec3 o = BoxFrameOf(axes, a - target.center), d = BoxFrameOf(axes, dir);
+  glm::vec3 n;
+  if (!RayRoundedBox(o, d, grown, r + margin, len, t, n)) return Exact::Miss;
+  normal = axes * n;
+  point = target.center + axes * glm::clamp(o + d * t, -inner, inner) + normal * margin;
+  return Exact::Hit;
+}
+
+}  // namespace
+
+bool PhysicsWorld::SweepExactly(const btCapsuleShape& capsule, glm::vec3 a, glm::vec3 b,
+                                const btCollisionWorld::ConvexResultCallback& filter, float& fraction, glm::vec3& point,
+                                glm::vec3& normal, const PhysicsBody*& target) {
+  // The bodies whose bounds meet the capsule's along the sweep.
+  const float r = capsule.getRadius();
+  const glm::vec3 extent = glm::vec3(r, r + capsule.getHalfHeight(), r) + kExactClearance;
+  GatherNear(glm::min(a, b) - extent, glm::max(a, b) + extent, nearBodies_);
+  const float len = glm::length(b - a);
+  const glm::vec3 dir = (b - a) / len;
+  for (PhysicsBody* other : nearBodies_) {
+    if (!filter.needsCollision(other->getBroadphaseHandle())) continue;
+    float t;
+    glm::vec3 p, n;
+    switch (SweepShape(capsule, a, dir, len, *other, t, p, n)) {
+      case Exact::Miss: break;
+      case Exact::Hit:
+        if (t / len < fraction) fraction = t / len, point = p, normal = n, target = other;
+        break;
+      case Exact::Unknown: return false;
+    }
+  }
+  return true;
+}
+
 bool PhysicsWorld::SweepController(PhysicsBody& self, glm::vec3 from, glm::vec3 to, SweepHit& hit,
                                    std::span<const PhysicsBody* const> ignore) {
-  auto* capsule = static_cast<const btConvexShape*>(self.getCollisionShape());
+  auto* shape = static_cast<const btConvexShape*>(self.getCollisionShape());
+  // The first hit, at `fraction` of the way from a to b.
+  auto report = [&](glm::vec3 a, glm::vec3 b, float fraction, glm::vec3 point, glm::vec3 normal,
+                    const PhysicsBody& target) {
+    hit.distance = glm::length(a - from) + fraction * glm::length(b - a);
+    hit.point = point;
+    const float len = glm::length(normal);
+    hit.normal = len > 1e-6f ? normal / len : glm::normalize(from - to);
+    const glm::vec3 center = from + glm::normalize(to - from) * hit.distance;
+    hit.body = &target;
+    RefineContact(self, center, target, hit);
+  };
+  // The exact tests take the whole sweep at once: each measures from the start, next to the
+  // bodies it meets first, so a long sweep loses nothing.
+  if (const btCapsuleShape* capsule = UprightCapsule(self); capsule && from != to) {
+    SweepFilter filter(&self, ignore, Bt(from), Bt(to));
+    float fraction = 1.0f;
+    glm::vec3 point, normal;
+    const PhysicsBody* target = nullptr;
+    if (SweepExactly(*capsule, from, to, filter, fraction, point, normal, target)) {
+      if (target) report(from, to, fraction, point, normal, *target);
+      return target != nullptr;
+    }
+  }
   bool found = false;
   SweepInLegs(from, to, [&](glm::vec3 a, glm::vec3 b) {
     SweepFilter cb(&self, ignore, Bt(a), Bt(b));
-    world_.convexSweepTest(capsule, At(a), At(b), cb);
+    world_.convexSweepTest(shape, At(a), At(b), cb);
     if (!cb.hasHit()) return false;
-    hit.distance = glm::length(a - from) + cb.m_closestHitFraction * glm::length(b - a);
-    hit.point = Glm(cb.m_hitPointWorld);
-    const float len = cb.m_hitNormalWorld.length();
-    hit.normal = len > 1e-6f ? Glm(cb.m_hitNormalWorld) / len : glm::normalize(from - to);
-    const glm::vec3 center = from + glm::normalize(to - from) * hit.distance;
-    hit.body = static_cast<const PhysicsBody*>(cb.m_hitCollisionObject);
-    RefineContact(self, center, *hit.body, hit);
+    report(a, b, cb.m_closestHitFraction, Glm(cb.m_hitPointWorld), Glm(cb.m_hitNormalWorld),
+           *static_cast<const PhysicsBody*>(cb.m_hitCollisionObject));
     return found = true;
   });
   return found;
@@ -793,43 +1001,63 @@ bool PhysicsWorld::SweepController(PhysicsBody& self, glm::vec3 from, glm::vec3 
 
 void PhysicsWorld::NoteCrossedTriggers(PhysicsBody& self, glm::vec3 from, glm::vec3 to) {
   if (from == to) return;
-  auto* capsule = static_cast<const btConvexShape*>(self.getCollisionShape());
+  auto* shape = static_cast<const btConvexShape*>(self.getCollisionShape());
   TriggerSweep cb;
   cb.self = &self;
   cb.world = this;
-  SweepInLegs(from, to, [&](glm::vec3 a, glm::vec3 b) {
-    world_.convexSweepTest(capsule, At(a), At(b), cb);
-    return false;
-  });
+  const btCapsuleShape* capsule = UprightCapsule(self);
+  if (!capsule) {
+    SweepInLegs(from, to, [&](glm::vec3 a, glm::vec3 b) {
+      world_.convexSweepTest(shape, At(a), At(b), cb);
+      return false;
+    });
+    return;
+  }
+  // The triggers near the path, each by its exact test where there is one.
+  const float r = capsule->getRadius();
+  const glm::vec3 extent = glm::vec3(r, r + capsule->getHalfHeight(), r) + kExactClearance;
+  GatherNear(glm::min(from, to) - extent, glm::max(from, to) + extent, nearBodies_);
+  const float len = glm::length(to - from);
+  const glm::vec3 dir = (to - from) / len;
+  for (PhysicsBody* other : nearBodies_) {
+    if (!cb.needsCollision(other->getBroadphaseHandle())) continue;
+    float t;
+    glm::vec3 p, n;
+    switch (SweepShape(*capsule, from, dir, len, *other, t, p, n)) {
+      case Exact::Miss: break;
+      case Exact::Hit: NotePassedTrigger(self, *other); break;
+      case Exact::Unknown:
+        SweepInLegs(from, to, [&](glm::vec3 a, glm::vec3 b) {
+          btCollisionWorld::objectQuerySingle(shape, At(a), At(b), other, other->getCollisionShape(),
+                                              other->getWorldTransform(), cb, 0.0f);
+          return false;
+        });
+        break;
+    }
+  }
 }
 
 glm::vec3 PhysicsWorld::Depenetrate(PhysicsBody& self, glm::vec3 position) {
   const glm::vec3 start = position;
   for (int iteration = 0; iteration < 4; ++iteration) {
     self.setWorldTransform(At(position));
-    struct Callback final : btBroadphaseAabbCallback {
-      PhysicsWorld* world;
-      PhysicsBody* self;
-      float deepest = 0.0f;
-      glm::vec3 push{0.0f};
-      bool process(const btBroadphaseProxy* proxy) override {
-        auto* other = static_cast<PhysicsBody*>(proxy->m_clientObject);
-        if (other == self || other->trigger || InTreeOf(*self, *other)) return true;
-        ContactPoint c;
-        if (world->Distance(*self, *other, c) && c.separation < deepest) {
-          deepest = c.separation;
-          push = c.normal * -c.separation;
-        }
-        return true;
-      }
-    } cb;
-    cb.world = this;
-    cb.self = &self;
     btVector3 lo, hi;
     self.getCollisionShape()->getAabb(self.getWorldTransform(), lo, hi);
-    broadphase_.aabbTest(lo, hi, cb);
-    if (cb.deepest > -1e-4f) break;
-    position += cb.push;
+    GatherNear(Glm(lo), Glm(hi), nearBodies_);
+    const btCapsuleShape* capsule = UprightCapsule(self);
+    float deepest = 0.0f;
+    glm::vec3 push{0.0f};
+    for (PhysicsBody* other : nearBodies_) {
+      if (other == &self || other->trigger || InTreeOf(self, *other)) continue;
+      if (float gap; capsule && CapsuleGap(*capsule, position, *other, gap) && gap > kExactClearance) continue;
+      ContactPoint c;
+      if (Distance(self, *other, c) && c.separation < deepest) {
+        deepest = c.separation;
+        push = c.normal * -c.separation;
+      }
+    }
+    if (deepest > -1e-4f) break;
+    position += push;
   }
   return position - start;
 }

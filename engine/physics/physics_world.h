@@ -128,6 +128,9 @@ inline glm::vec3 BoxFrameOf(const glm::mat3& axes, glm::vec3 rel) {
 }
 bool RaySphere(glm::vec3 c, float r, glm::vec3 o, glm::vec3 d, float maxT, float& t, glm::vec3& normal);
 bool RayCapsule(glm::vec3 a, glm::vec3 b, float r, glm::vec3 o, glm::vec3 d, float maxT, float& t, glm::vec3& normal);
+// The first contact of a point moving from `o` along unit `d` with the box of half extents `e`
+// (centred, in its own frame) rounded by `rho`; `o` lies outside it. `normal` is in the box's frame.
+bool RayRoundedBox(glm::vec3 o, glm::vec3 d, glm::vec3 e, float rho, float maxT, float& t, glm::vec3& normal);
 inline bool IsFinite(glm::vec3 v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
 
 // The exact test of the body's own shape, whatever its kind.
@@ -161,6 +164,8 @@ class PhysicsWorld {
   void Resync(PhysicsBody& body);
   // The serial of the collider's body, 0 when it has none.
   uint32_t BodySerial(const Collider& collider) const;
+  // The collider's body, null while it has none.
+  static PhysicsBody* BodyOf(const Collider& collider) { return collider.body_; }
   // The physics step: sync, find contacts of moving bodies, deliver notifications.
   void Step();
 
@@ -226,7 +231,11 @@ class PhysicsWorld {
   static BodyInput ReadInput(const Collider& collider);
   void Rebuild(PhysicsBody& body, const BodyInput& in);
   void BuildMesh(PhysicsBody& body, const MeshCollider& collider, glm::vec3 scale);
+  // Into Bullet's broadphase with its new bounds, or out of it when they are out of reach.
+  void PlaceInBroadphase(PhysicsBody& body);
   void FindContacts(PhysicsBody& body);
+  // Every body whose bounds meet the box, into `out`.
+  void GatherNear(glm::vec3 lo, glm::vec3 hi, std::vector<PhysicsBody*>& out);
   bool Distance(const PhysicsBody& a, const PhysicsBody& b, ContactPoint& contact) const;
   void Deliver();
   void SyncTree(Transform& t);
@@ -235,6 +244,12 @@ class PhysicsWorld {
   // Moves loose bodies that have kept still long enough into the ray index.
   void Settle();
   bool RaycastAll(const RayQuery& ray, const RaySlab& slab, RayBest& best);
+  // The controller's sweep from a to b by the exact tests of the shapes it meets that `filter`
+  // lets through: the nearest hit at `fraction` of the way; false when one of them is left to
+  // Bullet's cast.
+  bool SweepExactly(const btCapsuleShape& capsule, glm::vec3 a, glm::vec3 b,
+                    const btCollisionWorld::ConvexResultCallback& filter, float& fraction, glm::vec3& point,
+                    glm::vec3& normal, const PhysicsBody*& target);
 
   btDefaultCollisionConfiguration config_;
   btCollisionDispatcher dispatcher_{&config_};
@@ -245,7 +260,9 @@ class PhysicsWorld {
     const btDbvtNode* node;
     float t;  // where the ray enters the node's box
   };
-  std::vector<RayNode> rayStack_;  // kept between casts: casting allocates nothing
+  std::vector<RayNode> rayStack_;         // kept between casts: casting allocates nothing
+  std::vector<PhysicsBody*> nearBodies_;  // the same for the controller's sweeps and contacts
+  int unlayered_ = 0;                     // bodies on a layer without a bit
   RayIndex index_;
   std::vector<PhysicsBody*> loose_;  // bodies outside the index
   // Loose bodies past this count are found through Bullet's tree instead of one by one.

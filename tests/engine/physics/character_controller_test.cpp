@@ -1,9 +1,11 @@
 #include <algorithm>
+#include <random>
 #include <string>
 #include <vector>
 
 #include "engine/physics/character_controller.h"
 #include "engine/physics/conveyor_belt.h"
+#include "engine/physics/physics_world.h"
 #include "world_fixture.h"
 
 using namespace engine;
@@ -23,8 +25,9 @@ class ControllerTest : public hushwing::testing::EngineTest {
   void SetUp() override {
     EngineTest::SetUp();
     clock().set_step(0.02);  // one physics step per frame
-    Box("Floor", {0, -0.5f, 0}, {40, 1, 40});
+    floor = &Box("Floor", {0, -0.5f, 0}, {40, 1, 40});
   }
+  BoxCollider* floor = nullptr;
 
   BoxCollider& Box(const std::string& name, glm::vec3 pos, glm::vec3 size, float yaw = 0.0f, float pitch = 0.0f) {
     GameObject& go = world().CreateGameObject(name);
@@ -67,7 +70,7 @@ TEST_F(ControllerTest, PressingDownOnAFloorReportsGroundAndStays) {
 
 TEST_F(ControllerTest, NeverTunnelsThroughAThinWall) {
   Box("Wall", {0, 1, 3}, {10, 4, 0.02f});
-  const float speeds[] = {0.05f, 1.0f, 10.0f, 1000.0f, 1e6f};  // units per move
+  const float speeds[] = {0.05f, 1.0f, 10.0f, 1000.0f, 1e6f, 1e15f};  // units per move
   for (float speed : speeds) {
     SCOPED_TRACE(speed);
     auto& cc = Hero();
@@ -232,3 +235,105 @@ TEST_F(ControllerTest, ConveyorBeltDefaultsToDownAndPush) {
 }
 
 }  // namespace
+
+namespace {
+
+// Bullet's cast of the capsule against every solid body but itself, one by one: the nearest hit.
+struct BulletSweep {
+  const PhysicsBody* body = nullptr;
+  float distance = 0.0f;
+  glm::vec3 normal{0.0f};
+};
+BulletSweep BulletCast(PhysicsBody& self, glm::vec3 from, glm::vec3 to, const std::vector<Collider*>& others) {
+  auto bt = [](glm::vec3 v) { return btVector3(v.x, v.y, v.z); };
+  const btTransform a(btQuaternion::getIdentity(), bt(from)), b(btQuaternion::getIdentity(), bt(to));
+  btCollisionWorld::ClosestConvexResultCallback cb(bt(from), bt(to));
+  for (Collider* c : others)
+    btCollisionWorld::objectQuerySingle(static_cast<const btConvexShape*>(self.getCollisionShape()), a, b,
+                                        PhysicsWorld::BodyOf(*c), PhysicsWorld::BodyOf(*c)->getCollisionShape(),
+                                        PhysicsWorld::BodyOf(*c)->getWorldTransform(), cb, 0.0f);
+  BulletSweep out;
+  if (!cb.hasHit()) return out;
+  out.body = static_cast<const PhysicsBody*>(cb.m_hitCollisionObject);
+  out.distance = cb.m_closestHitFraction * glm::length(to - from);
+  out.normal = glm::normalize(glm::vec3(cb.m_hitNormalWorld.x(), cb.m_hitNormalWorld.y(), cb.m_hitNormalWorld.z()));
+  return out;
+}
+
+}  // namespace
+
+// The sweep answers for upright boxes and spheres by exact tests: it must meet what Bullet's cast
+// meets, where Bullet's cast meets it, up to the millimetre Bullet stops short by (further along
+// a glancing path). Turned boxes, thin walls, the floor, spheres and a tilted box (left to
+// Bullet) from many starts and directions, corners and edges included.
+TEST_F(ControllerTest, SweepsMeetWhatBulletsCastMeets) {
+  std::vector<Collider*> solids{floor};
+  std::mt19937 rng(7);
+  std::uniform_real_distribution<float> u(-1.0f, 1.0f);
+  for (int i = 0; i < 12; ++i) {
+    const glm::vec3 at(6.0f * u(rng), 0.2f + 1.5f * (u(rng) + 1.0f), 6.0f * u(rng));
+    const glm::vec3 size(0.05f + 1.5f * (u(rng) + 1.0f), 0.1f + (u(rng) + 1.0f), 0.05f + 1.5f * (u(rng) + 1.0f));
+    solids.push_back(&Box("Box" + std::to_string(i), at, size, 180.0f * u(rng), i == 0 ? 20.0f : 0.0f));
+  }
+  for (int i = 0; i < 3; ++i) {
+    GameObject& go = world().CreateGameObject("Ball" + std::to_string(i));
+    go.transform().set_position({6.0f * u(rng), 1.0f + u(rng), 6.0f * u(rng)});
+    auto& ball = go.AddComponent<SphereCollider>();
+    ball.radius = 0.3f + 0.2f * u(rng);
+    solids.push_back(&ball);
+  }
+  CharacterController& hero = Hero({20, 0, 20});
+  hero.radius = 0.3f;
+  hero.height = 1.0f;
+  Physics::SyncTransforms();
+  PhysicsWorld& physics = PhysicsWorld::Get();
+  PhysicsBody& self = *PhysicsWorld::BodyOf(hero);
+  int hits = 0, compared = 0;
+  for (int i = 0; i < 4000; ++i) {
+    const glm::vec3 from(7.0f * u(rng), 0.6f + 1.5f * (u(rng) + 1.0f), 7.0f * u(rng));
+    glm::vec3 dir(u(rng), i % 4 == 0 ? 0.0f : u(rng), u(rng));
+    if (i % 8 == 1) dir = {0.0f, -1.0f, 0.0f};
+    dir = glm::normalize(dir);
+    const glm::vec3 to = from + dir * (0.05f + 2.0f * (u(rng) + 1.0f));
+    // Starts that touch or overlap something are Bullet's to answer: a zero-length cast finds them.
+    if (BulletCast(self, from, from + dir * 1e-3f, solids).body) continue;
+    ++compared;
+    const BulletSweep want = BulletCast(self, from, to, solids);
+    PhysicsWorld::SweepHit got;
+    const bool found = physics.SweepController(self, from, to, got);
+    SCOPED_TRACE(testing::Message() << "sweep " << i << " from " << from.x << "," << from.y << "," << from.z);
+    if (!want.body) {
+      if (found) {
+        EXPECT_LT(std::abs(glm::dot(dir, got.normal)), 0.1f) << "hit " << got.body->owner->gameObject().name();
+      }
+      continue;
+    }
+    ++hits;
+    // Bullet's cast stops within a millimetre of a surface: a path that passes that close counts
+    // as a touch for one side only, and only when it glances along the surface.
+    if (!found) {
+      EXPECT_LT(std::abs(glm::dot(dir, want.normal)), 0.1f) << "missed " << want.body->owner->gameObject().name();
+      continue;
+    }
+    EXPECT_EQ(got.body, want.body) << got.body->owner->gameObject().name() << " for "
+                                   << want.body->owner->gameObject().name();
+    const float heading = std::max(std::abs(glm::dot(dir, want.normal)), 0.02f);
+    EXPECT_NEAR(got.distance, want.distance, 1.2e-3f / heading + 1e-4f);
+  }
+  EXPECT_GT(compared, 2000);
+  EXPECT_GT(hits, 800);
+}
+
+// A motion too long to measure in floats (its length overflows) is refused like a non-finite one:
+// the controller stays where it was, whole.
+TEST_F(ControllerTest, AMoveTooLongToMeasureLeavesTheControllerPut) {
+  auto& cc = Hero();
+  const glm::vec3 before = cc.transform().position();
+  for (glm::vec3 motion : {glm::vec3(1e30f, 0, 0), glm::vec3(3e38f, -3e38f, 3e38f)}) {
+    cc.Move(motion);
+    EXPECT_EQ(cc.transform().position(), before);
+    EXPECT_TRUE(IsFinite(cc.velocity()));
+  }
+  cc.Move({0, 0, 0.5f});  // and it still walks
+  EXPECT_NEAR(cc.transform().position().z, before.z + 0.5f, 1e-4f);
+}

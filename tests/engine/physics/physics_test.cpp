@@ -694,3 +694,31 @@ TEST_F(PhysicsTest, HandlersMayDestroyTheirOwnObjectOrComponent) {
 }
 
 }  // namespace
+
+// A collider placed absurdly far (a bad save, a runaway script) stays out of the world's queries
+// and breaks nothing: Bullet's broadphase cannot hold bounds that overflow.
+TEST_F(PhysicsTest, AColliderPlacedAbsurdlyFarBreaksNothing) {
+  BuildFixture();
+  for (glm::vec3 at : {glm::vec3(1e30f, 0, 0), glm::vec3(0, -1e38f, 0), glm::vec3(3e38f, 3e38f, -3e38f)}) {
+    SCOPED_TRACE(at.x);
+    auto& far = Add<BoxCollider>("Far", at, kWall);
+    far.size = {2, 2, 2};
+    for (int i = 0; i < 30; ++i) world().Frame();  // settled into the ray index too
+    RaycastHit hit;
+    EXPECT_TRUE(Physics::Raycast({0, 5, 5}, {0, -1, 0}, hit, 10.0f));
+    EXPECT_EQ(hit.collider->gameObject().name(), "Turned");
+    far.transform().set_position({0, 1, -20});  // brought back, it is found again
+    for (int i = 0; i < 30; ++i) world().Frame();
+    EXPECT_TRUE(Physics::Raycast({0, 1, -15}, {0, 0, -1}, hit, 10.0f));
+    EXPECT_EQ(hit.collider->gameObject().name(), "Far");
+    Destroy(far.gameObject());
+    world().Frame();
+  }
+  // Destroyed while out of reach.
+  auto& gone = Add<BoxCollider>("Gone", {0, 1e38f, 0}, kWall);
+  for (int i = 0; i < 30; ++i) world().Frame();
+  Destroy(gone.gameObject());
+  world().Frame();
+  RaycastHit hit;
+  EXPECT_TRUE(Physics::Raycast({0, 5, 5}, {0, -1, 0}, hit, 10.0f));
+}
