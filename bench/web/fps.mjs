@@ -9,7 +9,7 @@
 //                    (web-frame.cpuprofile beside WEB_DIR)
 //   --trace          chromium's trace of 120 frames (web-frame-trace.json beside WEB_DIR): the time of each
 //                    thread of the page and the GPU process by the slices they spend it in
-//   --screenshot=F   the canvas at the game's frame 400 written to F (PNG)
+//   --screenshot=F   the canvas at the game's frame 400 on the virtual clock, written to F (PNG)
 import { readFileSync, writeFileSync } from 'node:fs';
 import { join, resolve, dirname } from 'node:path';
 import { fileURLToPath } from 'node:url';
@@ -61,19 +61,19 @@ const browser = await launchBrowser([`--window-size=${width},${height}`]);
 try {
   const page = await browser.newPage();
   await page.setViewport({ width, height });
-  await page.goto(`http://127.0.0.1:${server.address().port}/?script=level_08_solution`);
-  // Timed from a second into the level, once the hero is on its way.
-  // The game's exports throw until its runtime is up, and a predicate that throws ends
-  // puppeteer's polling without a word: the page's state says when they may be called.
-  await page.waitForFunction(() => window.hushwing.state === 'running', { timeout: 120000, polling: 100 });
-  await page.waitForFunction(() => JSON.parse(UTF8ToString(Module._hushwing_state())).frame > 60,
-                             { timeout: 120000, polling: 100 });
-  if (mode.startsWith('--screenshot=')) {
-    await page.waitForFunction(() => JSON.parse(UTF8ToString(Module._hushwing_state())).frame >= 400,
-                               { timeout: 120000, polling: 'raf' });
-    const canvas = await page.$('#canvas');
-    await canvas.screenshot({ path: mode.slice('--screenshot='.length) });
-    console.log(JSON.stringify(await page.evaluate(() => JSON.parse(UTF8ToString(Module._hushwing_state())))));
+  const shot = mode.startsWith('--screenshot=') ? mode.slice('--screenshot='.length) : '';
+  // A shot is of the game's frame 400 on the virtual clock, the same picture every run: the run
+  // stops there and the page keeps it.
+  const query = shot ? '&virtual-clock&frames=400' : '';
+  await page.goto(`http://127.0.0.1:${server.address().port}/?script=level_08_solution${query}`);
+  if (shot) {
+    await page.waitForFunction(() => ['passed', 'ended', 'failed'].includes(window.hushwing.state),
+                               { timeout: 240000, polling: 250 });
+    // Cut short, the script fails its last checks and the page says so over the canvas.
+    await page.evaluate(() => { document.getElementById('message').hidden = true; });
+    await (await page.$('#canvas')).screenshot({ path: shot });
+    console.log(JSON.stringify(await page.evaluate(() => ({ ...window.hushwing, log: undefined,
+      game: JSON.parse(UTF8ToString(Module._hushwing_state())) }))));
   } else {
     await measure(page);
   }
@@ -84,6 +84,12 @@ try {
 
 async function measure(page) {
   const result = {};
+  // Timed from a second into the level, once the hero is on its way.
+  // The game's exports throw until its runtime is up, and a predicate that throws ends
+  // puppeteer's polling without a word: the page's state says when they may be called.
+  await page.waitForFunction(() => window.hushwing.state === 'running', { timeout: 120000, polling: 100 });
+  await page.waitForFunction(() => JSON.parse(UTF8ToString(Module._hushwing_state())).frame > 60,
+                             { timeout: 120000, polling: 100 });
   if (mode === '--gl-calls') await page.evaluate(countGlCalls);
   let profiler;
   if (mode === '--cpu-profile') {
