@@ -40,13 +40,12 @@ add_library(web_sdl2 INTERFACE)
 target_include_directories(web_sdl2 SYSTEM INTERFACE ${web_prefix}/include ${web_prefix}/include/SDL2)
 target_link_libraries(web_sdl2 INTERFACE ${web_prefix}/lib/libSDL2_mixer.a ${web_prefix}/lib/libSDL2.a)
 
-# Dear ImGui from Debian's source package, with its SDL2 and OpenGL 3 back-ends.
+# Dear ImGui from Debian's source package, with its SDL2 platform back-end (app/renderer/overlay.cpp
+# draws its frames).
 set(imgui ${HUSHWING_WEB_THIRD_PARTY}/imgui)
 add_library(web_imgui STATIC ${imgui}/imgui.cpp ${imgui}/imgui_draw.cpp ${imgui}/imgui_tables.cpp
-                             ${imgui}/imgui_widgets.cpp ${imgui}/backends/imgui_impl_sdl.cpp
-                             ${imgui}/backends/imgui_impl_opengl3.cpp)
+                             ${imgui}/imgui_widgets.cpp ${imgui}/backends/imgui_impl_sdl.cpp)
 target_include_directories(web_imgui SYSTEM PUBLIC ${imgui} ${imgui}/backends)
 target_compile_options(web_imgui PRIVATE -w)
-target_compile_definitions(web_imgui PRIVATE IMGUI_IMPL_OPENGL_ES3)  # WebGL 2
 target_link_libraries(web_imgui PUBLIC web_sdl2)
 add_library(cctz::cctz INTERFACE IMPORTED)  # none in the browser: its calendar knows UTC only

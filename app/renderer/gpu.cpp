@@ -169,8 +169,7 @@ class State {
 
 }  // namespace
 
-unsigned LinkProgram(const char* vertex, const char* fragment, std::string& error,
-                     std::span<const AttributeAt> attributes) {
+unsigned LinkProgram(const char* vertex, const char* fragment, std::string& error) {
   const GLuint vs = Compile(GL_VERTEX_SHADER, vertex, error);
   if (!vs) return 0;
   const GLuint fs = Compile(GL_FRAGMENT_SHADER, fragment, error);
@@ -181,7 +180,6 @@ unsigned LinkProgram(const char* vertex, const char* fragment, std::string& erro
   const GLuint program = glCreateProgram();
   glAttachShader(program, vs);
   glAttachShader(program, fs);
-  for (const AttributeAt& a : attributes) glBindAttribLocation(program, a.location, a.name);
   glLinkProgram(program);
   glDeleteShader(vs);
   glDeleteShader(fs);

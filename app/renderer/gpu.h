@@ -4,7 +4,6 @@
 // front-end's GL context current for every call.
 #pragma once
 
-#include <span>
 #include <string>
 #include <vector>
 
@@ -20,14 +19,8 @@ bool OpenGpu(std::string& error);
 void CloseGpu();
 // Clears the viewport and draws `frame` into it.
 void DrawFrame(const FrameList& frame, glm::ivec2 viewport);
-// An attribute of a program's vertex shader and the location it is bound to before linking.
-struct AttributeAt {
-  const char* name;
-  unsigned location;
-};
-// Compiles and links a GLSL ES 3.00 program, binding `attributes` first; 0 with the reason.
-unsigned LinkProgram(const char* vertex, const char* fragment, std::string& error,
-                     std::span<const AttributeAt> attributes = {});
+// Compiles and links a GLSL ES 3.00 program; 0 with the reason.
+unsigned LinkProgram(const char* vertex, const char* fragment, std::string& error);
 
 // The renderer as the driver names it.
 std::string GpuName();
