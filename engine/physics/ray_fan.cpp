@@ -341,6 +341,13 @@ void RayFan::FillBounds() {
     b.loX[j] = lo.x, b.loY[j] = lo.y, b.loZ[j] = lo.z;
     b.hiX[j] = hi.x, b.hiY[j] = hi.y, b.hiZ[j] = hi.z;
   }
+  faces_.resize(leaves_.size() * kFaceSlots);
+  for (size_t k = boundsFrom_; k < leaves_.size(); ++k) {
+    const RayIndex::Leaf& leaf = leaves_[k];
+    glm::vec3* faces = &faces_[k * kFaceSlots];
+    if (leaf.box)
+      for (int i = 0; i < 3; ++i) faces[2 * i] = leaf.axes[i], faces[2 * i + 1] = -leaf.axes[i];
+  }
   boundsFrom_ = still_;
 }
 
@@ -469,9 +476,9 @@ void RayFan::CastChunk(const glm::vec3* directions, Hit* out, int count, float m
   alignas(16) float best[kChunk + 4];
   alignas(16) int sector[kChunk + 4];  // -1 for a ray that reaches nothing, kSectors for an upright one
   int ray[kChunk];  // the caller's index of each place in sector order, when sorted
-  // The nearest hit so far of each place: its leaf (-1 for none), and for a box the axis
-  // of the face and the ray's speed along it, for other shapes the normal.
-  alignas(16) float nearest[kChunk + 4], faceAxis[kChunk + 4], faceDir[kChunk + 4];
+  // The nearest hit so far of each place: -1 for none, else the slot in faces_ of the face it met
+  // (its leaf's kOwnNormal for other shapes than boxes, whose normal is kept in normal).
+  alignas(16) float face[kChunk + 4];
   glm::vec3 normal[kChunk];
   int start[kSectors + 2];  // sector s holds the places start[s] .. start[s + 1]; then the upright rays
   const bool usable = maxDistance > 0.0f && IsFinite(origin_);
@@ -544,9 +551,9 @@ void RayFan::CastChunk(const glm::vec3* directions, Hit* out, int count, float m
     for (int p = placed; p < placed + 4; ++p) sx[p] = sy[p] = sz[p] = 0.0f;
     dx = sx, dy = sy, dz = sz;
   }
-  for (int p = 0; p < placed; ++p) best[p] = reach, nearest[p] = -1.0f;
+  for (int p = 0; p < placed; ++p) best[p] = reach, face[p] = -1.0f;
   // The filling gets a reach below zero: no collider starts that near.
-  for (int p = placed; p < placed + 4; ++p) best[p] = -1.0f, nearest[p] = -1.0f;
+  for (int p = placed; p < placed + 4; ++p) best[p] = -1.0f, face[p] = -1.0f;
 
   for (size_t k = 0; k < near_.size(); ++k) {
     const Near& n = near_[k];
@@ -599,7 +606,7 @@ void RayFan::CastChunk(const glm::vec3* directions, Hit* out, int count, float m
             float hitT;
             glm::vec3 hitNormal;
             if (RayLeaf(leaf, q, best[l], hitT, hitNormal))
-              best[l] = hitT, nearest[l] = float(n.leaf), faceAxis[l] = -1.0f, normal[l] = hitNormal;
+              best[l] = hitT, face[l] = float(n.leaf * kFaceSlots + kOwnNormal), normal[l] = hitNormal;
           }
           continue;
         }
@@ -630,16 +637,16 @@ void RayFan::CastChunk(const glm::vec3* directions, Hit* out, int count, float m
         const M4 met = AndNot(m, miss);
         if (!Bits(met)) continue;
         Store(best + 4 * g, Select(met, tmin, b));
-        Store(nearest + 4 * g, Select(met, Splat(float(n.leaf)), Load(nearest + 4 * g)));
-        Store(faceAxis + 4 * g, Select(met, axis, Load(faceAxis + 4 * g)));
-        Store(faceDir + 4 * g, Select(met, axisDir, Load(faceDir + 4 * g)));
+        // The face's slot: its axis twice, plus one where the ray runs along the axis (it met the
+        // minus side). Small whole numbers: exact.
+        const F4 slot = Splat(float(n.leaf * kFaceSlots)) + axis + axis + Select(axisDir > zero, Splat(1.0f), zero);
+        Store(face + 4 * g, Select(met, slot, Load(face + 4 * g)));
       }
     }
   }
   auto normalOf = [&](int p) {
-    if (faceAxis[p] < 0.0f) return normal[p];
-    const glm::vec3& a = leaves_[size_t(nearest[p])].axes[int(faceAxis[p])];
-    return faceDir[p] > 0.0f ? -a : a;
+    const size_t slot = size_t(face[p]);
+    return slot % kFaceSlots == kOwnNormal ? normal[p] : faces_[slot];
   };
   auto answer = [&](int p, Hit& h) {
     h.hit = true;
@@ -658,7 +665,7 @@ void RayFan::CastChunk(const glm::vec3* directions, Hit* out, int count, float m
       Store(pz, oz + Load(dz + 4 * g) * b);
       for (int lane = 0, p = 4 * g; lane < 4 && p < count; ++lane, ++p) {
         Hit& h = out[p];
-        h.hit = nearest[p] >= 0.0f;
+        h.hit = face[p] >= 0.0f;
         if (!h.hit) continue;
         h.distance = best[p];
         h.point = {px[lane], py[lane], pz[lane]};
@@ -669,7 +676,7 @@ void RayFan::CastChunk(const glm::vec3* directions, Hit* out, int count, float m
   }
   for (int i = 0; i < count; ++i) out[i].hit = false;
   for (int p = 0; p < placed; ++p)
-    if (nearest[p] >= 0.0f) answer(p, out[ray[p]]);
+    if (face[p] >= 0.0f) answer(p, out[ray[p]]);
 }
 
 }  // namespace engine

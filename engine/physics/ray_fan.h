@@ -31,6 +31,7 @@ class RayFan {
     bounds_.reserve(kRoom / 4);
     near_.reserve(kRoom);
     cull_.reserve(kRoom / 4);
+    faces_.reserve(kRoom * kFaceSlots);
   }
 
   // One answer of a batch: Physics::Raycast's distance, point and normal (not the collider).
@@ -128,6 +129,11 @@ class RayFan {
   };
   std::vector<Bounds> bounds_;
   size_t boundsFrom_ = 0;
+  // A batch's answers name the face a ray met by its slot here: kFaceSlots to each of leaves_, a
+  // box's outward normals by axis, the plus side first; other shapes answer their own. Written
+  // with the bounds.
+  static constexpr size_t kFaceSlots = 8, kOwnNormal = 6;
+  std::vector<glm::vec3> faces_;
   void FillBounds();
   std::vector<Near> near_;
   std::vector<Cull> cull_;
