@@ -525,15 +525,20 @@ void RayFan::CastChunk(const glm::vec3* directions, Hit* out, int count, float m
   const bool down = !up && count > 0 && outside == 0 && stepsDown < kSectors;
   const float *dx = ux, *dy = uy, *dz = uz;
   int placed = count;
+  int top = kSectors + 1;  // start[k] is written for k up to top; past it every place comes before
   if (up || down) {
     // start[k]: the first place counted k or more sectors round from the first ray's.
     // Each ray marks the place after it as the start of the counts past its own (the last ray of
-    // a count has the last word); past a count that no ray has, they start where it does.
-    const int way = up ? 1 : -1;
-    for (int k = 0; k < kSectors + 2; ++k) start[k] = -1;
+    // a count has the last word); past a count that no ray has, they start where it does. A cone
+    // spans a few sectors: the counts past its last ray's are all `count`, and not written.
+    top = ((up ? sector[count - 1] - first : first - sector[count - 1]) & (kSectors - 1)) + 1;
+    for (int k = 0; k <= top; ++k) start[k] = -1;
     start[0] = 0;
-    for (int p = 0; p < count; ++p) start[(((sector[p] - first) * way) & (kSectors - 1)) + 1] = p + 1;
-    for (int k = 1; k < kSectors + 2; ++k) start[k] = std::max(start[k], start[k - 1]);
+    if (up)
+      for (int p = 0; p < count; ++p) start[((sector[p] - first) & (kSectors - 1)) + 1] = p + 1;
+    else
+      for (int p = 0; p < count; ++p) start[((first - sector[p]) & (kSectors - 1)) + 1] = p + 1;
+    for (int k = 1; k <= top; ++k) start[k] = std::max(start[k], start[k - 1]);
   } else {
     // A counting sort: where a sector's run of rays ends cannot be guessed, so nothing branches on it.
     for (int s = 0; s < kSectors + 2; ++s) start[s] = 0;
@@ -555,6 +560,7 @@ void RayFan::CastChunk(const glm::vec3* directions, Hit* out, int count, float m
   // The filling gets a reach below zero: no collider starts that near.
   for (int p = placed; p < placed + 4; ++p) best[p] = -1.0f, face[p] = -1.0f;
 
+  auto startOf = [&](int k) { return k > top ? count : start[k]; };
   for (size_t k = 0; k < near_.size(); ++k) {
     const Near& n = near_[k];
     // The runs of places this collider's sectors hold: its sectors, maybe past the last one
@@ -565,10 +571,10 @@ void RayFan::CastChunk(const glm::vec3* directions, Hit* out, int count, float m
                      : up ? (n.firstSector - first) & (kSectors - 1)
                           : n.firstSector;
     const int last = from + n.sectors;
-    runs[runCount][0] = start[from], runs[runCount++][1] = start[std::min(last, kSectors)];
-    if (last > kSectors) runs[runCount][0] = 0, runs[runCount++][1] = start[last - kSectors];
-    if (start[kSectors + 1] > start[kSectors])
-      runs[runCount][0] = start[kSectors], runs[runCount++][1] = start[kSectors + 1];
+    runs[runCount][0] = startOf(from), runs[runCount++][1] = startOf(std::min(last, kSectors));
+    if (last > kSectors) runs[runCount][0] = 0, runs[runCount++][1] = startOf(last - kSectors);
+    if (startOf(kSectors + 1) > startOf(kSectors))
+      runs[runCount][0] = startOf(kSectors), runs[runCount++][1] = startOf(kSectors + 1);
     bool any = false;
     for (int r = 0; r < runCount; ++r) any |= runs[r][0] < runs[r][1];
     if (!any) continue;
