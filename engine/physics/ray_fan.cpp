@@ -44,7 +44,6 @@ inline F4 operator/(F4 a, F4 b) { return {_mm_div_ps(a.v, b.v)}; }
 inline F4 Sqrt(F4 a) { return {_mm_sqrt_ps(a.v)}; }
 inline F4 Abs(F4 a) { return {_mm_andnot_ps(_mm_set1_ps(-0.0f), a.v)}; }
 inline F4 Max(F4 a, F4 b) { return {_mm_max_ps(a.v, b.v)}; }
-inline F4 Min(F4 a, F4 b) { return {_mm_min_ps(a.v, b.v)}; }
 // The lanes whose bits are set in the low four bits of `bits`.
 inline M4 LanesOf(int bits) {
   const __m128i each = _mm_set_epi32(8, 4, 2, 1);
@@ -60,7 +59,7 @@ inline void LoadRow(const glm::vec3* p, F4& x, F4& y, F4& z) {
                        _MM_SHUFFLE(2, 0, 2, 0));
   z.v = _mm_shuffle_ps(_mm_shuffle_ps(a, b, _MM_SHUFFLE(1, 1, 2, 2)), _mm_shuffle_ps(c, c, _MM_SHUFFLE(3, 3, 0, 0)),
                        _MM_SHUFFLE(2, 0, 2, 0));
-}  // Max: a > b ? a : b, so std::max(x, y) is Max(y, x); Min: a < b ? a : b
+}  // a > b ? a : b, so std::max(x, y) is Max(y, x)
 inline M4 operator<(F4 a, F4 b) { return {_mm_cmplt_ps(a.v, b.v)}; }
 inline M4 operator<=(F4 a, F4 b) { return {_mm_cmple_ps(a.v, b.v)}; }
 inline M4 operator>(F4 a, F4 b) { return {_mm_cmpgt_ps(a.v, b.v)}; }
@@ -105,7 +104,6 @@ inline F4 operator/(F4 a, F4 b) { return Each(a, b, [](float x, float y) { retur
 inline F4 Sqrt(F4 a) { return {{std::sqrt(a.v[0]), std::sqrt(a.v[1]), std::sqrt(a.v[2]), std::sqrt(a.v[3])}}; }
 inline F4 Abs(F4 a) { return {{std::abs(a.v[0]), std::abs(a.v[1]), std::abs(a.v[2]), std::abs(a.v[3])}}; }
 inline F4 Max(F4 a, F4 b) { return Each(a, b, [](float x, float y) { return x > y ? x : y; }); }
-inline F4 Min(F4 a, F4 b) { return Each(a, b, [](float x, float y) { return x < y ? x : y; }); }
 inline M4 LanesOf(int bits) { return {{(bits & 1) != 0, (bits & 2) != 0, (bits & 4) != 0, (bits & 8) != 0}}; }
 inline void LoadRow(const glm::vec3* p, F4& x, F4& y, F4& z) {
   x = {{p[0].x, p[1].x, p[2].x, p[3].x}}, y = {{p[0].y, p[1].y, p[2].y, p[3].y}}, z = {{p[0].z, p[1].z, p[2].z, p[3].z}};
@@ -625,8 +623,8 @@ void RayFan::CastChunk(const glm::vec3* directions, Hit* out, int count, float m
           if (outside[i]) miss = miss | parallel;
           const F4 inv = Splat(1.0f) / di;
           const F4 t1 = nearFace[i] * inv, t2 = farFace[i] * inv;
-          // t1 > t2 ? t2 : t1 and t1 > t2 ? t1 : t2, not a number included.
-          const F4 lo = Min(t2, t1), hi = Max(t1, t2);
+          const M4 swap = t1 > t2;
+          const F4 lo = Select(swap, t2, t1), hi = Select(swap, t1, t2);
           const M4 raise = AndNot(lo > tmin, parallel);
           tmin = Select(raise, lo, tmin);
           axis = Select(raise, Splat(float(i)), axis);
