@@ -269,13 +269,15 @@ void FieldOfView::ResolveEdges() {
   // Every ray of a bisecting search lies between its first two: only the colliders those can
   // meet need testing.
   scratch.edgeAmong.clear();
-  for (const EdgeSearch& e : scratch.edges)
-    scratch.edgeAmong.push_back(e.Bisects() ? fan_.Between(e.minDir, e.maxDir) : engine::RayFan::Among{});
+  for (EdgeSearch& e : scratch.edges) {
+    e.bisects = e.Bisects();
+    scratch.edgeAmong.push_back(e.bisects ? fan_.Between(e.minDir, e.maxDir) : engine::RayFan::Among{});
+  }
   for (int i = 0; i < edgeResolveIterations && !scratch.edges.empty(); ++i) {
     scratch.edgeDirections.clear();
     for (const EdgeSearch& e : scratch.edges) {
       const glm::vec3 sum = e.minDir + e.maxDir;
-      scratch.edgeDirections.push_back(e.Bisects() ? sum * (1.0f / std::sqrt(glm::dot(sum, sum)))
+      scratch.edgeDirections.push_back(e.bisects || e.Bisects() ? sum * (1.0f / std::sqrt(glm::dot(sum, sum)))
                                                    : Dir((e.minAngle + e.maxAngle) / 2.0f));
     }
     fan_.Raycast(scratch.edgeDirections, scratch.edgeAmong, scratch.edgeHits, viewRadius);
