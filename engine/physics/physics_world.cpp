@@ -51,6 +51,9 @@ PhysicsWorld::PhysicsWorld() {
   // moved body's bounds need not be collided against the whole tree to keep it.
   broadphase_.m_deferedcollide = true;
   rayStack_.reserve(128);
+  // Room for the bodies round a sweep in a crowded spot: the first crowd a controller walks into
+  // must not be the frame that allocates.
+  nearBodies_.reserve(64);
 }
 
 namespace {

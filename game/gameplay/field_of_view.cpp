@@ -268,18 +268,23 @@ void FieldOfView::ResolveEdges() {
   if (scratch.edgeHits.size() < scratch.edges.size()) scratch.edgeHits.resize(scratch.edges.size());
   // Every ray of a bisecting search lies between its first two: only the colliders those can
   // meet need testing.
-  scratch.edgeAmong.clear();
-  for (const EdgeSearch& e : scratch.edges)
-    scratch.edgeAmong.push_back(e.Bisects() ? fan_.Between(e.minDir, e.maxDir) : engine::RayFan::Among{});
-  for (int i = 0; i < edgeResolveIterations && !scratch.edges.empty(); ++i) {
-    scratch.edgeDirections.clear();
-    for (const EdgeSearch& e : scratch.edges) {
+  const size_t count = scratch.edges.size();
+  scratch.edgeAmong.resize(count);
+  scratch.edgeDirections.resize(count);
+  for (size_t k = 0; k < count; ++k) {
+    EdgeSearch& e = scratch.edges[k];
+    e.bisects = e.Bisects();
+    scratch.edgeAmong[k] = e.bisects ? fan_.Between(e.minDir, e.maxDir) : engine::RayFan::Among{};
+  }
+  for (int i = 0; i < edgeResolveIterations && count > 0; ++i) {
+    for (size_t k = 0; k < count; ++k) {
+      const EdgeSearch& e = scratch.edges[k];
       const glm::vec3 sum = e.minDir + e.maxDir;
-      scratch.edgeDirections.push_back(e.Bisects() ? sum * (1.0f / std::sqrt(glm::dot(sum, sum)))
-                                                   : Dir((e.minAngle + e.maxAngle) / 2.0f));
+      scratch.edgeDirections[k] = e.bisects || e.Bisects() ? sum * (1.0f / std::sqrt(glm::dot(sum, sum)))
+                                                           : Dir((e.minAngle + e.maxAngle) / 2.0f);
     }
     fan_.Raycast(scratch.edgeDirections, scratch.edgeAmong, scratch.edgeHits, viewRadius);
-    for (size_t k = 0; k < scratch.edges.size(); ++k) {
+    for (size_t k = 0; k < count; ++k) {
       EdgeSearch& e = scratch.edges[k];
       const engine::RayFan::Hit& hit = scratch.edgeHits[k];
       const float angle = (e.minAngle + e.maxAngle) / 2.0f, dst = hit.hit ? hit.distance : viewRadius;

@@ -66,6 +66,9 @@ class FieldOfView : public engine::Behaviour {
     bool firstHit = false;  // the first ray's answer, which every later one is measured against
     float firstDst = 0.0f;
     int ray = 0;  // the fan's ray after the edge
+    // Its first step bisected. Every later one does then too: the halves are less than a right
+    // angle apart, so their sum is longer than one.
+    bool bisects = false;
     // From the first ray on each side; the points wait for the bisection.
     static EdgeSearch Between(float minAngle, glm::vec3 minDir, float maxAngle, glm::vec3 maxDir, bool firstHit,
                               float firstDst, int ray);
