@@ -940,13 +940,16 @@ Exact SweepShape(const btCapsuleShape& capsule, glm::vec3 a, glm::vec3 dir, floa
 
 }  // namespace
 
-bool PhysicsWorld::SweepExactly(const btCapsuleShape& capsule, glm::vec3 a, glm::vec3 b,
-                                const btCollisionWorld::ConvexResultCallback& filter, float& fraction, glm::vec3& point,
-                                glm::vec3& normal, const PhysicsBody*& target) {
-  // The bodies whose bounds meet the capsule's along the sweep.
+void PhysicsWorld::GatherAlong(const btCapsuleShape& capsule, glm::vec3 a, glm::vec3 b) {
   const float r = capsule.getRadius();
   const glm::vec3 extent = glm::vec3(r, r + capsule.getHalfHeight(), r) + kExactClearance;
   GatherNear(glm::min(a, b) - extent, glm::max(a, b) + extent, nearBodies_);
+}
+
+bool PhysicsWorld::SweepExactly(const btCapsuleShape& capsule, glm::vec3 a, glm::vec3 b,
+                                const btCollisionWorld::ConvexResultCallback& filter, float& fraction, glm::vec3& point,
+                                glm::vec3& normal, const PhysicsBody*& target) {
+  GatherAlong(capsule, a, b);
   const float len = glm::length(b - a);
   const glm::vec3 dir = (b - a) / len;
   for (PhysicsBody* other : nearBodies_) {
@@ -1017,9 +1020,7 @@ void PhysicsWorld::NoteCrossedTriggers(PhysicsBody& self, glm::vec3 from, glm::v
     return;
   }
   // The triggers near the path, each by its exact test where there is one.
-  const float r = capsule->getRadius();
-  const glm::vec3 extent = glm::vec3(r, r + capsule->getHalfHeight(), r) + kExactClearance;
-  GatherNear(glm::min(from, to) - extent, glm::max(from, to) + extent, nearBodies_);
+  GatherAlong(*capsule, from, to);
   const float len = glm::length(to - from);
   const glm::vec3 dir = (to - from) / len;
   for (PhysicsBody* other : nearBodies_) {

@@ -236,6 +236,9 @@ class PhysicsWorld {
   void FindContacts(PhysicsBody& body);
   // Every body whose bounds meet the box, into `out`.
   void GatherNear(glm::vec3 lo, glm::vec3 hi, std::vector<PhysicsBody*>& out);
+  // Every body whose bounds meet the upright capsule's anywhere along a..b (with the exact tests'
+  // clearance), into nearBodies_.
+  void GatherAlong(const btCapsuleShape& capsule, glm::vec3 a, glm::vec3 b);
   bool Distance(const PhysicsBody& a, const PhysicsBody& b, ContactPoint& contact) const;
   void Deliver();
   void SyncTree(Transform& t);
