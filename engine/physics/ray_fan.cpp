@@ -386,6 +386,10 @@ bool RayFan::Nearest(glm::vec3 direction, float maxDistance, const Among& among,
   if (!std::isfinite(len) || len < 1e-12f || !(maxDistance > 0.0f)) return false;
   unit = direction / len;
   best.best = std::min(maxDistance, reach_);
+  return NearestAlong(unit, best.best, among, best);
+}
+
+bool RayFan::NearestAlong(glm::vec3 unit, float reach, const Among& among, RayBest& best) const {
   // Straight up or down, the flat direction is zero and every collider's wedge holds it.
   const F4 dx = Splat(unit.x), dz = Splat(unit.z), zero = Splat(0.0f);
   const bool level = unit.y == 0.0f;
@@ -398,7 +402,7 @@ bool RayFan::Nearest(glm::vec3 direction, float maxDistance, const Among& among,
       RayQuery q;
       q.origin = origin_;
       q.direction = unit;
-      q.maxDistance = std::min(maxDistance, reach_);
+      q.maxDistance = reach;
       q.layerMask = layerMask_;
       q.hitTriggers = hitTriggers_;
       met = RayLeaf(leaf, q, best.best, t, normal);
@@ -457,10 +461,18 @@ void RayFan::Raycast(std::span<const glm::vec3> directions, std::span<Hit> out, 
               maxDistance);
 }
 
-void RayFan::Raycast(std::span<const glm::vec3> directions, std::span<const Among> among, std::span<Hit> out,
-                     float maxDistance) const {
-  for (size_t i = 0; i < directions.size(); ++i) CastOne(directions[i], maxDistance, among[i], out[i]);
-  PhysicsWorld::Get().raycastCount += directions.size();
+void RayFan::Distances(std::span<const float> x, std::span<const float> y, std::span<const float> z,
+                       std::span<const Among> among, std::span<float> out, float maxDistance) const {
+  PhysicsWorld::Get().raycastCount += among.size();
+  const float reach = std::min(maxDistance, reach_);
+  if (!(maxDistance > 0.0f)) {
+    for (size_t i = 0; i < among.size(); ++i) out[i] = -1.0f;
+    return;
+  }
+  for (size_t i = 0; i < among.size(); ++i) {
+    RayBest best{reach};
+    out[i] = NearestAlong({x[i], y[i], z[i]}, reach, among[i], best) ? best.best : -1.0f;
+  }
 }
 
 // The rays of one chunk against every gathered collider in turn, four rays to a step; a lane's

@@ -65,10 +65,13 @@ class RayFan {
   // a * s + b * t for some s, t >= 0: what the rays of a search that bisects two rays need to test.
   // It holds until the next gather.
   Among Between(glm::vec3 a, glm::vec3 b) const;
-  // The batch again, each ray tested against its own colliders only: directions[i] must lie
-  // between the two directions that gave among[i]. The answers are the same.
-  void Raycast(std::span<const glm::vec3> directions, std::span<const Among> among, std::span<Hit> out,
-               float maxDistance) const;
+  // The distance of each ray's nearest hit, or -1 where it meets nothing: Physics::Raycast's
+  // distance along a direction whose normalised form (divided by its glm::length) is
+  // (x[i], y[i], z[i]), tested against among[i] only (each direction must lie between the two
+  // that gave it). The caller normalises, as it needs the unit directions for its points anyway;
+  // a direction whose length is not finite or below 1e-12 must not be passed.
+  void Distances(std::span<const float> x, std::span<const float> y, std::span<const float> z,
+                 std::span<const Among> among, std::span<float> out, float maxDistance) const;
 
   glm::vec3 origin() const { return origin_; }
   size_t gathered() const { return near_.size(); }
@@ -146,6 +149,9 @@ class RayFan {
   // Every single ray goes through here, uncounted.
   [[gnu::always_inline]] inline bool Nearest(glm::vec3 direction, float maxDistance, const Among& among, RayBest& best,
                                              glm::vec3& unit) const;
+  // The same along a unit direction, no further than best.best (at most the reach, which is
+  // `reach`): true when it met something.
+  [[gnu::always_inline]] inline bool NearestAlong(glm::vec3 unit, float reach, const Among& among, RayBest& best) const;
   // One ray of a batch, answered into its Hit (whose other fields a miss leaves as they were).
   [[gnu::always_inline]] inline void CastOne(glm::vec3 direction, float maxDistance, const Among& among, Hit& out) const;
   static constexpr size_t kFewRays = 12;

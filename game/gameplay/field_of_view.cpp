@@ -46,9 +46,8 @@ void FieldOfView::Reserve(int stepCount) {
     scratch.directions.reserve(size_t(stepCount) + 1);
     scratch.fanHits.resize(size_t(stepCount) + 1);
     scratch.edges.reserve(size_t(stepCount));
-    scratch.edgeDirections.reserve(size_t(stepCount));
-    scratch.edgeHits.resize(size_t(stepCount));
     scratch.edgeAmong.reserve(size_t(stepCount));
+    scratch.edgeLanes.reserve((size_t(stepCount) + 3) / 4);
   }
   if (stepCount <= reservedSteps_) return;
   reservedSteps_ = stepCount;
@@ -263,44 +262,180 @@ bool FieldOfView::EdgeSearch::Bisects() const {
   return std::abs(maxAngle - minAngle) <= 90.0f && glm::dot(sum, sum) > 1.0f;
 }
 
+namespace {
+
+// Four floats of a search's row, and the operations of a step on them: with SSE2 one
+// instruction each, otherwise lane by lane, rounding alike.
+#if defined(__SSE2__)
+using F4 = __m128;
+inline F4 Load(const float* p) { return _mm_load_ps(p); }
+inline F4 LoadU(const float* p) { return _mm_loadu_ps(p); }
+inline void Store(float* p, F4 a) { _mm_store_ps(p, a); }
+inline void StoreU(float* p, F4 a) { _mm_storeu_ps(p, a); }
+inline F4 Splat(float x) { return _mm_set1_ps(x); }
+inline F4 Add(F4 a, F4 b) { return _mm_add_ps(a, b); }
+inline F4 Sub(F4 a, F4 b) { return _mm_sub_ps(a, b); }
+inline F4 Mul(F4 a, F4 b) { return _mm_mul_ps(a, b); }
+inline F4 Div(F4 a, F4 b) { return _mm_div_ps(a, b); }
+inline F4 Sqrt(F4 a) { return _mm_sqrt_ps(a); }
+inline F4 Abs(F4 a) { return _mm_andnot_ps(_mm_set1_ps(-0.0f), a); }
+// Comparisons give all ones or zero a lane.
+inline F4 Ge(F4 a, F4 b) { return _mm_cmpge_ps(a, b); }
+inline F4 Lt(F4 a, F4 b) { return _mm_cmplt_ps(a, b); }
+inline F4 Gt(F4 a, F4 b) { return _mm_cmpgt_ps(a, b); }
+// Where two masks agree.
+inline F4 Same(F4 a, F4 b) { return _mm_xor_ps(_mm_xor_ps(a, b), _mm_castsi128_ps(_mm_set1_epi32(-1))); }
+inline F4 And(F4 a, F4 b) { return _mm_and_ps(a, b); }
+inline F4 AndNot(F4 a, F4 b) { return _mm_andnot_ps(b, a); }  // a and not b
+inline F4 Select(F4 m, F4 a, F4 b) { return _mm_or_ps(_mm_and_ps(m, a), _mm_andnot_ps(m, b)); }
+inline int Bits(F4 m) { return _mm_movemask_ps(m); }
+#else
+struct F4 {
+  float v[4];
+};
+template <typename Op>
+inline F4 Each(F4 a, F4 b, Op op) {
+  return {{op(a.v[0], b.v[0]), op(a.v[1], b.v[1]), op(a.v[2], b.v[2]), op(a.v[3], b.v[3])}};
+}
+inline F4 Load(const float* p) { return {{p[0], p[1], p[2], p[3]}}; }
+inline F4 LoadU(const float* p) { return Load(p); }
+inline void Store(float* p, F4 a) { std::copy(a.v, a.v + 4, p); }
+inline void StoreU(float* p, F4 a) { Store(p, a); }
+inline F4 Splat(float x) { return {{x, x, x, x}}; }
+inline F4 Add(F4 a, F4 b) { return Each(a, b, [](float x, float y) { return x + y; }); }
+inline F4 Sub(F4 a, F4 b) { return Each(a, b, [](float x, float y) { return x - y; }); }
+inline F4 Mul(F4 a, F4 b) { return Each(a, b, [](float x, float y) { return x * y; }); }
+inline F4 Div(F4 a, F4 b) { return Each(a, b, [](float x, float y) { return x / y; }); }
+inline F4 Sqrt(F4 a) { return {{std::sqrt(a.v[0]), std::sqrt(a.v[1]), std::sqrt(a.v[2]), std::sqrt(a.v[3])}}; }
+inline F4 Abs(F4 a) { return {{std::abs(a.v[0]), std::abs(a.v[1]), std::abs(a.v[2]), std::abs(a.v[3])}}; }
+// Comparisons give 1 or 0 a lane.
+inline F4 Ge(F4 a, F4 b) { return Each(a, b, [](float x, float y) { return x >= y ? 1.0f : 0.0f; }); }
+inline F4 Lt(F4 a, F4 b) { return Each(a, b, [](float x, float y) { return x < y ? 1.0f : 0.0f; }); }
+inline F4 Gt(F4 a, F4 b) { return Each(a, b, [](float x, float y) { return x > y ? 1.0f : 0.0f; }); }
+inline F4 Same(F4 a, F4 b) { return Each(a, b, [](float x, float y) { return x == y ? 1.0f : 0.0f; }); }
+inline F4 And(F4 a, F4 b) { return Each(a, b, [](float x, float y) { return x * y; }); }
+inline F4 AndNot(F4 a, F4 b) { return Each(a, b, [](float x, float y) { return y != 0.0f ? 0.0f : x; }); }
+inline F4 Select(F4 m, F4 a, F4 b) {
+  return {{m.v[0] != 0.0f ? a.v[0] : b.v[0], m.v[1] != 0.0f ? a.v[1] : b.v[1], m.v[2] != 0.0f ? a.v[2] : b.v[2],
+           m.v[3] != 0.0f ? a.v[3] : b.v[3]}};
+}
+inline int Bits(F4 m) { return (m.v[0] != 0.0f) | (m.v[1] != 0.0f) << 1 | (m.v[2] != 0.0f) << 2 | (m.v[3] != 0.0f) << 3; }
+#endif
+
+}  // namespace
+
 void FieldOfView::ResolveEdges() {
   Scratch& scratch = Shared();
-  if (scratch.edgeHits.size() < scratch.edges.size()) scratch.edgeHits.resize(scratch.edges.size());
+  std::vector<EdgeSearch>& edges = scratch.edges;
+  const size_t count = edges.size();
+  if (edgeResolveIterations <= 0 || count == 0) return;
+  const size_t groups = (count + 3) / 4, padded = 4 * groups, steps = size_t(edgeResolveIterations);
+  scratch.edgeAmong.resize(count);
+  scratch.edgeLanes.resize(groups);
+  scratch.edgeSteps.resize(steps * kStepRows * padded);
+  // Step s's row r.
+  auto row = [&](size_t s, StepRow r) { return scratch.edgeSteps.data() + (s * kStepRows + r) * padded; };
   // Every ray of a bisecting search lies between its first two: only the colliders those can
   // meet need testing.
-  const size_t count = scratch.edges.size();
-  scratch.edgeAmong.resize(count);
-  scratch.edgeDirections.resize(count);
+  bool allBisect = true;
+  auto lay = [&](size_t k, const EdgeSearch& e) {
+    EdgeLanes& g = scratch.edgeLanes[k / 4];
+    const size_t j = k % 4;
+    g.minX[j] = e.minDir.x, g.minY[j] = e.minDir.y, g.minZ[j] = e.minDir.z;
+    g.maxX[j] = e.maxDir.x, g.maxY[j] = e.maxDir.y, g.maxZ[j] = e.maxDir.z;
+    g.minAngle[j] = e.minAngle, g.maxAngle[j] = e.maxAngle;
+    g.firstHit[j] = e.firstHit ? 1.0f : 0.0f, g.firstDst[j] = e.firstDst;
+    g.minStep[j] = g.maxStep[j] = -1.0f;
+  };
   for (size_t k = 0; k < count; ++k) {
-    EdgeSearch& e = scratch.edges[k];
+    EdgeSearch& e = edges[k];
     e.bisects = e.Bisects();
+    allBisect &= e.bisects;
     scratch.edgeAmong[k] = e.bisects ? fan_.Between(e.minDir, e.maxDir) : engine::RayFan::Among{};
+    lay(k, e);
   }
-  for (int i = 0; i < edgeResolveIterations && count > 0; ++i) {
-    for (size_t k = 0; k < count; ++k) {
-      const EdgeSearch& e = scratch.edges[k];
-      const glm::vec3 sum = e.minDir + e.maxDir;
-      scratch.edgeDirections[k] = e.bisects || e.Bisects() ? sum * (1.0f / std::sqrt(glm::dot(sum, sum)))
-                                                           : Dir((e.minAngle + e.maxAngle) / 2.0f);
+  // The filling: a quarter turn apart, never cast.
+  for (size_t k = count; k < padded; ++k)
+    lay(k, EdgeSearch::Between(0.0f, Vector3::forward, 90.0f, Vector3::right, false, 0.0f, 0));
+  const glm::vec3 origin = fan_.origin();
+  const F4 tiny = Splat(1e-12f), inf = Splat(INFINITY), one = Splat(1.0f), two = Splat(2.0f), zero = Splat(0.0f);
+  const F4 radius = Splat(viewRadius), threshold = Splat(edgeDstThreshold);
+  for (size_t s = 0; s < steps; ++s) {
+    float *dirX = row(s, kDirX), *dirY = row(s, kDirY), *dirZ = row(s, kDirZ);
+    float *ux = row(s, kUnitX), *uy = row(s, kUnitY), *uz = row(s, kUnitZ);
+    float* distances = row(s, kDistance);
+    // Each search's next ray: halfway between its last two, their sum normalised, and that ray
+    // normalised again as the fan would.
+    int usable = 15;
+    for (size_t n = 0; n < groups; ++n) {
+      const EdgeLanes& g = scratch.edgeLanes[n];
+      const F4 sx = Add(Load(g.minX), Load(g.maxX)), sy = Add(Load(g.minY), Load(g.maxY)),
+               sz = Add(Load(g.minZ), Load(g.maxZ));
+      const F4 inv = Div(one, Sqrt(Add(Add(Mul(sx, sx), Mul(sy, sy)), Mul(sz, sz))));
+      const F4 dx = Mul(sx, inv), dy = Mul(sy, inv), dz = Mul(sz, inv);
+      const F4 len = Sqrt(Add(Add(Mul(dx, dx), Mul(dy, dy)), Mul(dz, dz)));
+      usable &= Bits(And(Ge(len, tiny), Lt(len, inf)));
+      StoreU(dirX + 4 * n, dx), StoreU(dirY + 4 * n, dy), StoreU(dirZ + 4 * n, dz);
+      StoreU(ux + 4 * n, Div(dx, len)), StoreU(uy + 4 * n, Div(dy, len)), StoreU(uz + 4 * n, Div(dz, len));
+      StoreU(distances + 4 * n, Splat(-1.0f));
     }
-    fan_.Raycast(scratch.edgeDirections, scratch.edgeAmong, scratch.edgeHits, viewRadius);
-    for (size_t k = 0; k < count; ++k) {
-      EdgeSearch& e = scratch.edges[k];
-      const engine::RayFan::Hit& hit = scratch.edgeHits[k];
-      const float angle = (e.minAngle + e.maxAngle) / 2.0f, dst = hit.hit ? hit.distance : viewRadius;
-      const glm::vec3 dir = scratch.edgeDirections[k], point = hit.hit ? hit.point : fan_.origin() + dir * viewRadius;
-      // Always measured against the first ray, not the latest one on its side.
-      const bool edgeDstThresholdExceeded = std::abs(e.firstDst - dst) > edgeDstThreshold;
-      if (hit.hit == e.firstHit && !edgeDstThresholdExceeded) {
-        e.minAngle = angle;
-        e.minDir = dir;
-        e.minPoint = point;
-      } else {
-        e.maxAngle = angle;
-        e.maxDir = dir;
-        e.maxPoint = point;
+    // A search over a right angle or more halves its angle instead, until it bisects.
+    for (size_t k = 0; !allBisect && k < count; ++k) {
+      EdgeSearch& e = edges[k];
+      const EdgeLanes& g = scratch.edgeLanes[k / 4];
+      const size_t j = k % 4;
+      if (e.bisects) continue;
+      e.minDir = {g.minX[j], g.minY[j], g.minZ[j]}, e.maxDir = {g.maxX[j], g.maxY[j], g.maxZ[j]};
+      e.minAngle = g.minAngle[j], e.maxAngle = g.maxAngle[j];
+      if (e.Bisects()) continue;
+      const glm::vec3 dir = Dir((e.minAngle + e.maxAngle) / 2.0f);
+      const float len = glm::length(dir);
+      if (!(std::isfinite(len) && len >= 1e-12f)) usable = 0;
+      dirX[k] = dir.x, dirY[k] = dir.y, dirZ[k] = dir.z;
+      ux[k] = dir.x / len, uy[k] = dir.y / len, uz[k] = dir.z / len;
+    }
+    if (usable == 15) {
+      fan_.Distances({ux, count}, {uy, count}, {uz, count}, scratch.edgeAmong, {distances, count}, viewRadius);
+    } else {
+      // Only rays the fan can take go to it: the rest meet nothing.
+      for (size_t k = 0; k < count; ++k) {
+        const float len = glm::length(glm::vec3(dirX[k], dirY[k], dirZ[k]));
+        if (std::isfinite(len) && len >= 1e-12f)
+          fan_.Distances({ux + k, 1}, {uy + k, 1}, {uz + k, 1}, {&scratch.edgeAmong[k], 1}, {distances + k, 1},
+                         viewRadius);
       }
     }
+    // The ray goes to the first ray's side when it agrees with it (hit or miss alike, and a
+    // distance within the threshold), to the other side otherwise.
+    for (size_t n = 0; n < groups; ++n) {
+      EdgeLanes& g = scratch.edgeLanes[n];
+      const F4 distance = LoadU(distances + 4 * n);
+      const F4 hit = Ge(distance, zero), dst = Select(hit, distance, radius);
+      const F4 agrees = AndNot(Same(hit, Gt(Load(g.firstHit), zero)), Gt(Abs(Sub(Load(g.firstDst), dst)), threshold));
+      auto put = [&](float* minRow, float* maxRow, F4 v) {
+        Store(minRow, Select(agrees, v, Load(minRow)));
+        Store(maxRow, Select(agrees, Load(maxRow), v));
+      };
+      put(g.minX, g.maxX, LoadU(dirX + 4 * n)), put(g.minY, g.maxY, LoadU(dirY + 4 * n));
+      put(g.minZ, g.maxZ, LoadU(dirZ + 4 * n));
+      put(g.minStep, g.maxStep, Splat(float(s)));
+      if (!allBisect) put(g.minAngle, g.maxAngle, Div(Add(Load(g.minAngle), Load(g.maxAngle)), two));
+    }
+  }
+  // Each side's point is its last ray's: a hit's along the unit direction, a miss's along the
+  // ray's own; zero where no ray landed.
+  auto pointOf = [&](size_t s, size_t k) {
+    const float distance = row(s, kDistance)[k];
+    const bool hit = distance >= 0.0f;
+    const glm::vec3 along = hit ? glm::vec3(row(s, kUnitX)[k], row(s, kUnitY)[k], row(s, kUnitZ)[k])
+                                : glm::vec3(row(s, kDirX)[k], row(s, kDirY)[k], row(s, kDirZ)[k]);
+    return origin + along * (hit ? distance : viewRadius);
+  };
+  for (size_t k = 0; k < count; ++k) {
+    const EdgeLanes& g = scratch.edgeLanes[k / 4];
+    const float minStep = g.minStep[k % 4], maxStep = g.maxStep[k % 4];
+    if (minStep >= 0.0f) edges[k].minPoint = pointOf(size_t(minStep), k);
+    if (maxStep >= 0.0f) edges[k].maxPoint = pointOf(size_t(maxStep), k);
   }
 }
 

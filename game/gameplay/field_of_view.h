@@ -58,7 +58,8 @@ class FieldOfView : public engine::Behaviour {
   void StartAttackingPlayer();
 
  private:
-  // An edge between two rays, narrowed down by bisection: the last rays on either side.
+  // An edge between two rays, narrowed down by bisection (in EdgeLanes): the first rays on
+  // either side, and the points of the last.
   struct EdgeSearch {
     float minAngle = 0.0f, maxAngle = 0.0f;
     glm::vec3 minDir{0.0f}, maxDir{0.0f};
@@ -75,6 +76,17 @@ class FieldOfView : public engine::Behaviour {
     // Its next ray is the sum of the last two, normalised: true of every step once of the first.
     bool Bisects() const;
   };
+  // Four searches side by side while they run, so that a step of four takes the same
+  // operations as one: the filling of the last four bisects a quarter turn and casts no ray.
+  struct alignas(16) EdgeLanes {
+    float minX[4], minY[4], minZ[4], maxX[4], maxY[4], maxZ[4];
+    float minAngle[4], maxAngle[4];  // kept only while a search does not bisect
+    float firstHit[4], firstDst[4];  // the first answer, hit as 1 or 0
+    float minStep[4], maxStep[4];    // the step of each side's last ray, -1 for none yet
+  };
+  // A step's rows in Scratch::edgeSteps: its rays, the same normalised as the fan tests them,
+  // and the fan's answers (-1 for none).
+  enum StepRow : size_t { kDirX, kDirY, kDirZ, kUnitX, kUnitY, kUnitZ, kDistance, kStepRows };
   // Through the fan gathered for this frame's cone.
   EdgeInfo FindEdgeInFan(ViewCastInfo minViewCast, ViewCastInfo maxViewCast);
   // Runs edgeResolveIterations steps of every search in edges_, each step one batch of rays.
@@ -92,9 +104,11 @@ class FieldOfView : public engine::Behaviour {
     std::vector<glm::vec3> directions;         // of the fan's rays, cast as one batch
     std::vector<engine::RayFan::Hit> fanHits;  // their answers
     std::vector<EdgeSearch> edges;             // the edges found between them
-    std::vector<glm::vec3> edgeDirections;     // one bisection step's rays, one per edge
-    std::vector<engine::RayFan::Hit> edgeHits;
     std::vector<engine::RayFan::Among> edgeAmong;  // the colliders each edge's rays can meet
+    std::vector<EdgeLanes> edgeLanes;
+    // Every step's rays and answers, kStepRows rows a step, each of the edges' count rounded up
+    // to whole fours: the points wait for the last step.
+    std::vector<float> edgeSteps;
   };
   static Scratch& Shared();
 

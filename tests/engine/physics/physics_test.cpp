@@ -594,15 +594,24 @@ TEST_F(RayIndexTest, FanAnswersAsSingleRays) {
         (u(rng) < 0.0f ? a : b) = mid;
       }
     }
-    std::vector<RayFan::Hit> narrowed(between.size()), whole(between.size());
-    fan.Raycast(between, among, narrowed, 8.0f);
-    fan.Raycast(between, whole, 8.0f);
+    // Given normalised, as the caller that needs the unit directions does; a direction that
+    // cannot be normalised is not given, and meets nothing.
+    std::vector<float> x, y, z;
+    std::vector<RayFan::Among> given;
+    std::vector<size_t> of;
     for (size_t k = 0; k < between.size(); ++k) {
-      SCOPED_TRACE("round " + std::to_string(round) + ", bisected ray " + std::to_string(k));
-      ASSERT_EQ(narrowed[k].hit, whole[k].hit);
-      if (!whole[k].hit) continue;
-      EXPECT_EQ(narrowed[k].distance, whole[k].distance);
-      EXPECT_EQ(narrowed[k].normal, whole[k].normal);
+      const float len = glm::length(between[k]);
+      if (!std::isfinite(len) || len < 1e-12f) continue;
+      const glm::vec3 unit = between[k] / len;
+      x.push_back(unit.x), y.push_back(unit.y), z.push_back(unit.z), given.push_back(among[k]), of.push_back(k);
+    }
+    std::vector<float> narrowed(given.size());
+    std::vector<RayFan::Hit> whole(between.size());
+    fan.Distances(x, y, z, given, narrowed, 8.0f);
+    fan.Raycast(between, whole, 8.0f);
+    for (size_t i = 0; i < given.size(); ++i) {
+      SCOPED_TRACE("round " + std::to_string(round) + ", bisected ray " + std::to_string(of[i]));
+      EXPECT_EQ(narrowed[i], whole[of[i]].hit ? whole[of[i]].distance : -1.0f);
     }
   }
   EXPECT_GT(hits, 500);
