@@ -425,6 +425,9 @@ bool RayFan::NearestAlong(glm::vec3 unit, float reach, const Among& among, RayBe
         test(n);
       }
     }
+  } else if (among.bits[1] == 0 && (among.bits[0] & (among.bits[0] - 1)) == 0) {
+    // One collider or none: its exact test alone answers.
+    if (among.bits[0]) test(near_[size_t(__builtin_ctzll(among.bits[0]))]);
   } else {
     // The same tests of the same colliders in the same order, less those the ray cannot meet.
     const glm::vec2 d(unit.x, unit.z);
