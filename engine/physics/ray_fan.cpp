@@ -430,12 +430,13 @@ bool RayFan::NearestAlong(glm::vec3 unit, float reach, const Among& among, RayBe
     if (among.bits[0]) test(near_[size_t(__builtin_ctzll(among.bits[0]))]);
   } else {
     // The same tests of the same colliders in the same order, less those the ray cannot meet.
-    const glm::vec2 d(unit.x, unit.z);
+    // Those few lie across the pair's wedge, so a ray between the pair seldom leaves one's
+    // wedge: testing that costs more than the exact tests it spares.
     for (size_t word = 0; word < 2; ++word) {
       for (uint64_t bits = among.bits[word]; bits; bits &= bits - 1) {
         const Near& n = near_[64 * word + size_t(__builtin_ctzll(bits))];
         if (n.t > best.best) goto done;
-        if ((level && n.levelMiss) || Cross(n.from, d) < 0.0f || Cross(d, n.to) < 0.0f) continue;
+        if (level && n.levelMiss) continue;
         test(n);
       }
     }
