@@ -59,7 +59,8 @@ class FieldOfView : public engine::Behaviour {
 
  private:
   // An edge between two rays, narrowed down by bisection (in EdgeLanes): the first rays on
-  // either side, and the points of the last.
+  // either side (a search that does not bisect keeps its latest here while it runs), and the
+  // points of the last.
   struct EdgeSearch {
     float minAngle = 0.0f, maxAngle = 0.0f;
     glm::vec3 minDir{0.0f}, maxDir{0.0f};
