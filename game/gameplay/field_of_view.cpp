@@ -424,18 +424,18 @@ void FieldOfView::ResolveEdges() {
   }
   // Each side's point is its last ray's: a hit's along the unit direction, a miss's along the
   // ray's own; zero where no ray landed.
-  auto pointOf = [&](size_t s, size_t k) {
-    const float distance = row(s, kDistance)[k];
+  auto pointOf = [&](float step, size_t k) {
+    const float* at = row(size_t(step), kDirX) + k;
+    const float distance = at[kDistance * padded];
     const bool hit = distance >= 0.0f;
-    const glm::vec3 along = hit ? glm::vec3(row(s, kUnitX)[k], row(s, kUnitY)[k], row(s, kUnitZ)[k])
-                                : glm::vec3(row(s, kDirX)[k], row(s, kDirY)[k], row(s, kDirZ)[k]);
-    return origin + along * (hit ? distance : viewRadius);
+    const float* along = at + (hit ? kUnitX : kDirX) * padded;
+    return origin + glm::vec3(along[0], along[padded], along[2 * padded]) * (hit ? distance : viewRadius);
   };
   for (size_t k = 0; k < count; ++k) {
     const EdgeLanes& g = scratch.edgeLanes[k / 4];
     const float minStep = g.minStep[k % 4], maxStep = g.maxStep[k % 4];
-    if (minStep >= 0.0f) edges[k].minPoint = pointOf(size_t(minStep), k);
-    if (maxStep >= 0.0f) edges[k].maxPoint = pointOf(size_t(maxStep), k);
+    if (minStep >= 0.0f) edges[k].minPoint = pointOf(minStep, k);
+    if (maxStep >= 0.0f) edges[k].maxPoint = pointOf(maxStep, k);
   }
 }
 
