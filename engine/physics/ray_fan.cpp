@@ -520,9 +520,11 @@ void RayFan::CastChunk(const glm::vec3* directions, Hit* out, int count, float m
     const int p = j < groups ? 4 * j : count - 1;
     sampleX[j] = ux[p], sampleZ[j] = uz[p];
   }
-  for (int p = 0; p < count; ++p) best[p] = reach, face[p] = -1.0f;
   // The tail gets a reach below zero: no collider starts that near.
-  for (int p = count; p < 4 * groups; ++p) best[p] = -1.0f, face[p] = -1.0f;
+  for (int g = 0; g < groups; ++g) {
+    Store(best + 4 * g, g < whole ? Splat(reach) : Select(LanesOf((1 << (count - 4 * g)) - 1), Splat(reach), Splat(-1.0f)));
+    Store(face + 4 * g, Splat(-1.0f));
+  }
 
   for (size_t k = 0; k < near_.size(); ++k) {
     const Near& n = near_[k];
@@ -576,8 +578,11 @@ void RayFan::CastChunk(const glm::vec3* directions, Hit* out, int count, float m
         }
         continue;
       }
-      F4 tmin = Splat(-INFINITY), tmax = Splat(INFINITY), axis = Splat(-1.0f), axisDir = zero;
-      M4 miss = None();
+      F4 tmin = Splat(-INFINITY), tmax = Splat(INFINITY);
+      // Per slab, the lanes it raised tmin in and the ray's speed along its axis: the face met
+      // comes from the last slab that raised it, worked out only for a group that meets the box.
+      M4 raised[3] = {None(), None(), None()}, miss = None();
+      F4 speed[3];
       auto slab = [&](int i, auto flatTag) {
         // y is zero in a level ray: leaving out its term changes no bit of a slab that counts.
         const F4 di = flatTag ? ax[i] * x + az[i] * z : ax[i] * x + ay[i] * y + az[i] * z;
@@ -589,8 +594,7 @@ void RayFan::CastChunk(const glm::vec3* directions, Hit* out, int count, float m
         const F4 lo = Select(swap, t2, t1), hi = Select(swap, t1, t2);
         const M4 raise = AndNot(lo > tmin, parallel);
         tmin = Select(raise, lo, tmin);
-        axis = Select(raise, Splat(float(i)), axis);
-        axisDir = Select(raise, di, axisDir);
+        raised[i] = raise, speed[i] = di;
         tmax = Select(AndNot(hi < tmax, parallel), hi, tmax);
       };
       if (flat) {
@@ -599,19 +603,23 @@ void RayFan::CastChunk(const glm::vec3* directions, Hit* out, int count, float m
       } else {
         for (int i = 0; i < 3; ++i) slab(i, std::false_type{});
       }
-      miss = miss | (tmin > tmax) | (axis < zero) | (tmin < zero) | (tmin > b);
+      miss = miss | (tmin > tmax) | AndNot(AndNot(zero == zero, raised[0] | raised[1]), raised[2]) | (tmin < zero) |
+             (tmin > b);
       const M4 met = AndNot(m, miss);
       if (!Bits(met)) continue;
       Store(best + 4 * g, Select(met, tmin, b));
       // The face's slot: its axis twice, plus one where the ray runs along the axis (it met the
       // minus side). Small whole numbers: exact.
-      const F4 slot = Splat(float(n.leaf * kFaceSlots)) + axis + axis + Select(axisDir > zero, Splat(1.0f), zero);
+      F4 twice = zero, axisDir = zero;
+      for (int i = 0; i < 3; ++i)
+        if (!flat || i != 1) twice = Select(raised[i], Splat(2.0f * float(i)), twice), axisDir = Select(raised[i], speed[i], axisDir);
+      const F4 slot = Splat(float(n.leaf * kFaceSlots)) + twice + Select(axisDir > zero, Splat(1.0f), zero);
       Store(face + 4 * g, Select(met, slot, Load(face + 4 * g)));
     }
   }
   auto normalOf = [&](int p) {
-    const size_t slot = size_t(face[p]);
-    return slot % kFaceSlots == kOwnNormal ? normal[p] : faces_[slot];
+    const int slot = int(face[p]);  // small and whole: an int converts it in one step
+    return size_t(slot) % kFaceSlots == kOwnNormal ? normal[p] : faces_[size_t(slot)];
   };
   // The points are worked out four at a time.
   const F4 ox = Splat(origin_.x), oy = Splat(origin_.y), oz = Splat(origin_.z);
