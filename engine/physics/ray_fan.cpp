@@ -550,8 +550,9 @@ void RayFan::CastChunk(const glm::vec3* directions, Hit* out, int count, float m
     const F4 t = Splat(n.t);
     // A box's slabs: per axis its direction, and the ray's distances to both faces times its speed.
     F4 ax[3], ay[3], az[3], nearFace[3], farFace[3];
-    bool outside[3];
+    bool outside[3] = {false, false, false};
     for (int i = 0; i < 3; ++i) {
+      if (flat && i == 1) continue;  // the slab the level rays run along, already passed
       const float oi = n.rel[i], h = leaf.half[i];
       ax[i] = Splat(leaf.axes[i].x), ay[i] = Splat(leaf.axes[i].y), az[i] = Splat(leaf.axes[i].z);
       nearFace[i] = Splat(-h - oi), farFace[i] = Splat(h - oi);
