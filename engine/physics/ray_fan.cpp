@@ -618,9 +618,10 @@ void RayFan::CastChunk(const glm::vec3* directions, Hit* out, int count, float m
       Store(face + 4 * g, Select(met, slot, Load(face + 4 * g)));
     }
   }
+  const glm::vec3* faces = faces_.data();  // not read again after each answer written
   auto normalOf = [&](int p) {
     const int slot = int(face[p]);  // small and whole: an int converts it in one step
-    return size_t(slot) % kFaceSlots == kOwnNormal ? normal[p] : faces_[size_t(slot)];
+    return size_t(slot) % kFaceSlots == kOwnNormal ? normal[p] : faces[size_t(slot)];
   };
   // The points are worked out four at a time.
   const F4 ox = Splat(origin_.x), oy = Splat(origin_.y), oz = Splat(origin_.z);
