@@ -41,6 +41,7 @@ inline F4 operator/(F4 a, F4 b) { return {_mm_div_ps(a.v, b.v)}; }
 inline F4 Sqrt(F4 a) { return {_mm_sqrt_ps(a.v)}; }
 inline F4 Abs(F4 a) { return {_mm_andnot_ps(_mm_set1_ps(-0.0f), a.v)}; }
 inline F4 Max(F4 a, F4 b) { return {_mm_max_ps(a.v, b.v)}; }
+inline F4 Min(F4 a, F4 b) { return {_mm_min_ps(a.v, b.v)}; }
 // The lanes whose bits are set in the low four bits of `bits`.
 inline M4 LanesOf(int bits) {
   const __m128i each = _mm_set_epi32(8, 4, 2, 1);
@@ -94,6 +95,7 @@ inline F4 operator/(F4 a, F4 b) { return Each(a, b, [](float x, float y) { retur
 inline F4 Sqrt(F4 a) { return {{std::sqrt(a.v[0]), std::sqrt(a.v[1]), std::sqrt(a.v[2]), std::sqrt(a.v[3])}}; }
 inline F4 Abs(F4 a) { return {{std::abs(a.v[0]), std::abs(a.v[1]), std::abs(a.v[2]), std::abs(a.v[3])}}; }
 inline F4 Max(F4 a, F4 b) { return Each(a, b, [](float x, float y) { return x > y ? x : y; }); }
+inline F4 Min(F4 a, F4 b) { return Each(a, b, [](float x, float y) { return x < y ? x : y; }); }
 inline M4 LanesOf(int bits) { return {{(bits & 1) != 0, (bits & 2) != 0, (bits & 4) != 0, (bits & 8) != 0}}; }
 inline void LoadRow(const glm::vec3* p, F4& x, F4& y, F4& z) {
   x = {{p[0].x, p[1].x, p[2].x, p[3].x}}, y = {{p[0].y, p[1].y, p[2].y, p[3].y}}, z = {{p[0].z, p[1].z, p[2].z, p[3].z}};
@@ -489,16 +491,17 @@ void RayFan::CastChunk(const glm::vec3* directions, Hit* out, int count, float m
   // all: then the rays a collider's wedge holds are one run of them. Anything else (rays out of
   // order, unusable or upright ones, a wider turn) goes ray by ray.
   ux[-1] = ux[0], uz[-1] = uz[0];
-  M4 counter = zero == zero, clockwise = counter, forward = counter;
-  F4 turned = zero;  // the sines of the steps, whose sum bounds the whole turn
+  // The sines of the steps, least, most and summed (the sum bounds the whole turn), and the
+  // least cosine.
+  F4 least = Splat(1.0f), most = Splat(-1.0f), turned = zero, ahead = Splat(1.0f);
   for (int g = 0; g < groups; ++g) {
     const F4 x = Load(ux + 4 * g), z = Load(uz + 4 * g), px = LoadUnaligned(ux + 4 * g - 1),
              pz = LoadUnaligned(uz + 4 * g - 1);
     const F4 step = px * z - pz * x;
-    counter = counter & (step >= zero), clockwise = clockwise & (step <= zero);
-    forward = forward & (px * x + pz * z > zero);
-    turned = turned + step;
+    least = Min(least, step), most = Max(most, step), turned = turned + step;
+    ahead = Min(ahead, px * x + pz * z);
   }
+  const M4 counter = least >= zero, clockwise = most <= zero, forward = ahead > zero;
   alignas(16) float sines[4];
   Store(sines, turned);
   const glm::vec2 d0(ux[0], uz[0]), dn(ux[count - 1], uz[count - 1]);
