@@ -17,10 +17,6 @@ namespace {
 
 float Cross(glm::vec2 a, glm::vec2 b) { return a.x * b.y - a.y * b.x; }
 
-// The compass round the origin cut into this many sectors. The wedges are padded well beyond the
-// compass's rounding, so a ray that can meet a collider lies in one of the collider's sectors.
-constexpr int kSectors = 64;
-
 // Directions in a row are read four at a time, as twelve floats.
 static_assert(sizeof(glm::vec3) == 3 * sizeof(float));
 
@@ -36,6 +32,7 @@ struct M4 {
 };
 inline F4 Splat(float x) { return {_mm_set1_ps(x)}; }
 inline F4 Load(const float* p) { return {_mm_load_ps(p)}; }
+inline F4 LoadUnaligned(const float* p) { return {_mm_loadu_ps(p)}; }
 inline void Store(float* p, F4 a) { _mm_store_ps(p, a.v); }
 inline F4 operator+(F4 a, F4 b) { return {_mm_add_ps(a.v, b.v)}; }
 inline F4 operator-(F4 a, F4 b) { return {_mm_sub_ps(a.v, b.v)}; }
@@ -44,6 +41,7 @@ inline F4 operator/(F4 a, F4 b) { return {_mm_div_ps(a.v, b.v)}; }
 inline F4 Sqrt(F4 a) { return {_mm_sqrt_ps(a.v)}; }
 inline F4 Abs(F4 a) { return {_mm_andnot_ps(_mm_set1_ps(-0.0f), a.v)}; }
 inline F4 Max(F4 a, F4 b) { return {_mm_max_ps(a.v, b.v)}; }
+inline F4 Min(F4 a, F4 b) { return {_mm_min_ps(a.v, b.v)}; }
 // The lanes whose bits are set in the low four bits of `bits`.
 inline M4 LanesOf(int bits) {
   const __m128i each = _mm_set_epi32(8, 4, 2, 1);
@@ -71,14 +69,6 @@ inline M4 AndNot(M4 a, M4 b) { return {_mm_andnot_ps(b.v, a.v)}; }  // a and not
 inline M4 None() { return {_mm_setzero_ps()}; }
 inline F4 Select(M4 m, F4 a, F4 b) { return {_mm_or_ps(_mm_and_ps(m.v, a.v), _mm_andnot_ps(m.v, b.v))}; }
 inline int Bits(M4 m) { return _mm_movemask_ps(m.v); }
-// The sector of each lane's CompassSectors() value c (the last one for c = kSectors); kSectors
-// where the direction is not flat, -1 where it is not usable.
-inline void StoreSectors(int* out, M4 ok, M4 flat, F4 c) {
-  const __m128i s = _mm_cvttps_epi32(_mm_min_ps(c.v, _mm_set1_ps(float(kSectors - 1))));
-  const __m128i okBits = _mm_castps_si128(ok.v), flatBits = _mm_castps_si128(flat.v);
-  const __m128i flatOr = _mm_or_si128(_mm_and_si128(flatBits, s), _mm_andnot_si128(flatBits, _mm_set1_epi32(kSectors)));
-  _mm_store_si128(reinterpret_cast<__m128i*>(out), _mm_or_si128(_mm_and_si128(okBits, flatOr), _mm_andnot_si128(okBits, _mm_set1_epi32(-1))));
-}
 #else
 struct F4 {
   float v[4];
@@ -96,6 +86,7 @@ inline M4 Test(F4 a, F4 b, Op op) {
 }
 inline F4 Splat(float x) { return {{x, x, x, x}}; }
 inline F4 Load(const float* p) { return {{p[0], p[1], p[2], p[3]}}; }
+inline F4 LoadUnaligned(const float* p) { return Load(p); }
 inline void Store(float* p, F4 a) { std::copy(a.v, a.v + 4, p); }
 inline F4 operator+(F4 a, F4 b) { return Each(a, b, [](float x, float y) { return x + y; }); }
 inline F4 operator-(F4 a, F4 b) { return Each(a, b, [](float x, float y) { return x - y; }); }
@@ -104,6 +95,7 @@ inline F4 operator/(F4 a, F4 b) { return Each(a, b, [](float x, float y) { retur
 inline F4 Sqrt(F4 a) { return {{std::sqrt(a.v[0]), std::sqrt(a.v[1]), std::sqrt(a.v[2]), std::sqrt(a.v[3])}}; }
 inline F4 Abs(F4 a) { return {{std::abs(a.v[0]), std::abs(a.v[1]), std::abs(a.v[2]), std::abs(a.v[3])}}; }
 inline F4 Max(F4 a, F4 b) { return Each(a, b, [](float x, float y) { return x > y ? x : y; }); }
+inline F4 Min(F4 a, F4 b) { return Each(a, b, [](float x, float y) { return x < y ? x : y; }); }
 inline M4 LanesOf(int bits) { return {{(bits & 1) != 0, (bits & 2) != 0, (bits & 4) != 0, (bits & 8) != 0}}; }
 inline void LoadRow(const glm::vec3* p, F4& x, F4& y, F4& z) {
   x = {{p[0].x, p[1].x, p[2].x, p[3].x}}, y = {{p[0].y, p[1].y, p[2].y, p[3].y}}, z = {{p[0].z, p[1].z, p[2].z, p[3].z}};
@@ -121,23 +113,7 @@ inline F4 Select(M4 m, F4 a, F4 b) {
   return {{m.v[0] ? a.v[0] : b.v[0], m.v[1] ? a.v[1] : b.v[1], m.v[2] ? a.v[2] : b.v[2], m.v[3] ? a.v[3] : b.v[3]}};
 }
 inline int Bits(M4 m) { return m.v[0] | m.v[1] << 1 | m.v[2] << 2 | m.v[3] << 3; }
-inline void StoreSectors(int* out, M4 ok, M4 flat, F4 c) {
-  for (int lane = 0; lane < 4; ++lane)
-    out[lane] = !ok.v[lane] ? -1 : !flat.v[lane] ? kSectors : std::clamp(int(c.v[lane]), 0, kSectors - 1);
-}
 #endif
-
-// A measure of each direction's angle counter-clockwise from +x, in [0, 4), rising with the
-// angle, without trigonometry, times the sectors in a quarter: in [0, kSectors]. Quadrants in
-// turn: r, 2 - r, 2 + r, 4 - r for r = |z| / (|x| + |z|); selects, no branches. Not a number for
-// a zero direction.
-inline F4 CompassSectors(F4 x, F4 z) {
-  const F4 zero = Splat(0.0f), r = Abs(z) / (Abs(x) + Abs(z));
-  const M4 west = x < zero, south = z < zero;
-  const F4 base = Select(west, Splat(2.0f), Select(south, Splat(4.0f), zero));
-  const M4 turned = AndNot(west, south) | AndNot(south, west);
-  return Select(turned, base - r, base + r) * Splat(kSectors / 4.0f);
-}
 
 // From a point to the nearest point of a leaf's bounds; zero inside them.
 float DistanceToBounds(const RayIndex::Leaf& leaf, glm::vec3 p) {
@@ -287,14 +263,8 @@ void RayFan::GatherBetween(glm::vec3 origin, float reach, glm::vec3 a, glm::vec3
     corner(ax, az), corner(bx, az), corner(bx, bz), corner(ax, bz);
     fromX = Select(inside, zero, fromX), fromZ = Select(inside, zero, fromZ);
     toX = Select(inside, zero, toX), toZ = Select(inside, zero, toZ);
-    // A wedge seen from inside has no sectors of its own.
-    const M4 every = zero == zero;
-    alignas(16) int firstOf[4], lastOf[4];
-    StoreSectors(firstOf, every, every, Select(inside, zero, CompassSectors(fromX, fromZ)));
-    StoreSectors(lastOf, every, every, Select(inside, zero, CompassSectors(toX, toZ)));
     alignas(16) float fx[4], fz[4], tx[4], tz[4];
     Store(fx, fromX), Store(fz, fromZ), Store(tx, toX), Store(tz, toZ);
-    const int insideBits = Bits(inside);
     const int lanes = int(std::min<size_t>(4, reached - 4 * g));
     for (int lane = 0; lane < lanes; ++lane) {
       const size_t k = 4 * g + size_t(lane);
@@ -307,14 +277,6 @@ void RayFan::GatherBetween(glm::vec3 origin, float reach, glm::vec3 a, glm::vec3
       n.levelMiss = origin.y < ly[lane] || origin.y > hy[lane];
       n.rel = leaf.box ? BoxFrameOf(leaf.axes, origin - leaf.center) : glm::vec3(0.0f);
       n.leaf = reached_[k].leaf;
-      // Its run of sectors, from the wedge's first edge counter-clockwise to its last; a collider
-      // seen from inside its footprint is in all of them.
-      if (insideBits >> lane & 1) {
-        n.firstSector = 0, n.sectors = kSectors;
-      } else {
-        n.firstSector = uint8_t(firstOf[lane]);
-        n.sectors = uint8_t((lastOf[lane] - firstOf[lane] + kSectors) % kSectors + 1);
-      }
     }
     // The filling reaches nothing and culls nothing.
     const M4 real = LanesOf((1 << lanes) - 1);
@@ -479,34 +441,54 @@ void RayFan::Distances(std::span<const float> x, std::span<const float> y, std::
   }
 }
 
+// The groups of four rays, [first, last], that hold every ray for which a test holds, from the
+// test at each group's first ray and at the last ray (bits 0 to groups of `passes`), for rays
+// that turn one way by less than half a turn: which side of a line through the origin a ray is
+// on changes once at most along them, so those rays make a run from the first ray or one to the
+// last, and the change lies in the group before the first of those rays to differ from the
+// first. Rounding blurs where it falls only among rays that lie along the line, and none of
+// those reaches a collider whose wedge was padded beyond its bounds.
+inline void GroupsOf(uint64_t passes, int groups, int& first, int& last) {
+  const uint64_t atFirst = passes & 1, differs = passes ^ (0 - atFirst);  // bit g: sample g differs from the first
+  if (!(differs >> groups & 1)) {
+    first = atFirst ? 0 : groups, last = groups - 1;
+    return;
+  }
+  const int change = __builtin_ctzll(differs) - 1;
+  first = atFirst ? 0 : change, last = atFirst ? change : groups - 1;
+}
+
 // The rays of one chunk against every gathered collider in turn, four rays to a step; a lane's
 // arithmetic is that of the single ray's (Raycast above, RayOrientedBoxFrom).
 void RayFan::CastChunk(const glm::vec3* directions, Hit* out, int count, float maxDistance) const {
-  // The rays in order of their sectors, those straight up or down last (every wedge holds them);
-  // a collider then meets only the runs of rays in its sectors. The tail of the last group of
-  // four is filled with rays that reach nothing.
-  alignas(16) float ux[kChunk + 4], uy[kChunk + 4], uz[kChunk + 4];  // unit directions in the caller's order
-  alignas(16) float sx[kChunk + 4], sy[kChunk + 4], sz[kChunk + 4];  // the same in sector order, when sorted
+  // The unit directions, in the caller's order, with a place before the first ray that repeats
+  // it and the tail of the last group of four repeating the last ray.
+  alignas(16) float unitX[kChunk + 8], unitY[kChunk + 8], unitZ[kChunk + 8];
+  float *const ux = unitX + 4, *const uy = unitY + 4, *const uz = unitZ + 4;
   alignas(16) float best[kChunk + 4];
-  alignas(16) int sector[kChunk + 4];  // -1 for a ray that reaches nothing, kSectors for an upright one
-  int ray[kChunk];  // the caller's index of each place in sector order, when sorted
-  // The nearest hit so far of each place: -1 for none, else the slot in faces_ of the face it met
+  // The nearest hit so far of each ray: -1 for none, else the slot in faces_ of the face it met
   // (its leaf's kOwnNormal for other shapes than boxes, whose normal is kept in normal).
   alignas(16) float face[kChunk + 4];
   glm::vec3 normal[kChunk];
-  int start[kSectors + 2];  // sector s holds the places start[s] .. start[s + 1]; then the upright rays
   const bool usable = maxDistance > 0.0f && IsFinite(origin_);
+  if (!usable) {
+    for (int i = 0; i < count; ++i) out[i].hit = false;
+    return;
+  }
   const float reach = std::min(maxDistance, reach_);
-  const int callerGroups = (count + 3) / 4;
-  // The last group's rays are copied one by one, its tail zero: short loops of a count the
-  // compiler cannot see become calls to memset and memcpy, which cost more than the few stores
-  // they make, so tails are written four at a time, copies by index.
+  const int groups = (count + 3) / 4;
+  // The last group's rays are copied one by one, its tail repeating the last ray: short loops of
+  // a count the compiler cannot see become calls to memset and memcpy, which cost more than the
+  // few stores they make.
   const int whole = count / 4;
-  for (int i = 4 * whole; i < count; ++i) ux[i] = directions[i].x, uy[i] = directions[i].y, uz[i] = directions[i].z;
-  for (int i = count; i < count + 4; ++i) ux[i] = uy[i] = uz[i] = 0.0f;
+  for (int i = 4 * whole; i < 4 * groups; ++i) {
+    const glm::vec3 d = directions[std::min(i, count - 1)];
+    ux[i] = d.x, uy[i] = d.y, uz[i] = d.z;
+  }
   const F4 zero = Splat(0.0f);
   bool level = true;  // a fan is level: against upright boxes its rays need two slabs, not three
-  for (int g = 0; g < callerGroups; ++g) {
+  int okBits = 15;
+  for (int g = 0; g < groups; ++g) {
     F4 x, y, z;
     if (g < whole)
       LoadRow(directions + 4 * g, x, y, z);
@@ -514,189 +496,169 @@ void RayFan::CastChunk(const glm::vec3* directions, Hit* out, int count, float m
       x = Load(ux + 4 * g), y = Load(uy + 4 * g), z = Load(uz + 4 * g);
     const F4 len = Sqrt(x * x + y * y + z * z);
     const M4 ok = (len >= Splat(1e-12f)) & (len < Splat(INFINITY));
-    const F4 fx = Select(ok, x / len, zero), fy = Select(ok, y / len, zero), fz = Select(ok, z / len, zero);
+    const F4 fx = x / len, fy = y / len, fz = z / len;
     Store(ux + 4 * g, fx);
     Store(uy + 4 * g, fy);
     Store(uz + 4 * g, fz);
-    level &= Bits(fy == zero) == 15;  // unusable rays and the tail are zero
-    const M4 flat = (Abs(fx) > zero) | (Abs(fz) > zero);
-    StoreSectors(sector + 4 * g, usable ? ok : None(), flat, CompassSectors(fx, fz));
+    okBits &= Bits(ok);
+    level &= Bits(fy == zero) == 15;
   }
-  // A cone's rays come turning one way, so their sectors already run in order from the first
-  // ray's, up or down (counted round from it): then the caller's order serves as it is, and a
-  // collider's run of sectors is counted from that first sector, the same way round. Anything
-  // else (rays out of order, unusable or upright ones) is put in order by a counting sort.
-  // Counted round from the first ray's sector, the steps from ray to ray add up to less than a
-  // turn exactly when the sectors run in order that way round.
-  const int first = count > 0 ? sector[0] : -1;
-  int stepsUp = 0, stepsDown = 0, outside = first & ~(kSectors - 1);
-  for (int i = 1; i < count; ++i) {
-    stepsUp += (sector[i] - sector[i - 1]) & (kSectors - 1);
-    stepsDown += (sector[i - 1] - sector[i]) & (kSectors - 1);
-    outside |= sector[i] & ~(kSectors - 1);
+  // A cone's rays turn one way, each step less than a right angle, by less than half a turn in
+  // all: then the rays a collider's wedge holds are one run of them. Anything else (rays out of
+  // order, unusable or upright ones, a wider turn) goes ray by ray.
+  ux[-1] = ux[0], uz[-1] = uz[0];
+  // The sines of the steps, least, most and summed (the sum bounds the whole turn), and the
+  // least cosine.
+  F4 least = Splat(1.0f), most = Splat(-1.0f), turned = zero, ahead = Splat(1.0f);
+  for (int g = 0; g < groups; ++g) {
+    const F4 x = Load(ux + 4 * g), z = Load(uz + 4 * g), px = LoadUnaligned(ux + 4 * g - 1),
+             pz = LoadUnaligned(uz + 4 * g - 1);
+    const F4 step = px * z - pz * x;
+    least = Min(least, step), most = Max(most, step), turned = turned + step;
+    ahead = Min(ahead, px * x + pz * z);
   }
-  const bool up = count > 0 && outside == 0 && stepsUp < kSectors;
-  const bool down = !up && count > 0 && outside == 0 && stepsDown < kSectors;
-  const float *dx = ux, *dy = uy, *dz = uz;
-  int placed = count;
-  int top = kSectors + 1;  // start[k] is written for k up to top; past it every place comes before
-  if (up || down) {
-    // start[k]: the first place counted k or more sectors round from the first ray's.
-    // Each ray marks the place after it as the start of the counts past its own (the last ray of
-    // a count has the last word); past a count that no ray has, they start where it does. A cone
-    // spans a few sectors: the counts past its last ray's are all `count`, and not written.
-    top = ((up ? sector[count - 1] - first : first - sector[count - 1]) & (kSectors - 1)) + 1;
-    for (int k = 0; k <= top; ++k) start[k] = -1;
-    start[0] = 0;
-    if (up)
-      for (int p = 0; p < count; ++p) start[((sector[p] - first) & (kSectors - 1)) + 1] = p + 1;
-    else
-      for (int p = 0; p < count; ++p) start[((first - sector[p]) & (kSectors - 1)) + 1] = p + 1;
-    for (int k = 1; k <= top; ++k) start[k] = std::max(start[k], start[k - 1]);
-  } else {
-    // A counting sort: where a sector's run of rays ends cannot be guessed, so nothing branches on it.
-    for (int s = 0; s < kSectors + 2; ++s) start[s] = 0;
-    for (int i = 0; i < count; ++i) start[sector[i] + 1] += sector[i] >= 0;  // unusable rays add nothing
-    for (int s = 0; s <= kSectors; ++s) start[s + 1] += start[s];
-    placed = start[kSectors + 1];
-    int fill[kSectors + 1];
-    for (int s = 0; s <= kSectors; ++s) fill[s] = start[s];
-    for (int i = 0; i < count; ++i)
-      if (sector[i] >= 0) ray[fill[sector[i]]++] = i;
-    for (int p = 0; p < placed; ++p) {
-      const int q = ray[p];
-      sx[p] = ux[q], sy[p] = uy[q], sz[p] = uz[q];
-    }
-    for (int p = placed; p < placed + 4; ++p) sx[p] = sy[p] = sz[p] = 0.0f;
-    dx = sx, dy = sy, dz = sz;
+  const M4 counter = least >= zero, clockwise = most <= zero, forward = ahead > zero;
+  alignas(16) float sines[4];
+  Store(sines, turned);
+  const glm::vec2 d0(ux[0], uz[0]), dn(ux[count - 1], uz[count - 1]);
+  const float sine = (sines[0] + sines[1]) + (sines[2] + sines[3]), span = Cross(d0, dn);
+  // Steps under a right angle whose sines add up to under 3 turn less than 270 degrees; the
+  // last ray then says whether that is under half a turn, with room for rounding.
+  const bool ordered = okBits == 15 && Bits(forward) == 15 &&
+                       ((Bits(counter) == 15 && span >= 0.0f) || (Bits(clockwise) == 15 && span <= 0.0f)) &&
+                       std::abs(sine) < 3.0f && glm::dot(d0, dn) > -0.998f;
+  if (!ordered) {
+    for (int i = 0; i < count; ++i) CastOne(directions[i], maxDistance, Among{}, out[i]);
+    return;
   }
-  for (int p = 0; p < placed; ++p) best[p] = reach, face[p] = -1.0f;
-  // The filling gets a reach below zero: no collider starts that near.
-  for (int p = placed; p < placed + 4; ++p) best[p] = -1.0f, face[p] = -1.0f;
+  // The first ray of each group and then the last ray, four side by side, the last repeated to
+  // fill the row: where a collider's run of rays begins and ends is found from these.
+  alignas(16) float sampleX[kChunk / 4 + 8], sampleZ[kChunk / 4 + 8];
+  const int sampleRows = (groups + 1 + 3) / 4;
+  for (int j = 0; j < 4 * sampleRows; ++j) {
+    const int p = j < groups ? 4 * j : count - 1;
+    sampleX[j] = ux[p], sampleZ[j] = uz[p];
+  }
+  // The tail gets a reach below zero: no collider starts that near.
+  for (int g = 0; g < groups; ++g) {
+    Store(best + 4 * g, g < whole ? Splat(reach) : Select(LanesOf((1 << (count - 4 * g)) - 1), Splat(reach), Splat(-1.0f)));
+    Store(face + 4 * g, Splat(-1.0f));
+  }
 
-  auto startOf = [&](int k) { return k > top ? count : start[k]; };
   for (size_t k = 0; k < near_.size(); ++k) {
     const Near& n = near_[k];
-    // The runs of places this collider's sectors hold: its sectors, maybe past the last one
-    // round to the first, and the upright rays. A group of four at the seam of two runs may be
-    // tested twice, which changes nothing.
-    int runs[3][2], runCount = 0;
-    const int from = down ? (first - n.firstSector - n.sectors + 1) & (kSectors - 1)
-                     : up ? (n.firstSector - first) & (kSectors - 1)
-                          : n.firstSector;
-    const int last = from + n.sectors;
-    runs[runCount][0] = startOf(from), runs[runCount++][1] = startOf(std::min(last, kSectors));
-    if (last > kSectors) runs[runCount][0] = 0, runs[runCount++][1] = startOf(last - kSectors);
-    if (startOf(kSectors + 1) > startOf(kSectors))
-      runs[runCount][0] = startOf(kSectors), runs[runCount++][1] = startOf(kSectors + 1);
-    bool any = false;
-    for (int r = 0; r < runCount; ++r) any |= runs[r][0] < runs[r][1];
-    if (!any) continue;
-    const F4 t = Splat(n.t), fromX = Splat(n.from.x), fromZ = Splat(n.from.y), toX = Splat(n.to.x),
-             toZ = Splat(n.to.y);
+    if (level && n.levelMiss) continue;
     const RayIndex::Leaf& leaf = leaves_[n.leaf];
+    // Level rays and an upright box: parallel to its second axis, missing it when outside that slab.
+    const bool flat = level && n.upright;
+    if (flat && std::abs(n.rel[1]) > leaf.half[1]) continue;
+    // The groups that hold the rays between the wedge's edges, as the single ray's culling has
+    // them; their other rays miss the collider's bounds.
+    const F4 fromX = Splat(n.from.x), fromZ = Splat(n.from.y), toX = Splat(n.to.x), toZ = Splat(n.to.y);
+    uint64_t afterFrom = 0, beforeTo = 0;
+    for (int r = 0; r < sampleRows; ++r) {
+      const F4 x = Load(sampleX + 4 * r), z = Load(sampleZ + 4 * r);
+      afterFrom |= uint64_t(Bits(fromX * z - fromZ * x >= zero)) << (4 * r);
+      beforeTo |= uint64_t(Bits(x * toZ - z * toX >= zero)) << (4 * r);
+    }
+    int fromFirst, fromLast, toFirst, toLast;
+    GroupsOf(afterFrom, groups, fromFirst, fromLast);
+    GroupsOf(beforeTo, groups, toFirst, toLast);
+    const int first = std::max(fromFirst, toFirst), last = std::min(fromLast, toLast);
+    if (first > last) continue;
+    const F4 t = Splat(n.t);
     // A box's slabs: per axis its direction, and the ray's distances to both faces times its speed.
     F4 ax[3], ay[3], az[3], nearFace[3], farFace[3];
-    bool outside[3];
+    bool outside[3] = {false, false, false};
     for (int i = 0; i < 3; ++i) {
+      if (flat && i == 1) continue;  // the slab the level rays run along, already passed
       const float oi = n.rel[i], h = leaf.half[i];
       ax[i] = Splat(leaf.axes[i].x), ay[i] = Splat(leaf.axes[i].y), az[i] = Splat(leaf.axes[i].z);
       nearFace[i] = Splat(-h - oi), farFace[i] = Splat(h - oi);
       outside[i] = std::abs(oi) > h;
     }
-    // Level rays and an upright box: parallel to its second axis, missing it when outside that slab.
-    const bool flat = level && n.upright;
-    if (flat && outside[1]) continue;
-    for (int r = 0; r < runCount; ++r) {
-      if (runs[r][0] >= runs[r][1]) continue;
-      for (int g = runs[r][0] / 4; g <= (runs[r][1] - 1) / 4; ++g) {
-        const F4 x = Load(dx + 4 * g), y = Load(dy + 4 * g), z = Load(dz + 4 * g), b = Load(best + 4 * g);
-        M4 m = (t <= b) & (fromX * z - fromZ * x >= zero) & (x * toZ - z * toX >= zero);
-        if (n.levelMiss) m = AndNot(m, y == zero);
-        if (!Bits(m)) continue;
-        if (!n.box) {
-          for (int bits = Bits(m); bits; bits &= bits - 1) {
-            const int l = 4 * g + __builtin_ctz(unsigned(bits));
-            RayQuery q;
-            q.origin = origin_;
-            q.direction = {dx[l], dy[l], dz[l]};
-            q.maxDistance = reach;
-            q.layerMask = layerMask_;
-            q.hitTriggers = hitTriggers_;
-            float hitT;
-            glm::vec3 hitNormal;
-            if (RayLeaf(leaf, q, best[l], hitT, hitNormal))
-              best[l] = hitT, face[l] = float(n.leaf * kFaceSlots + kOwnNormal), normal[l] = hitNormal;
-          }
-          continue;
+    for (int g = first; g <= last; ++g) {
+      const F4 x = Load(ux + 4 * g), y = Load(uy + 4 * g), z = Load(uz + 4 * g), b = Load(best + 4 * g);
+      M4 m = t <= b;
+      if (n.levelMiss) m = AndNot(m, y == zero);
+      if (!Bits(m)) continue;
+      if (!n.box) {
+        for (int bits = Bits(m); bits; bits &= bits - 1) {
+          const int l = 4 * g + __builtin_ctz(unsigned(bits));
+          RayQuery q;
+          q.origin = origin_;
+          q.direction = {ux[l], uy[l], uz[l]};
+          q.maxDistance = reach;
+          q.layerMask = layerMask_;
+          q.hitTriggers = hitTriggers_;
+          float hitT;
+          glm::vec3 hitNormal;
+          if (RayLeaf(leaf, q, best[l], hitT, hitNormal))
+            best[l] = hitT, face[l] = float(n.leaf * kFaceSlots + kOwnNormal), normal[l] = hitNormal;
         }
-        F4 tmin = Splat(-INFINITY), tmax = Splat(INFINITY), axis = Splat(-1.0f), axisDir = zero;
-        M4 miss = None();
-        auto slab = [&](int i, auto flatTag) {
-          // y is zero in a level ray: leaving out its term changes no bit of a slab that counts.
-          const F4 di = flatTag ? ax[i] * x + az[i] * z : ax[i] * x + ay[i] * y + az[i] * z;
-          const M4 parallel = Abs(di) < Splat(1e-12f);
-          if (outside[i]) miss = miss | parallel;
-          const F4 inv = Splat(1.0f) / di;
-          const F4 t1 = nearFace[i] * inv, t2 = farFace[i] * inv;
-          const M4 swap = t1 > t2;
-          const F4 lo = Select(swap, t2, t1), hi = Select(swap, t1, t2);
-          const M4 raise = AndNot(lo > tmin, parallel);
-          tmin = Select(raise, lo, tmin);
-          axis = Select(raise, Splat(float(i)), axis);
-          axisDir = Select(raise, di, axisDir);
-          tmax = Select(AndNot(hi < tmax, parallel), hi, tmax);
-        };
-        if (flat) {
-          slab(0, std::true_type{});
-          slab(2, std::true_type{});
-        } else {
-          for (int i = 0; i < 3; ++i) slab(i, std::false_type{});
-        }
-        miss = miss | (tmin > tmax) | (axis < zero) | (tmin < zero) | (tmin > b);
-        const M4 met = AndNot(m, miss);
-        if (!Bits(met)) continue;
-        Store(best + 4 * g, Select(met, tmin, b));
-        // The face's slot: its axis twice, plus one where the ray runs along the axis (it met the
-        // minus side). Small whole numbers: exact.
-        const F4 slot = Splat(float(n.leaf * kFaceSlots)) + axis + axis + Select(axisDir > zero, Splat(1.0f), zero);
-        Store(face + 4 * g, Select(met, slot, Load(face + 4 * g)));
+        continue;
       }
+      F4 tmin = Splat(-INFINITY), tmax = Splat(INFINITY);
+      // Per slab, the lanes it raised tmin in and the ray's speed along its axis: the face met
+      // comes from the last slab that raised it, worked out only for a group that meets the box.
+      M4 raised[3] = {None(), None(), None()}, miss = None();
+      F4 speed[3];
+      auto slab = [&](int i, auto flatTag) {
+        // y is zero in a level ray: leaving out its term changes no bit of a slab that counts.
+        const F4 di = flatTag ? ax[i] * x + az[i] * z : ax[i] * x + ay[i] * y + az[i] * z;
+        const M4 parallel = Abs(di) < Splat(1e-12f);
+        if (outside[i]) miss = miss | parallel;
+        const F4 inv = Splat(1.0f) / di;
+        const F4 t1 = nearFace[i] * inv, t2 = farFace[i] * inv;
+        const M4 swap = t1 > t2;
+        const F4 lo = Select(swap, t2, t1), hi = Select(swap, t1, t2);
+        const M4 raise = AndNot(lo > tmin, parallel);
+        tmin = Select(raise, lo, tmin);
+        raised[i] = raise, speed[i] = di;
+        tmax = Select(AndNot(hi < tmax, parallel), hi, tmax);
+      };
+      if (flat) {
+        slab(0, std::true_type{});
+        slab(2, std::true_type{});
+      } else {
+        for (int i = 0; i < 3; ++i) slab(i, std::false_type{});
+      }
+      miss = miss | (tmin > tmax) | AndNot(AndNot(zero == zero, raised[0] | raised[1]), raised[2]) | (tmin < zero) |
+             (tmin > b);
+      const M4 met = AndNot(m, miss);
+      if (!Bits(met)) continue;
+      Store(best + 4 * g, Select(met, tmin, b));
+      // The face's slot: its axis twice, plus one where the ray runs along the axis (it met the
+      // minus side). Small whole numbers: exact.
+      F4 twice = zero, axisDir = zero;
+      for (int i = 0; i < 3; ++i)
+        if (!flat || i != 1) twice = Select(raised[i], Splat(2.0f * float(i)), twice), axisDir = Select(raised[i], speed[i], axisDir);
+      const F4 slot = Splat(float(n.leaf * kFaceSlots)) + twice + Select(axisDir > zero, Splat(1.0f), zero);
+      Store(face + 4 * g, Select(met, slot, Load(face + 4 * g)));
     }
   }
+  const glm::vec3* faces = faces_.data();  // not read again after each answer written
   auto normalOf = [&](int p) {
-    const size_t slot = size_t(face[p]);
-    return slot % kFaceSlots == kOwnNormal ? normal[p] : faces_[slot];
+    const int slot = int(face[p]);  // small and whole: an int converts it in one step
+    return size_t(slot) % kFaceSlots == kOwnNormal ? normal[p] : faces[size_t(slot)];
   };
-  auto answer = [&](int p, Hit& h) {
-    h.hit = true;
-    h.distance = best[p];
-    h.point = origin_ + glm::vec3(dx[p], dy[p], dz[p]) * best[p];
-    h.normal = normalOf(p);
-  };
-  if (up || down) {
-    // Every ray has its own place; the points are worked out four at a time.
-    const F4 ox = Splat(origin_.x), oy = Splat(origin_.y), oz = Splat(origin_.z);
-    for (int g = 0; g < callerGroups; ++g) {
-      const F4 b = Load(best + 4 * g);
-      alignas(16) float px[4], py[4], pz[4];
-      Store(px, ox + Load(dx + 4 * g) * b);
-      Store(py, oy + Load(dy + 4 * g) * b);
-      Store(pz, oz + Load(dz + 4 * g) * b);
-      for (int lane = 0, p = 4 * g; lane < 4 && p < count; ++lane, ++p) {
-        Hit& h = out[p];
-        h.hit = face[p] >= 0.0f;
-        if (!h.hit) continue;
-        h.distance = best[p];
-        h.point = {px[lane], py[lane], pz[lane]};
-        h.normal = normalOf(p);
-      }
+  // The points are worked out four at a time.
+  const F4 ox = Splat(origin_.x), oy = Splat(origin_.y), oz = Splat(origin_.z);
+  for (int g = 0; g < groups; ++g) {
+    const F4 b = Load(best + 4 * g);
+    alignas(16) float px[4], py[4], pz[4];
+    Store(px, ox + Load(ux + 4 * g) * b);
+    Store(py, oy + Load(uy + 4 * g) * b);
+    Store(pz, oz + Load(uz + 4 * g) * b);
+    for (int lane = 0, p = 4 * g; lane < 4 && p < count; ++lane, ++p) {
+      Hit& h = out[p];
+      h.hit = face[p] >= 0.0f;
+      if (!h.hit) continue;
+      h.distance = best[p];
+      h.point = {px[lane], py[lane], pz[lane]};
+      h.normal = normalOf(p);
     }
-    return;
   }
-  for (int i = 0; i < count; ++i) out[i].hit = false;
-  for (int p = 0; p < placed; ++p)
-    if (face[p] >= 0.0f) answer(p, out[ray[p]]);
 }
 
 }  // namespace engine

@@ -54,6 +54,8 @@ class RayFan {
   // Physics::Raycast from the gathered origin, no further than the reach.
   bool Raycast(glm::vec3 direction, RaycastHit& hit, float maxDistance) const;
   // The same for every direction at once: out[i] answers directions[i] (out is at least as long).
+  // Rays that turn one way by less than half a turn, as a cone's do, go as one pass over the
+  // colliders; others one by one.
   void Raycast(std::span<const glm::vec3> directions, std::span<Hit> out, float maxDistance) const;
 
   // Some of the gathered colliders, nearest first, as bits; or all of them.
@@ -86,7 +88,6 @@ class RayFan {
     glm::vec3 rel;   // a box: the origin in its frame
     uint32_t leaf;
     glm::vec2 from, to;  // its wedge, as in Cull
-    uint8_t firstSector, sectors;  // the compass sectors the wedge overlaps
   };
   // Four gathered colliders, in the order of near_; the last group is filled up with colliders
   // that no ray reaches.

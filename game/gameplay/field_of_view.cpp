@@ -184,15 +184,21 @@ void FieldOfView::DrawFieldOfView() {
   fan_.Raycast(scratch.directions, scratch.fanHits, viewRadius);
   // Where the answer jumps between neighbouring rays lies an edge: all of them are resolved
   // together, one batch of rays per step of the bisection.
+  // Each ray's answer is read once and carried to the next step.
   scratch.edges.clear();
+  const engine::RayFan::Hit* fanHits = scratch.fanHits.data();
+  const glm::vec3* fanDirections = scratch.directions.data();
+  bool hitBefore = rays > 0 && fanHits[0].hit;
+  float dstBefore = hitBefore ? fanHits[0].distance : viewRadius;
   for (int i = 1; i <= stepCount; ++i) {
-    const engine::RayFan::Hit &before = scratch.fanHits[size_t(i) - 1], &after = scratch.fanHits[size_t(i)];
-    const float dstBefore = before.hit ? before.distance : viewRadius, dstAfter = after.hit ? after.distance : viewRadius;
+    const bool hitAfter = fanHits[i].hit;
+    const float dstAfter = hitAfter ? fanHits[i].distance : viewRadius;
     const bool edgeDstThresholdExceeded = std::abs(dstBefore - dstAfter) > edgeDstThreshold;
-    if (before.hit != after.hit || (before.hit && after.hit && edgeDstThresholdExceeded))
-      scratch.edges.push_back(EdgeSearch::Between(
-          firstAngle + stepAngleSize * float(i - 1), scratch.directions[size_t(i) - 1],
-          firstAngle + stepAngleSize * float(i), scratch.directions[size_t(i)], before.hit, dstBefore, i));
+    if (hitBefore != hitAfter || (hitBefore && hitAfter && edgeDstThresholdExceeded))
+      scratch.edges.push_back(EdgeSearch::Between(firstAngle + stepAngleSize * float(i - 1), fanDirections[i - 1],
+                                                  firstAngle + stepAngleSize * float(i), fanDirections[i], hitBefore,
+                                                  dstBefore, i));
+    hitBefore = hitAfter, dstBefore = dstAfter;
   }
   ResolveEdges();
   if (!viewMesh) return;

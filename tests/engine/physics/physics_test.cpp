@@ -617,6 +617,50 @@ TEST_F(RayIndexTest, FanAnswersAsSingleRays) {
   EXPECT_GT(hits, 500);
 }
 
+// A batch whose rays turn one way, as a cone's do, answers each ray to the bit as the single
+// form does: narrow and wide turns either way round, up to and past half a turn, level and
+// tilted, of any length, one pass and more, and rays that step back once.
+TEST_F(RayIndexTest, ABatchTurningOneWayAnswersAsSingleRays) {
+  BuildField();
+  world().RunFrames(60);
+  std::mt19937 rng(17);
+  std::uniform_real_distribution<float> u(-1.0f, 1.0f);
+  RayFan fan;
+  long hits = 0;
+  for (int round = 0; round < 12; ++round) {
+    const glm::vec3 origin(9 * u(rng), 1 + 0.4f * u(rng), 9 * u(rng));
+    const float yaw = 180.0f * u(rng);
+    for (const float turn : {0.5f, 45.0f, 90.0f, 176.0f, 179.5f, 183.0f, 270.0f}) {
+      for (const int count : {13, 91, 128, 150}) {
+        const float sign = (round + count) % 2 ? 1.0f : -1.0f, tilt = round % 3 == 1 ? 0.2f : 0.0f;
+        std::vector<glm::vec3> dirs;
+        for (int k = 0; k < count; ++k) {
+          const float a = glm::radians(yaw + sign * turn * float(k) / float(count - 1));
+          dirs.push_back((round % 2 ? 1.0f : 2.5f) * glm::vec3(std::sin(a), tilt, std::cos(a)));
+        }
+        if (round % 4 == 3) std::swap(dirs[size_t(count / 2)], dirs[size_t(count / 2 + 1)]);
+        const glm::vec3 from = glm::normalize(dirs.front()), to = glm::normalize(dirs.back());
+        fan.GatherBetween(origin, 8.0f, turn < 180.0f ? from : glm::vec3(0.0f), turn < 180.0f ? to : glm::vec3(0.0f),
+                          kAllLayers);
+        std::vector<RayFan::Hit> batch(dirs.size());
+        fan.Raycast(dirs, batch, 8.0f);
+        for (size_t k = 0; k < dirs.size(); ++k) {
+          SCOPED_TRACE("round " + std::to_string(round) + ", turn " + std::to_string(turn) + ", " +
+                       std::to_string(count) + " rays, ray " + std::to_string(k));
+          RaycastHit hit;
+          ASSERT_EQ(batch[k].hit, fan.Raycast(dirs[k], hit, 8.0f));
+          if (!batch[k].hit) continue;
+          EXPECT_EQ(batch[k].distance, hit.distance);
+          EXPECT_EQ(batch[k].point, hit.point);
+          EXPECT_EQ(batch[k].normal, hit.normal);
+          ++hits;
+        }
+      }
+    }
+  }
+  EXPECT_GT(hits, 5000);
+}
+
 // One fan kept across frames, its origin creeping a little at a time, while settled colliders
 // move, go away and new ones settle in: each gather answers for the world as it stands then.
 TEST_F(RayIndexTest, AKeptFanFollowsItsOriginAndTheStillColliders) {
