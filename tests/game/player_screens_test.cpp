@@ -1,0 +1,64 @@
+// The shipped levels' screens as a player reads them: what the victory panel promises, what the
+// wallet pill shows and what the save holds agree, and the level label names the level played.
+#include <string>
+
+#include "engine/core/prefs.h"
+#include "engine/ui/ui.h"
+#include "flow_fixture.h"
+
+namespace hushwing::flow {
+namespace {
+
+using flow_test::FlowTest;
+
+class PlayerScreensTest : public FlowTest {
+ protected:
+  void SetUp() override {
+    FlowTest::SetUp();
+    UseShippedContent();
+    world().RunFrames(2);
+  }
+
+  void Open(std::string_view scene) {
+    world().OpenScene(IndexOf(scene));
+    world().RunFrames(2);
+  }
+  std::string TextAt(const std::string& path) {
+    engine::GameObject* object = world().FindGameObject(path);
+    auto* text = object ? object->GetComponent<engine::Text>() : nullptr;
+    return text ? text->text : "(no text at " + path + ")";
+  }
+  void HeroTo(std::string_view object) {
+    engine::GameObject* hero = world().FindWithTag("Player");
+    ASSERT_NE(hero, nullptr);
+    engine::GameObject* target = world().FindGameObject(object);
+    ASSERT_NE(target, nullptr) << object;
+    hero->transform().set_position(target->transform().position());
+    world().RunSeconds(0.5);
+  }
+};
+
+// The coins picked up are in the wallet at once; the level reward is added by the way on. So the
+// panel offers the reward as something still to come, the pill shows the saved wallet throughout,
+// and CONTINUE adds exactly what the panel offered.
+TEST_F(PlayerScreensTest, VictoryPanelOffersWhatContinueAdds) {
+  engine::PlayerPrefs::SetInt("NumberOfCoins", 40);
+  Open("flow_level_a");
+  Press("StartPanel/Start");
+  HeroTo("CoinA");
+  HeroTo("Exit");
+  ASSERT_NE(world().FindGameObject("VictoryPanel/Buttons"), nullptr);
+  const int wallet = Pref("NumberOfCoins");
+  EXPECT_GT(wallet, 40);  // the pickup
+  EXPECT_EQ(TextAt("Hud/Coins"), std::to_string(wallet));
+  const int reward = Pref("LevelCoin");
+  EXPECT_EQ(TextAt("VictoryPanel/Reward"), "+" + std::to_string(reward));
+  EXPECT_EQ(TextAt("VictoryPanel/Buttons/Earned"), "Level reward");
+  Press("VictoryPanel/Buttons/Continue");
+  EXPECT_EQ(Pref("NumberOfCoins"), wallet + reward);
+  world().RunFrames(1);
+  EXPECT_EQ(TextAt("Hud/Coins"), std::to_string(wallet + reward));
+}
+
+}  // namespace
+}  // namespace hushwing::flow
