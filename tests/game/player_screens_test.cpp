@@ -50,14 +50,14 @@ TEST_F(PlayerScreensTest, VictoryPanelOffersWhatContinueAdds) {
   ASSERT_NE(world().FindGameObject("VictoryPanel/Buttons"), nullptr);
   const int wallet = Pref("NumberOfCoins");
   EXPECT_GT(wallet, 40);  // the pickup
-  EXPECT_EQ(TextAt("Hud/Coins"), std::to_string(wallet));
+  EXPECT_EQ(TextAt("Hud/Coins/Amount"), std::to_string(wallet));
   const int reward = Pref("LevelCoin");
   EXPECT_EQ(TextAt("VictoryPanel/Reward"), "+" + std::to_string(reward));
   EXPECT_EQ(TextAt("VictoryPanel/Buttons/Earned"), "Level reward");
   Press("VictoryPanel/Buttons/Continue");
   EXPECT_EQ(Pref("NumberOfCoins"), wallet + reward);
   world().RunFrames(1);
-  EXPECT_EQ(TextAt("Hud/Coins"), std::to_string(wallet + reward));
+  EXPECT_EQ(TextAt("Hud/Coins/Amount"), std::to_string(wallet + reward));
 }
 
 }  // namespace

@@ -1,0 +1,99 @@
+// Every wallet pill of the shipped scenes, drawn with the real font: any wallet the game can hold
+// reads whole inside its pill and clear of the coin icon, on a small and a large phone.
+#include <climits>
+#include <string>
+#include <vector>
+
+#include <imgui.h>
+
+#include "app/renderer/ui.h"
+#include "engine/core/content.h"
+#include "engine/core/prefs.h"
+#include "engine/ui/layout.h"
+#include "fixture.h"
+
+using namespace engine;
+using namespace hushwing::renderer;
+
+namespace {
+
+class WalletPills : public hushwing::testing::WorldTest {
+ protected:
+  void SetUp() override {
+    WorldTest::SetUp();
+    Content::InstallSceneLoader();
+    ImGui::CreateContext();
+    ImGui::GetIO().IniFilename = nullptr;
+    std::string error;
+    ASSERT_TRUE(ui.LoadFonts(error)) << error;
+    ASSERT_TRUE(ImGui::GetIO().Fonts->Build());
+  }
+  void TearDown() override {
+    ImGui::DestroyContext();
+    WorldTest::TearDown();
+  }
+
+  // The element of `object` in `layout`, or null.
+  static const UiElement* ElementOf(const UiLayout& layout, const GameObject* object) {
+    for (const UiElement& e : layout.elements())
+      if (e.object == object) return &e;
+    return nullptr;
+  }
+  // The pill a text sits on: the nearest image drawn as a pill at the text's object or above it.
+  static const UiElement* PillOf(const UiLayout& layout, const UiElement& text) {
+    for (const Transform* t = &text.object->transform(); t; t = t->parent()) {
+      const UiElement* e = ElementOf(layout, &t->gameObject());
+      if (e && e->image && e->image->sprite == "pill") return e;
+    }
+    return nullptr;
+  }
+
+  // Checks every text showing `wallet` in the scene open now; returns how many there are.
+  int ExpectWhole(int wallet, glm::vec2 screen) {
+    UiLayout layout;
+    layout.Build(screen);
+    const std::string shown = std::to_string(wallet);
+    int pills = 0;
+    for (const UiElement& e : layout.elements()) {
+      if (!e.text || e.text->text != shown) continue;
+      const UiElement* pill = PillOf(layout, e);
+      if (!pill) continue;
+      ++pills;
+      SCOPED_TRACE(e.object->name());
+      const UiRect ink = ui.TextBounds(e);
+      EXPECT_GE(ink.min.x, pill->rect.min.x) << "cut at the pill's left";
+      EXPECT_LE(ink.max.x, pill->rect.max.x) << "cut at the pill's right";
+      EXPECT_GE(ink.size().y, pill->rect.size().y * 0.3f) << "too small to read";
+      for (const UiElement& icon : layout.elements())
+        if (icon.image && icon.image->sprite == "coin" && icon.object->transform().IsChildOf(pill->object->transform())) {
+          const glm::vec2 overlap = ink.Intersect(icon.rect).size();
+          EXPECT_LT(overlap.x * overlap.y, 1.0f) << "the coin icon covers the amount";
+        }
+    }
+    return pills;
+  }
+
+  GameUi ui;
+};
+
+TEST_F(WalletPills, EveryWalletReadsWholeInEveryPill) {
+  struct Screen {
+    const char* scene;
+    int pills;  // wallet pills the scene shows
+  };
+  for (const Screen& s : {Screen{"flow_level_a", 1}, Screen{"flow_bonus", 1}, Screen{"flow_shop", 1},
+                          Screen{"flow_chest_room", 1}}) {
+    for (int wallet : {7, 99999, 123456, INT_MAX}) {
+      SCOPED_TRACE(std::string(s.scene) + " with " + std::to_string(wallet));
+      PlayerPrefs::SetInt("NumberOfCoins", wallet);
+      world().OpenScene(world().BuildIndexOf(s.scene));
+      world().RunFrames(3);
+      for (glm::vec2 screen : {glm::vec2(360, 640), glm::vec2(720, 1280)}) {
+        SCOPED_TRACE(std::to_string(int(screen.x)) + "x" + std::to_string(int(screen.y)));
+        EXPECT_EQ(ExpectWhole(wallet, screen), s.pills);
+      }
+    }
+  }
+}
+
+}  // namespace
