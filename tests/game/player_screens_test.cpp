@@ -1,7 +1,10 @@
 // The shipped levels' screens as a player reads them: what the victory panel promises, what the
 // wallet pill shows and what the save holds agree, and the level label names the level played.
+#include <algorithm>
 #include <string>
+#include <vector>
 
+#include "engine/core/content.h"
 #include "engine/core/prefs.h"
 #include "engine/ui/ui.h"
 #include "flow_fixture.h"
@@ -58,6 +61,35 @@ TEST_F(PlayerScreensTest, VictoryPanelOffersWhatContinueAdds) {
   EXPECT_EQ(Pref("NumberOfCoins"), wallet + reward);
   world().RunFrames(1);
   EXPECT_EQ(TextAt("Hud/Coins/Amount"), std::to_string(wallet + reward));
+}
+
+// The muted grey-blue the game draws a button in when it cannot be pressed: neither dark nor
+// light, with little colour.
+bool LooksDisabled(engine::Color c) {
+  const float hi = std::max({c.x, c.y, c.z}), lo = std::min({c.x, c.y, c.z});
+  return hi >= 0.35f && hi <= 0.8f && (hi - lo) / hi < 0.25f;
+}
+
+// A button a player can press is drawn so: a grey pill reads as "not now", and a player would not
+// try it.
+TEST_F(PlayerScreensTest, EveryButtonThatWorksLooksLikeIt) {
+  auto expectLive = [&] {
+    for (engine::GameObject* object : world().objects()) {
+      auto* button = object->GetComponent<engine::Button>();
+      auto* image = object->GetComponent<engine::Image>();
+      if (!button || !button->interactable || !image || image->sprite != "pill") continue;
+      EXPECT_FALSE(LooksDisabled(image->color))
+          << engine::SceneManager::GetActiveScene().name << ": " << object->name() << " works but looks disabled";
+    }
+  };
+  for (int index = 1; index < engine::SceneManager::sceneCountInBuildSettings(); ++index) {
+    world().OpenScene(index);
+    world().RunFrames(2);
+    expectLive();
+  }
+  // The start-up scene's rate-us overlay, over the last scene.
+  engine::Instantiate(engine::Content::Prefab("prefabs/ui/rate_us.json"));
+  expectLive();
 }
 
 }  // namespace
