@@ -30,13 +30,19 @@ namespace fs = std::filesystem;
 
 constexpr size_t kMegabyte = 1024 * 1024;
 
-fs::path BenchDir() {
-  static const fs::path dir = [] {
-    fs::path d = fs::temp_directory_path() / ("hushwing-bench-readers-" + std::to_string(::getpid()));
-    fs::create_directories(d);
-    return d;
-  }();
-  return dir;
+// The run's own folder of documents, removed when the run ends.
+struct BenchFolder {
+  fs::path path = fs::temp_directory_path() / ("hushwing-bench-readers-" + std::to_string(::getpid()));
+  BenchFolder() { fs::create_directories(path); }
+  ~BenchFolder() {
+    std::error_code ignored;
+    fs::remove_all(path, ignored);
+  }
+};
+
+const fs::path& BenchDir() {
+  static const BenchFolder folder;
+  return folder.path;
 }
 
 // `head`, then `item(i)` for i = 0, 1, ... joined by commas, then `tail`: as many items as fit in

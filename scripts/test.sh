@@ -17,6 +17,14 @@ if command -v ccache >/dev/null; then
   cache=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
 fi
 
+# A full run from a clean tree keeps about 5 GB of build trees, and a full disk shows up as odd
+# test failures far into the run: the free space is printed first, with a warning when short.
+free_gb=$(( $(df -Pk . | awk 'NR == 2 { print $4 }') / 1024 / 1024 ))
+echo "test.sh: $free_gb GB free in $here"
+if (( free_gb < 6 )); then
+  echo "test.sh: warning: a run from a clean tree needs about 6 GB; tests may fail for want of disk" >&2
+fi
+
 stage_start=$SECONDS
 stage_done() {
   echo "test.sh: $1 took $((SECONDS - stage_start)) s"
