@@ -39,11 +39,12 @@ class WalletPills : public hushwing::testing::WorldTest {
       if (e.object == object) return &e;
     return nullptr;
   }
-  // The pill a text sits on: the nearest image drawn as a pill at the text's object or above it.
+  // The pill a text sits on: the nearest image drawn as a pill (or a rounded row) at the text's
+  // object or above it.
   static const UiElement* PillOf(const UiLayout& layout, const UiElement& text) {
     for (const Transform* t = &text.object->transform(); t; t = t->parent()) {
       const UiElement* e = ElementOf(layout, &t->gameObject());
-      if (e && e->image && e->image->sprite == "pill") return e;
+      if (e && e->image && (e->image->sprite == "pill" || e->image->sprite == "rounded")) return e;
     }
     return nullptr;
   }
@@ -64,11 +65,17 @@ class WalletPills : public hushwing::testing::WorldTest {
       EXPECT_GE(ink.min.x, pill->rect.min.x) << "cut at the pill's left";
       EXPECT_LE(ink.max.x, pill->rect.max.x) << "cut at the pill's right";
       EXPECT_GE(ink.size().y, pill->rect.size().y * 0.3f) << "too small to read";
-      for (const UiElement& icon : layout.elements())
-        if (icon.image && icon.image->sprite == "coin" && icon.object->transform().IsChildOf(pill->object->transform())) {
-          const glm::vec2 overlap = ink.Intersect(icon.rect).size();
+      for (const UiElement& other : layout.elements()) {
+        if (&other == &e || !other.object->transform().IsChildOf(pill->object->transform())) continue;
+        if (other.image && other.image->sprite == "coin") {
+          const glm::vec2 overlap = ink.Intersect(other.rect).size();
           EXPECT_LT(overlap.x * overlap.y, 1.0f) << "the coin icon covers the amount";
         }
+        if (other.text && !other.text->text.empty()) {
+          const glm::vec2 overlap = ink.Intersect(ui.TextBounds(other)).size();
+          EXPECT_LT(overlap.x * overlap.y, 1.0f) << "the amount runs into '" << other.text->text << "'";
+        }
+      }
     }
     return pills;
   }
@@ -82,7 +89,7 @@ TEST_F(WalletPills, EveryWalletReadsWholeInEveryPill) {
     int pills;  // wallet pills the scene shows
   };
   for (const Screen& s : {Screen{"flow_level_a", 1}, Screen{"flow_bonus", 1}, Screen{"flow_shop", 1},
-                          Screen{"flow_chest_room", 1}}) {
+                          Screen{"flow_chest_room", 1}, Screen{"flow_campaign_complete", 1}}) {
     for (int wallet : {7, 99999, 123456, INT_MAX}) {
       SCOPED_TRACE(std::string(s.scene) + " with " + std::to_string(wallet));
       PlayerPrefs::SetInt("NumberOfCoins", wallet);
