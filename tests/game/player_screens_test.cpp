@@ -63,6 +63,25 @@ TEST_F(PlayerScreensTest, VictoryPanelOffersWhatContinueAdds) {
   EXPECT_EQ(TextAt("Hud/Coins/Amount"), std::to_string(wallet + reward));
 }
 
+// In a bonus level the coins picked up go to the pot, which the level's exit doubles and COLLECT
+// adds: the wallet pill shows the saved wallet until then, and the pot what COLLECT will add.
+TEST_F(PlayerScreensTest, BonusPillShowsTheWalletAndThePotWhatCollectAdds) {
+  engine::PlayerPrefs::SetInt("NumberOfCoins", 500);
+  Open("flow_bonus");
+  Press("StartPanel/Start");
+  for (const char* coin : {"BonusCoinA", "BonusCoinB"}) {
+    HeroTo(coin);
+    EXPECT_EQ(TextAt("Hud/Wallet/Amount"), "500") << coin;
+  }
+  EXPECT_EQ(Pref("NumberOfCoins"), 500);
+  HeroTo("Exit");
+  const std::string pot = TextAt("BonusPanel/Pot/Amount");
+  EXPECT_EQ(pot, "20");  // two pickups of 5, doubled at the exit
+  EXPECT_EQ(TextAt("Hud/Wallet/Amount"), "500");
+  Press("BonusPanel/Buttons/Collect");
+  EXPECT_EQ(Pref("NumberOfCoins"), 500 + std::stoi(pot));
+}
+
 // The muted grey-blue the game draws a button in when it cannot be pressed: neither dark nor
 // light, with little colour.
 bool LooksDisabled(engine::Color c) {
