@@ -356,7 +356,7 @@ void Install(std::vector<ScriptStep> steps, size_t next, double origin) {
   }
   installed = std::make_shared<Replay>(Replay{std::move(steps), next, origin});
   replayHook = engine::World::OnBeforeFrame([run = installed] {
-    const double now = run->origin + engine::Time::timeAsDouble();
+    const double now = run->origin + engine::Time::timelineTime();
     while (!run->relaunchPending && run->next < run->steps.size() && run->steps[run->next].time <= now + 1e-9) {
       const ScriptStep& step = run->steps[run->next++];
       RunStep(step);

@@ -30,7 +30,8 @@ struct Piece {
   const char* end;
   ImFont* font;
   ImU32 color;
-  float x, width;
+  float x, width;  // from the line's start; the word and the spaces after it
+  float wordWidth;  // the word alone
   int line;
 };
 
@@ -42,6 +43,20 @@ std::vector<float> lineWidths;
 const engine::Button* OwningButton(const engine::GameObject& object) {
   const engine::Button* b = object.GetComponentInParent<engine::Button>();
   return b && b->enabled() ? b : nullptr;
+}
+
+// Where `piece` of the label laid out last starts on screen, for a size of `px`.
+ImVec2 PieceAt(const UiElement& e, const Piece& piece, float px) {
+  const int anchor = int(e.text->alignment);
+  const int column = anchor % 3, row = anchor / 3;
+  const float lineHeight = px * 1.15f, height = lineHeight * float(lineWidths.size());
+  const glm::vec2 size = e.rect.size();
+  const float top = e.rect.min.y + (row == 0 ? 0.0f : row == 1 ? (size.y - height) * 0.5f : size.y - height);
+  const float lineWidth = lineWidths[size_t(piece.line)];
+  const float left = e.rect.min.x + (column == 0   ? 0.0f
+                                     : column == 1 ? (size.x - lineWidth) * 0.5f
+                                                   : size.x - lineWidth);
+  return ImVec2(std::round(left + piece.x), std::round(top + lineHeight * float(piece.line) + (lineHeight - px) * 0.5f));
 }
 
 }  // namespace
@@ -240,16 +255,13 @@ void GameUi::DrawDefaultSlider(ImDrawList& draw, const UiElement& e) {
                        IM_COL32(255, 196, 40, 255), round);
 }
 
-void GameUi::DrawText(ImDrawList& draw, const UiElement& e) {
+float GameUi::LayOutText(const UiElement& e, glm::vec4 base) {
   const engine::Text& text = *e.text;
-  if (text.text.empty() || text.fontSize <= 0) return;
-  glm::vec4 base = text.color;
-  if (const engine::Button* b = OwningButton(*e.object); b && !(b->clickable() && e.receives)) base.w *= 0.55f;
   if (text.richText)
     engine::ParseRichText(text.text, base, text.bold, runs_);
   else
     runs_.assign(1, engine::TextRun{text.text, base, text.bold});
-  const float px = float(text.fontSize) * e.scale;
+  float px = float(text.fontSize) * e.scale;
   const float maxWidth = std::max(e.rect.size().x, px);
   pieces.clear();
   lineWidths.assign(1, 0.0f);
@@ -275,33 +287,58 @@ void GameUi::DrawText(ImDrawList& draw, const UiElement& e) {
       while (q < end && *q == ' ') ++q;
       const float wordWidth = f->CalcTextSizeA(px, FLT_MAX, 0.0f, p, word).x;
       const float width = f->CalcTextSizeA(px, FLT_MAX, 0.0f, p, q).x;
-      if (x > 0.0f && x + wordWidth > maxWidth) {
+      if (!text.bestFit && x > 0.0f && x + wordWidth > maxWidth) {
         ++line;
         lineWidths.push_back(0.0f);
         x = 0.0f;
       }
-      pieces.push_back({p, q, f, col, x, width, line});
+      pieces.push_back({p, q, f, col, x, width, wordWidth, line});
       lineWidths[size_t(line)] = x + wordWidth;
       x += width;
       p = q;
     }
   }
-  const int anchor = int(text.alignment);
-  const int column = anchor % 3, row = anchor / 3;
-  const float lineHeight = px * 1.15f, height = lineHeight * float(lineWidths.size());
-  const glm::vec2 size = e.rect.size();
-  const float top = e.rect.min.y + (row == 0 ? 0.0f : row == 1 ? (size.y - height) * 0.5f : size.y - height);
+  // Glyph advances grow in proportion to the size, so one scale fits the widest line.
+  const float widest = *std::max_element(lineWidths.begin(), lineWidths.end());
+  if (text.bestFit && widest > e.rect.size().x && widest > 0.0f) {
+    const float fit = e.rect.size().x / widest;
+    px *= fit;
+    for (Piece& piece : pieces) {
+      piece.x *= fit;
+      piece.width *= fit;
+      piece.wordWidth *= fit;
+    }
+    for (float& w : lineWidths) w *= fit;
+  }
+  return px;
+}
+
+engine::UiRect GameUi::TextBounds(const UiElement& e) {
+  engine::UiRect box;
+  if (!e.text || e.text->text.empty() || e.text->fontSize <= 0) return box;
+  const float px = LayOutText(e, e.text->color);
+  bool first = true;
+  for (const Piece& piece : pieces) {
+    const ImVec2 at = PieceAt(e, piece, px);
+    const engine::UiRect r{{at.x, at.y}, {at.x + piece.wordWidth, at.y + px}};
+    box = first ? r : engine::UiRect{glm::min(box.min, r.min), glm::max(box.max, r.max)};
+    first = false;
+  }
+  return box;
+}
+
+void GameUi::DrawText(ImDrawList& draw, const UiElement& e) {
+  const engine::Text& text = *e.text;
+  if (text.text.empty() || text.fontSize <= 0) return;
+  glm::vec4 base = text.color;
+  if (const engine::Button* b = OwningButton(*e.object); b && !(b->clickable() && e.receives)) base.w *= 0.55f;
+  const float px = LayOutText(e, base);
   const bool outlined = text.outline.w > 0.0f;
   const ImU32 ring =
       ImGui::ColorConvertFloat4ToU32(ImVec4(text.outline.x, text.outline.y, text.outline.z, text.outline.w * base.w));
   const float o = std::max(1.0f, px * 0.06f);
   for (const Piece& piece : pieces) {
-    const float lineWidth = lineWidths[size_t(piece.line)];
-    const float left = e.rect.min.x + (column == 0   ? 0.0f
-                                       : column == 1 ? (size.x - lineWidth) * 0.5f
-                                                     : size.x - lineWidth);
-    const ImVec2 at(std::round(left + piece.x),
-                    std::round(top + lineHeight * float(piece.line) + (lineHeight - px) * 0.5f));
+    const ImVec2 at = PieceAt(e, piece, px);
     if (outlined)
       for (const ImVec2 d : {ImVec2(-o, 0), ImVec2(o, 0), ImVec2(0, -o), ImVec2(0, o), ImVec2(-o, -o), ImVec2(o, o),
                              ImVec2(-o, o), ImVec2(o, -o)})

@@ -46,12 +46,18 @@ class GameUi {
 
   ImFont* font(bool bold) const { return bold ? bold_ : regular_; }
 
+  // Where the glyphs of `e`'s text land on screen, as drawn (empty for no text).
+  engine::UiRect TextBounds(const engine::UiElement& e);
+
  private:
   void Relayout();
   void Press(engine::Button& button);
   void DrawElement(ImDrawList& draw, const engine::UiElement& e);
   void DrawImage(ImDrawList& draw, const engine::UiElement& e, glm::vec4 tint);
   void DrawText(ImDrawList& draw, const engine::UiElement& e);
+  // Places the words of `e`'s text, in `base` colour, into the lines drawn next; returns the size
+  // in pixels (smaller than asked for a `bestFit` text too wide for its rectangle).
+  float LayOutText(const engine::UiElement& e, glm::vec4 base);
   void DrawDefaultSlider(ImDrawList& draw, const engine::UiElement& e);
 
   engine::UiLayout layout_;

@@ -65,6 +65,13 @@ class Time {
   static double realtimeSinceStartupAsDouble();
   static float timeScale();
   static void set_timeScale(float scale);  // negative values are clamped to 0
+  // A menu that holds the game (settings) stops game time without touching the time scale, which
+  // stays its owner's (a full-screen ad saves and restores it): the two freezes nest either way.
+  static bool held();
+  static void set_held(bool held);
+  // Game time plus the real time spent held: the clock a player's timeline (a script, a scripted
+  // stick) runs on, so it goes on while a menu holds the game and waits while an ad freezes it.
+  static double timelineTime();
   static float fixedDeltaTime();
   static void set_fixedDeltaTime(float step);
   static float fixedTime();

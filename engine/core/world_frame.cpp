@@ -67,11 +67,12 @@ void World::Frame() {
   i.lastReal = now;
   i.realtime = now;
   const FrameTiming timing =
-      AdvanceFrameClock(real, i.fixedAccumulator, i.timeScale, i.fixedDeltaTime, i.maximumDeltaTime);
+      AdvanceFrameClock(real, i.fixedAccumulator, i.held ? 0.0f : i.timeScale, i.fixedDeltaTime, i.maximumDeltaTime);
   i.unscaledDeltaTime = timing.unscaledDelta;
   i.deltaTime = timing.delta;
   i.fixedAccumulator = timing.accumulator;
   i.unscaledTime += i.unscaledDeltaTime;
+  if (i.held) i.heldTime += i.unscaledDeltaTime;
   i.time += i.deltaTime;
   ++i.frameCount;
   RunBeforeFrameHooks();

@@ -48,6 +48,8 @@ struct World::Impl {
   double time = 0.0, unscaledTime = 0.0, realtime = 0.0, lastReal = 0.0;
   double deltaTime = 0.0, unscaledDeltaTime = 0.0, fixedTime = 0.0, fixedAccumulator = 0.0;
   float timeScale = 1.0f, fixedDeltaTime = 0.02f, maximumDeltaTime = 1.0f / 3.0f;
+  bool held = false;      // a menu holds game time, whatever the time scale
+  double heldTime = 0.0;  // real seconds spent held
   int frameCount = 0;
   bool inFixedStep = false;
   bool started = false;

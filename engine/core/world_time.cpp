@@ -44,6 +44,12 @@ float Time::timeScale() { return World::Get().impl().timeScale; }
 void Time::set_timeScale(float scale) {
   World::Get().impl().timeScale = std::isfinite(scale) ? std::max(0.0f, scale) : 1.0f;
 }
+bool Time::held() { return World::Get().impl().held; }
+void Time::set_held(bool held) { World::Get().impl().held = held; }
+double Time::timelineTime() {
+  const auto& i = World::Get().impl();
+  return i.time + i.heldTime;
+}
 float Time::fixedDeltaTime() { return World::Get().impl().fixedDeltaTime; }
 void Time::set_fixedDeltaTime(float step) {
   if (step > 0.0001f && std::isfinite(step)) World::Get().impl().fixedDeltaTime = step;

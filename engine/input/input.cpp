@@ -203,13 +203,13 @@ std::shared_ptr<ScriptedStick> ScriptedStick::FromJson(std::string_view text) {
 
 void ScriptedStick::Restart() { started_ = false; }
 
-double ScriptedStick::Elapsed() const { return started_ ? Time::timeAsDouble() - start_ : 0.0; }
+double ScriptedStick::Elapsed() const { return started_ ? Time::timelineTime() - start_ : 0.0; }
 
 bool ScriptedStick::finished() const { return keys_.empty() || Elapsed() > keys_.back().time; }
 
 glm::vec2 ScriptedStick::Read() {
   if (!started_) {
-    start_ = Time::timeAsDouble();
+    start_ = Time::timelineTime();
     started_ = true;
   }
   const double t = Elapsed();

@@ -146,6 +146,7 @@ void Text::Register(TypeBuilder<Text>& type) {
       .Field("alignment", &Text::alignment)
       .Field("richText", &Text::richText)
       .Field("outline", &Text::outline)
+      .Field("bestFit", &Text::bestFit)
       .Field("raycastTarget", &Text::raycastTarget);
 }
 void TextMesh::Register(TypeBuilder<TextMesh>& type) {

@@ -89,7 +89,9 @@ struct FieldTraits<TextAnchor> {
 };
 
 // A label. With `richText`, <color=name or #rrggbb>...</color> and <b>...</b> mark runs of it.
-// Lines wrap at the rectangle's width; `outline` (when not clear) rings the glyphs.
+// Lines wrap at the rectangle's width; `outline` (when not clear) rings the glyphs. With `bestFit`
+// the label stays on its lines and its size shrinks until the widest fits the width (a number
+// that may grow long, such as a wallet, reads whole).
 class Text : public Component {
  public:
   std::string text;
@@ -100,6 +102,7 @@ class Text : public Component {
   bool richText = true;
   Color outline = Colors::clear;
   bool raycastTarget = false;
+  bool bestFit = false;
   static void Register(TypeBuilder<Text>& type);
 };
 

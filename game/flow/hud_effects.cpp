@@ -2,6 +2,7 @@
 
 #include "engine/core/mathf.h"
 #include "engine/core/registry.h"
+#include "engine/core/time.h"
 #include "engine/core/world.h"
 #include "engine/media/tween.h"
 #include "game/flow/services_access.h"
@@ -109,7 +110,21 @@ void Rotatator::FixedUpdate() {
 // ---- Settings, sound holders
 
 void Ui_Setting::OpenPanel() {
-  if (SettingPanel) SettingPanel->SetActive(!SettingPanel->activeSelf());
+  if (!SettingPanel) return;
+  const bool open = !SettingPanel->activeSelf();
+  SettingPanel->SetActive(open);
+  if (!open) return Resume();
+  holding_ = true;
+  engine::Time::set_held(true);
+}
+
+// A reset opens the first level with the panel still up: the pause must not follow it there.
+void Ui_Setting::OnDestroy() { Resume(); }
+
+void Ui_Setting::Resume() {
+  if (!holding_) return;
+  holding_ = false;
+  engine::Time::set_held(false);
 }
 
 void soundscene::Awake() {

@@ -95,10 +95,19 @@ class Rotatator : public engine::Behaviour {
   static float RandFloat();
 };
 
+// The settings button: opens and closes the panel. While the panel is up the level stands still
+// (game time is held) and it goes on from there once the panel closes or its scene goes. The
+// hold leaves the time scale alone, so an ad's own freeze, opened and closed meanwhile, ends
+// with the level still standing.
 class Ui_Setting : public engine::Behaviour {
  public:
   engine::Ref<engine::GameObject> SettingPanel;
   void OpenPanel();
+  void OnDestroy() override;
+
+ private:
+  void Resume();
+  bool holding_ = false;
 };
 
 // Background sound kept across scene loads; the first one created survives, later ones remove

@@ -33,6 +33,10 @@ void Fire(const engine::Ref<engine::Animator>& animator, std::string_view trigge
 
 void SaveActiveScene() { PlayerPrefs::SetInt(kSavedSceneKey, ActiveBuildIndex()); }
 
+// The level reward is added by the victory panel's way on, not before: the panel offers it as
+// still to come, beside a wallet pill that does not hold it yet.
+std::string OfferedReward(int coins) { return "+" + engine::ToString(coins); }
+
 }  // namespace
 
 void CountLevelForMilestones() {
@@ -115,7 +119,7 @@ void Sw_Next::Awake() {
 
 void Sw_Next::Update() {
   if (levleText) levleText->text = LevelLabel(levelNumber, reached_);
-  if (finCoin) finCoin->text = engine::ToString(randomFinCoin);
+  if (finCoin) finCoin->text = OfferedReward(randomFinCoin);
 }
 
 void Sw_Next::Reached() {
@@ -133,7 +137,7 @@ void Sw_Next::Reached() {
 void Sw_nextBonus::Awake() { randomFinCoin = PlayerPrefs::GetInt("LevelCoin", 0); }
 
 void Sw_nextBonus::Update() {
-  if (finCoin) finCoin->text = engine::ToString(randomFinCoin);
+  if (finCoin) finCoin->text = OfferedReward(randomFinCoin);
 }
 
 void Sw_nextBonus::Reached() {

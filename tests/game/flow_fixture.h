@@ -31,6 +31,10 @@ class ScriptedAds : public Vantor::AdsProvider {
   static inline std::vector<std::string> placements;
   static inline int interRequests = 0;
 
+  // A full-screen ad opening and closing, as the network reports them.
+  using Vantor::AdsProvider::OnAdsClosed;
+  using Vantor::AdsProvider::OnAdsOpened;
+
   bool ShowInter() override {
     ++interRequests;
     return false;

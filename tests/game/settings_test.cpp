@@ -9,6 +9,7 @@
 #include "flow_fixture.h"
 #include "game/flow/coins.h"
 #include "game/flow/settings.h"
+#include "services/service_provider.h"
 #include "services/storage_module.h"
 
 namespace hushwing::flow {
@@ -112,6 +113,36 @@ TEST_F(SettingsTest, ResetForgetsProgressOnlyWhenConfirmed) {
   EXPECT_EQ(CoinManager::numberOfCoins, 0);
   EXPECT_EQ(Vantor::StorageModule::GetValue<int32_t>("NewLevelId", 0), 1);
   EXPECT_EQ(PlayerPrefs::GetInt(kMusicOnKey, 1), 0);  // the switches are not progress
+  EXPECT_FALSE(engine::Time::held());                 // the panel's hold ends with its scene
+}
+
+// While the panel is up the level stands still: a hero in a guard's sight is not caught until the
+// panel closes, and then play goes on from where it was. An ad opened and closed meanwhile leaves
+// the level standing.
+TEST_F(SettingsTest, ThePanelHoldsTheLevelStillUntilItCloses) {
+  Open("flow_level_b");
+  Press("StartPanel/Start");
+  Press("Settings/Open");
+  engine::GameObject& bird = At("Hero/Bird");
+  bird.transform().set_position(At("CoinWatched").transform().position());
+  world().RunSeconds(3.0);
+  EXPECT_TRUE(bird.CompareTag("Player"));
+  EXPECT_FALSE(At("DefeatPanel/Buttons").activeInHierarchy());
+
+  auto* ads = dynamic_cast<flow_test::ScriptedAds*>(Vantor::ServiceProvider::Ads());
+  ASSERT_NE(ads, nullptr);
+  ads->OnAdsOpened("unit");
+  world().RunFrames(2);
+  ads->OnAdsClosed("unit");
+  world().RunFrames(2);
+  EXPECT_EQ(engine::Time::timeScale(), 1.0f);  // the ad's freeze is over, the panel's is not
+  world().RunSeconds(1.0);
+  EXPECT_TRUE(bird.CompareTag("Player"));
+
+  Press("Settings/Panel/Close");
+  world().RunSeconds(2.0);
+  EXPECT_FALSE(bird.CompareTag("Player"));  // caught where it stood
+  EXPECT_TRUE(At("DefeatPanel/Buttons").activeInHierarchy());
 }
 
 }  // namespace

@@ -75,6 +75,31 @@ TEST_F(RoutineTest, NoFixedStepsWhileTimeScaleIsZero) {
   EXPECT_EQ(c.fixed, before);
 }
 
+// A hold stops game time and fixed steps on top of the time scale, which stays as its owner left
+// it; the timeline clock goes on in real time meanwhile, and no further.
+TEST_F(RoutineTest, AHeldGameStandsStillWhateverTheTimeScale) {
+  struct Counter : Behaviour {
+    int fixed = 0;
+    void FixedUpdate() override { ++fixed; }
+  };
+  auto& c = GameObject::Create("c").AddComponent<Counter>();
+  world().RunFrames(60);
+  const double game = Time::timeAsDouble(), timeline = Time::timelineTime();
+  const int steps = c.fixed;
+  Time::set_held(true);
+  Time::set_timeScale(0.0f);  // an ad opens and closes meanwhile
+  world().RunFrames(30);
+  Time::set_timeScale(1.0f);
+  world().RunFrames(30);
+  EXPECT_EQ(Time::timeAsDouble(), game);
+  EXPECT_EQ(c.fixed, steps);
+  EXPECT_NEAR(Time::timelineTime() - timeline, 1.0, 1e-6);
+  Time::set_held(false);
+  world().RunFrames(60);
+  EXPECT_NEAR(Time::timeAsDouble() - game, 1.0, 1e-6);
+  EXPECT_NEAR(Time::timelineTime() - timeline, 2.0, 1e-6);
+}
+
 TEST_F(RoutineTest, NestedRoutineFinishesBeforeItsParentGoesOn) {
   std::vector<std::string> order;
   auto inner = [](std::vector<std::string>& o) -> Routine {
