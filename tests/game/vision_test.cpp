@@ -123,6 +123,25 @@ TEST_F(VisionTest, WallEndingInsideTheConeAddsTwoEdgePoints) {
   }
 }
 
+// Rays half a turn apart sum to nothing: such a search halves its angle until its rays are
+// close enough to bisect. A full turn in two steps, a wall ahead from x = -20 to 3 at z = 5: the
+// ray behind misses, the one ahead hits, and the edge between them is searched at -90 (a miss,
+// like the first ray), -45 (the wall), -67.5 (short of it) and -56.25 (the wall again).
+TEST_F(VisionTest, EdgeBetweenRaysHalfATurnApartHalvesItsAngle) {
+  Wall({-8.5f, 0, 5.05f}, {23, 2, 0.1f});
+  FieldOfView& fov = Cone(360, 1.0f / 180.0f);
+  world().Frame();
+  const auto& v = fov.viewMesh->vertices();
+  ASSERT_GE(v.size(), 5u);
+  EXPECT_NEAR(glm::length(v[1]), 10.0f, 1e-3f);  // straight behind: nothing there
+  EXPECT_NEAR(YawOf(v[2]), -67.5f, 1e-3f);
+  EXPECT_NEAR(glm::length(v[2]), 10.0f, 1e-3f);
+  EXPECT_NEAR(YawOf(v[3]), -56.25f, 1e-3f);
+  EXPECT_NEAR(v[3].z, 5.0f, 1e-3f);
+  EXPECT_NEAR(v[4].z, 5.0f, 1e-3f);  // straight ahead, on the wall
+  for (glm::vec3 p : v) EXPECT_TRUE(std::isfinite(p.x) && std::isfinite(p.z));
+}
+
 TEST_F(VisionTest, VisibleTargetsAreRefreshedEveryFifthOfASecond) {
   FieldOfView& fov = Cone(90, 0.5f);
   GameObject& seen = Hero({1, 0, 5}, "Seen");
