@@ -211,6 +211,34 @@ void BM_GameFrameFloorGrows(benchmark::State& state) { RunGameFrame(state, int(s
 // Everything but the guards' eyes: the frame's fixed cost.
 void BM_GameFrameWithoutVision(benchmark::State& state) { RunGameFrame(state, kCells, false); }
 
+// Every cone's vertices, normals and triangles, bit for bit, over 150 frames after the warm-up,
+// folded into one hash: a change that should leave the cones alone must leave this alone.
+// Args: guards, seed.
+void BM_ConeHash(benchmark::State& state) {
+  uint64_t hash = 1469598103934665603ull;
+  auto fold = [&](const void* p, size_t bytes) {
+    for (size_t i = 0; i < bytes; ++i) hash = (hash ^ static_cast<const unsigned char*>(p)[i]) * 1099511628211ull;
+  };
+  for (auto _ : state) {
+    const Layout l = MakeLayout(int(state.range(0)), 200, uint64_t(state.range(1)));
+    GameLevel level(l, 91);
+    World::Get().RunFrames(60);
+    for (int f = 0; f < 150; ++f) {
+      World::Get().Frame();
+      for (const auto* cone : level.cones) {
+        const Mesh& mesh = *cone->viewMesh;
+        fold(mesh.vertices().data(), mesh.vertices().size() * sizeof(glm::vec3));
+        fold(mesh.normals().data(), mesh.normals().size() * sizeof(glm::vec3));
+        const size_t triangles = mesh.triangles().size();
+        fold(&triangles, sizeof triangles);
+        fold(mesh.triangles().data(), triangles * sizeof(int));
+      }
+    }
+  }
+  state.counters["hash_hi"] = double(hash >> 32);
+  state.counters["hash_lo"] = double(hash & 0xffffffffu);
+}
+
 // Allocations from the first frame after the level's start on, over many frames, sightings
 // included. Between counted frames the hero is set down in front of one guard after another,
 // inside its cell and on the layer the guards look at, and stood up again if a guard caught it
@@ -279,4 +307,8 @@ BENCHMARK(BM_GameFrame)->Apply(VisionWorlds);
 BENCHMARK(BM_VisionReferenceBulletFloorGrows)->Apply(FloorGrows);
 BENCHMARK(BM_GameFrameFloorGrows)->Apply(FloorGrows);
 BENCHMARK(BM_GameFrameWithoutVision)->Args({1, 91, 200})->Args({50, 91, 200})->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ConeHash)
+    ->ArgsProduct({{1, 10, 50, 200}, {12345, 777, 4242}})
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GameFrameAllocations)->Args({10, 100000})->Args({50, 20000})->Iterations(1)->Unit(benchmark::kMillisecond);
