@@ -120,6 +120,37 @@ float DistanceToBounds(const RayIndex::Leaf& leaf, glm::vec3 p) {
   return glm::length(glm::max(glm::max(leaf.lo - p, p - leaf.hi), 0.0f));
 }
 
+// RayOrientedBoxFrom's slab test (RayUprightBoxFrom's with kUpright) from a gathered box's
+// slabs, set up once for all rays from the origin: the same operations on the same values.
+template <bool kUpright, typename Slabbed>
+[[gnu::always_inline]] inline bool Slabs(const Slabbed& n, glm::vec3 d, float maxT, float& t, glm::vec3& normal) {
+  if (kUpright && n.outside[1]) return false;
+  float tmin = -INFINITY, tmax = INFINITY;
+  int axis = -1;
+  float axisDir = 0.0f;
+  for (int i = 0; i < 3; i += kUpright ? 2 : 1) {
+    const float di = kUpright ? n.axes[i].x * d.x + n.axes[i].z * d.z : glm::dot(n.axes[i], d);
+    if (std::abs(di) < 1e-12f) {
+      if (n.outside[i]) return false;
+      continue;
+    }
+    const float inv = 1.0f / di;
+    float t1 = n.nearFace[i] * inv, t2 = n.farFace[i] * inv;
+    if (t1 > t2) std::swap(t1, t2);
+    if (t1 > tmin) {
+      tmin = t1;
+      axis = i;
+      axisDir = di;
+    }
+    tmax = std::min(tmax, t2);
+    if (tmin > tmax) return false;
+  }
+  if (axis < 0 || tmin < 0.0f || tmin > maxT) return false;
+  t = tmin;
+  normal = axisDir > 0.0f ? -n.axes[axis] : n.axes[axis];
+  return true;
+}
+
 // Rays per pass of a batch over the gathered colliders: the rays' state stays in the cache.
 constexpr int kChunk = 128;
 
@@ -275,7 +306,15 @@ void RayFan::GatherBetween(glm::vec3 origin, float reach, glm::vec3 a, glm::vec3
       n.box = leaf.box;
       n.upright = leaf.box && leaf.axes[1].x == 0.0f && leaf.axes[1].z == 0.0f;
       n.levelMiss = origin.y < ly[lane] || origin.y > hy[lane];
-      n.rel = leaf.box ? BoxFrameOf(leaf.axes, origin - leaf.center) : glm::vec3(0.0f);
+      if (leaf.box) {
+        const glm::vec3 rel = BoxFrameOf(leaf.axes, origin - leaf.center);
+        n.axes = leaf.axes;
+        for (int i = 0; i < 3; ++i) {
+          const float oi = rel[i], h = leaf.half[i];
+          n.nearFace[i] = -h - oi, n.farFace[i] = h - oi;
+          n.outside[i] = std::abs(oi) > h;
+        }
+      }
       n.leaf = reached_[k].leaf;
     }
     // The filling reaches nothing and culls nothing.
@@ -356,7 +395,7 @@ bool RayFan::NearestAlong(glm::vec3 unit, float reach, const Among& among, RayBe
   const F4 dx = Splat(unit.x), dz = Splat(unit.z), zero = Splat(0.0f);
   const bool level = unit.y == 0.0f;
   auto test = [&](const Near& n) {
-    const RayIndex::Leaf& leaf = leaves_[n.leaf];
+    const RayIndex::Leaf& leaf = leaves_[n.leaf];  // read only for other shapes and on a hit
     float t;
     glm::vec3 normal;
     bool met;
@@ -369,8 +408,7 @@ bool RayFan::NearestAlong(glm::vec3 unit, float reach, const Among& among, RayBe
       q.hitTriggers = hitTriggers_;
       met = RayLeaf(leaf, q, best.best, t, normal);
     } else {
-      met = level && n.upright ? RayUprightBoxFrom(n.rel, leaf.axes, leaf.half, unit, best.best, t, normal)
-                               : RayOrientedBoxFrom(n.rel, leaf.axes, leaf.half, unit, best.best, t, normal);
+      met = level && n.upright ? Slabs<true>(n, unit, best.best, t, normal) : Slabs<false>(n, unit, best.best, t, normal);
     }
     if (met) best.best = t, best.normal = normal, best.body = leaf.body;
   };
@@ -551,7 +589,7 @@ void RayFan::CastChunk(const glm::vec3* directions, Hit* out, int count, float m
     const RayIndex::Leaf& leaf = leaves_[n.leaf];
     // Level rays and an upright box: parallel to its second axis, missing it when outside that slab.
     const bool flat = level && n.upright;
-    if (flat && std::abs(n.rel[1]) > leaf.half[1]) continue;
+    if (flat && n.outside[1]) continue;
     // The groups that hold the rays between the wedge's edges, as the single ray's culling has
     // them; their other rays miss the collider's bounds.
     const F4 fromX = Splat(n.from.x), fromZ = Splat(n.from.y), toX = Splat(n.to.x), toZ = Splat(n.to.y);
@@ -572,10 +610,9 @@ void RayFan::CastChunk(const glm::vec3* directions, Hit* out, int count, float m
     bool outside[3] = {false, false, false};
     for (int i = 0; i < 3; ++i) {
       if (flat && i == 1) continue;  // the slab the level rays run along, already passed
-      const float oi = n.rel[i], h = leaf.half[i];
-      ax[i] = Splat(leaf.axes[i].x), ay[i] = Splat(leaf.axes[i].y), az[i] = Splat(leaf.axes[i].z);
-      nearFace[i] = Splat(-h - oi), farFace[i] = Splat(h - oi);
-      outside[i] = std::abs(oi) > h;
+      ax[i] = Splat(n.axes[i].x), ay[i] = Splat(n.axes[i].y), az[i] = Splat(n.axes[i].z);
+      nearFace[i] = Splat(n.nearFace[i]), farFace[i] = Splat(n.farFace[i]);
+      outside[i] = n.outside[i];
     }
     for (int g = first; g <= last; ++g) {
       const F4 x = Load(ux + 4 * g), y = Load(uy + 4 * g), z = Load(uz + 4 * g), b = Load(best + 4 * g);
