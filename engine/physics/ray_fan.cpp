@@ -314,6 +314,11 @@ void RayFan::GatherBetween(glm::vec3 origin, float reach, glm::vec3 a, glm::vec3
           n.nearFace[i] = -h - oi, n.farFace[i] = h - oi;
           n.outside[i] = std::abs(oi) > h;
         }
+      } else {
+        // Read, not used, where a batch sets up its slabs before it knows the shape.
+        n.axes = glm::mat3(1.0f);
+        n.nearFace = n.farFace = glm::vec3(0.0f);
+        n.outside[0] = n.outside[1] = n.outside[2] = false;
       }
       n.leaf = reached_[k].leaf;
     }
