@@ -81,43 +81,6 @@ bool RayOrientedBox(glm::vec3 center, const glm::mat3& axes, glm::vec3 half, glm
 bool RayOrientedBoxFrom(glm::vec3 local, const glm::mat3& axes, glm::vec3 half, glm::vec3 d, float maxT, float& t,
                         glm::vec3& normal);
 
-namespace detail {
-// The slab test in the box's frame. `kUpright`: a level ray (d.y == 0) and a box whose second
-// axis is vertical, so the ray is parallel to that axis and only the other two slabs can bound
-// it; leaving out the zero terms changes no bit of the answer.
-template <bool kUpright>
-[[gnu::always_inline]] inline bool RaySlabs(glm::vec3 local, const glm::mat3& axes, glm::vec3 half, glm::vec3 d,
-                                            float maxT, float& t, glm::vec3& normal) {
-  if (kUpright && std::abs(local.y) > half.y) return false;
-  float tmin = -INFINITY, tmax = INFINITY;
-  int axis = -1;
-  float axisDir = 0.0f;
-  for (int i = 0; i < 3; i += kUpright ? 2 : 1) {
-    const float oi = local[i], h = half[i];
-    const float di = kUpright ? axes[i].x * d.x + axes[i].z * d.z : glm::dot(axes[i], d);
-    if (std::abs(di) < 1e-12f) {
-      if (std::abs(oi) > h) return false;
-      continue;
-    }
-    const float inv = 1.0f / di;
-    float t1 = (-h - oi) * inv, t2 = (h - oi) * inv;
-    if (t1 > t2) std::swap(t1, t2);
-    if (t1 > tmin) {
-      tmin = t1;
-      axis = i;
-      axisDir = di;
-    }
-    tmax = std::min(tmax, t2);
-    if (tmin > tmax) return false;
-  }
-  // A ray that starts inside (or whose box lies behind it) reports nothing.
-  if (axis < 0 || tmin < 0.0f || tmin > maxT) return false;
-  t = tmin;
-  normal = axisDir > 0.0f ? -axes[axis] : axes[axis];
-  return true;
-}
-}  // namespace detail
-
 // RayOrientedBoxFrom for a level ray and an upright box, inlined where many such tests run.
 [[gnu::always_inline]] inline bool RayUprightBoxFrom(glm::vec3 local, const glm::mat3& axes, glm::vec3 half,
                                                      glm::vec3 d, float maxT, float& t, glm::vec3& normal) {

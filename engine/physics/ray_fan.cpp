@@ -120,37 +120,6 @@ float DistanceToBounds(const RayIndex::Leaf& leaf, glm::vec3 p) {
   return glm::length(glm::max(glm::max(leaf.lo - p, p - leaf.hi), 0.0f));
 }
 
-// RayOrientedBoxFrom's slab test (RayUprightBoxFrom's with kUpright) from a gathered box's
-// slabs, set up once for all rays from the origin: the same operations on the same values.
-template <bool kUpright, typename Slabbed>
-[[gnu::always_inline]] inline bool Slabs(const Slabbed& n, glm::vec3 d, float maxT, float& t, glm::vec3& normal) {
-  if (kUpright && n.outside[1]) return false;
-  float tmin = -INFINITY, tmax = INFINITY;
-  int axis = -1;
-  float axisDir = 0.0f;
-  for (int i = 0; i < 3; i += kUpright ? 2 : 1) {
-    const float di = kUpright ? n.axes[i].x * d.x + n.axes[i].z * d.z : glm::dot(n.axes[i], d);
-    if (std::abs(di) < 1e-12f) {
-      if (n.outside[i]) return false;
-      continue;
-    }
-    const float inv = 1.0f / di;
-    float t1 = n.nearFace[i] * inv, t2 = n.farFace[i] * inv;
-    if (t1 > t2) std::swap(t1, t2);
-    if (t1 > tmin) {
-      tmin = t1;
-      axis = i;
-      axisDir = di;
-    }
-    tmax = std::min(tmax, t2);
-    if (tmin > tmax) return false;
-  }
-  if (axis < 0 || tmin < 0.0f || tmin > maxT) return false;
-  t = tmin;
-  normal = axisDir > 0.0f ? -n.axes[axis] : n.axes[axis];
-  return true;
-}
-
 // Rays per pass of a batch over the gathered colliders: the rays' state stays in the cache.
 constexpr int kChunk = 128;
 
@@ -307,18 +276,12 @@ void RayFan::GatherBetween(glm::vec3 origin, float reach, glm::vec3 a, glm::vec3
       n.upright = leaf.box && leaf.axes[1].x == 0.0f && leaf.axes[1].z == 0.0f;
       n.levelMiss = origin.y < ly[lane] || origin.y > hy[lane];
       if (leaf.box) {
-        const glm::vec3 rel = BoxFrameOf(leaf.axes, origin - leaf.center);
         n.axes = leaf.axes;
-        for (int i = 0; i < 3; ++i) {
-          const float oi = rel[i], h = leaf.half[i];
-          n.nearFace[i] = -h - oi, n.farFace[i] = h - oi;
-          n.outside[i] = std::abs(oi) > h;
-        }
+        n.SetFrom(BoxFrameOf(leaf.axes, origin - leaf.center), leaf.half);
       } else {
         // Read, not used, where a batch sets up its slabs before it knows the shape.
         n.axes = glm::mat3(1.0f);
-        n.nearFace = n.farFace = glm::vec3(0.0f);
-        n.outside[0] = n.outside[1] = n.outside[2] = false;
+        static_cast<detail::SlabFaces&>(n) = detail::SlabFaces{};
       }
       n.leaf = reached_[k].leaf;
     }
@@ -413,7 +376,8 @@ bool RayFan::NearestAlong(glm::vec3 unit, float reach, const Among& among, RayBe
       q.hitTriggers = hitTriggers_;
       met = RayLeaf(leaf, q, best.best, t, normal);
     } else {
-      met = level && n.upright ? Slabs<true>(n, unit, best.best, t, normal) : Slabs<false>(n, unit, best.best, t, normal);
+      met = level && n.upright ? detail::RaySlabs<true>(n.axes, n, unit, best.best, t, normal)
+                                : detail::RaySlabs<false>(n.axes, n, unit, best.best, t, normal);
     }
     if (met) best.best = t, best.normal = normal, best.body = leaf.body;
   };

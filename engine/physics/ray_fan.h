@@ -80,19 +80,14 @@ class RayFan {
 
  private:
   // One gathered collider, nearest first: what its exact test needs.
-  struct Near {
+  struct Near : detail::SlabFaces {
     float t;         // where its bounds begin, from the origin: no ray meets it sooner
     bool box;
     bool levelMiss;  // a level ray, at the origin's height, passes over or under it
     bool upright;    // a box whose second axis is vertical: level rays run along its top and bottom
     uint32_t leaf;
     glm::vec2 from, to;  // its wedge, as in Cull
-    // A box's slabs as every ray from the origin meets them: by axis, the box's axis, the
-    // distances along it from the origin to its two faces (a ray's, times its speed along the
-    // axis) and whether the origin lies outside the slab.
-    glm::mat3 axes;
-    glm::vec3 nearFace, farFace;
-    bool outside[3];
+    glm::mat3 axes;      // a box's axes, with its slabs (SlabFaces) from the origin
   };
   // Four gathered colliders, in the order of near_; the last group is filled up with colliders
   // that no ray reaches.

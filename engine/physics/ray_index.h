@@ -147,4 +147,69 @@ bool RayIndex::ForEachInBox(glm::vec3 lo, glm::vec3 hi, int layerMask, bool hitT
 // The exact ray test of one leaf; the same arithmetic as RayBox for a box.
 bool RayLeaf(const RayIndex::Leaf& leaf, const RayQuery& ray, float maxT, float& t, glm::vec3& normal);
 
+namespace detail {
+// A box's slabs as every ray from one origin meets them: by axis, the box's axis, the distances
+// along it from the origin to its two faces (a ray's, times its speed along the axis) and whether
+// the origin lies outside the slab. Many rays from one origin share them.
+// The distances along each of a box's axes from the origin to the box's two faces (a ray's, times
+// its speed along the axis), and whether the origin lies outside each slab: what the slab test
+// needs of a box that no ray's direction changes, so that many rays from one origin share it.
+struct SlabFaces {
+  glm::vec3 nearFace{0.0f}, farFace{0.0f};
+  bool outside[3] = {false, false, false};
+
+  // From the origin in the box's frame.
+  [[gnu::always_inline]] inline void SetFrom(glm::vec3 local, glm::vec3 half) {
+    for (int i = 0; i < 3; ++i) {
+      const float oi = local[i], h = half[i];
+      nearFace[i] = -h - oi, farFace[i] = h - oi;
+      outside[i] = std::abs(oi) > h;
+    }
+  }
+};
+
+// The slab test. `kUpright`: a level ray (d.y == 0) and a box whose second axis is vertical, so
+// the ray is parallel to that axis and only the other two slabs can bound it; leaving out the zero
+// terms changes no bit of the answer.
+template <bool kUpright>
+[[gnu::always_inline]] inline bool RaySlabs(const glm::mat3& axes, const SlabFaces& f, glm::vec3 d, float maxT,
+                                            float& t, glm::vec3& normal) {
+  if (kUpright && f.outside[1]) return false;
+  float tmin = -INFINITY, tmax = INFINITY;
+  int axis = -1;
+  float axisDir = 0.0f;
+  for (int i = 0; i < 3; i += kUpright ? 2 : 1) {
+    const float di = kUpright ? axes[i].x * d.x + axes[i].z * d.z : glm::dot(axes[i], d);
+    if (std::abs(di) < 1e-12f) {
+      if (f.outside[i]) return false;
+      continue;
+    }
+    const float inv = 1.0f / di;
+    float t1 = f.nearFace[i] * inv, t2 = f.farFace[i] * inv;
+    if (t1 > t2) std::swap(t1, t2);
+    if (t1 > tmin) {
+      tmin = t1;
+      axis = i;
+      axisDir = di;
+    }
+    tmax = std::min(tmax, t2);
+    if (tmin > tmax) return false;
+  }
+  // A ray that starts inside (or whose box lies behind it) reports nothing.
+  if (axis < 0 || tmin < 0.0f || tmin > maxT) return false;
+  t = tmin;
+  normal = axisDir > 0.0f ? -axes[axis] : axes[axis];
+  return true;
+}
+
+// The same from the origin in the box's frame, for a ray alone.
+template <bool kUpright>
+[[gnu::always_inline]] inline bool RaySlabs(glm::vec3 local, const glm::mat3& axes, glm::vec3 half, glm::vec3 d,
+                                            float maxT, float& t, glm::vec3& normal) {
+  SlabFaces faces;
+  faces.SetFrom(local, half);
+  return RaySlabs<kUpright>(axes, faces, d, maxT, t, normal);
+}
+}  // namespace detail
+
 }  // namespace engine
