@@ -107,6 +107,20 @@ class FlowTest : public hushwing::testing::WorldTest {
     engine::Content::InstallSceneLoader();
   }
   int IndexOf(std::string_view scene) const { return engine::World::Get().BuildIndexOf(scene); }
+  // Opens a scene of the build list by name and lets it start.
+  void Open(std::string_view scene) {
+    world().OpenScene(IndexOf(scene));
+    world().RunFrames(2);
+  }
+  // Sets the hero down on an object of the open scene, then lets half a second play.
+  void HeroTo(std::string_view object) {
+    engine::GameObject* hero = world().FindWithTag("Player");
+    ASSERT_NE(hero, nullptr);
+    engine::GameObject* target = world().FindGameObject(object);
+    ASSERT_NE(target, nullptr) << object;
+    hero->transform().set_position(target->transform().position());
+    world().RunSeconds(0.5);
+  }
 
   void TearDown() override {
     ScriptedAds::Clear();

@@ -22,22 +22,10 @@ class PlayerScreensTest : public FlowTest {
     world().RunFrames(2);
   }
 
-  void Open(std::string_view scene) {
-    world().OpenScene(IndexOf(scene));
-    world().RunFrames(2);
-  }
   std::string TextAt(const std::string& path) {
     engine::GameObject* object = world().FindGameObject(path);
     auto* text = object ? object->GetComponent<engine::Text>() : nullptr;
     return text ? text->text : "(no text at " + path + ")";
-  }
-  void HeroTo(std::string_view object) {
-    engine::GameObject* hero = world().FindWithTag("Player");
-    ASSERT_NE(hero, nullptr);
-    engine::GameObject* target = world().FindGameObject(object);
-    ASSERT_NE(target, nullptr) << object;
-    hero->transform().set_position(target->transform().position());
-    world().RunSeconds(0.5);
   }
 };
 

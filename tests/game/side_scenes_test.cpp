@@ -20,18 +20,8 @@ class SideScenesTest : public FlowTest {
     world().RunFrames(2);
   }
 
-  void Open(std::string_view scene) {
-    world().OpenScene(IndexOf(scene));
-    world().RunFrames(2);
-  }
   // Lookups see active objects only.
   bool Shown(const std::string& path) { return world().FindGameObject(path) != nullptr; }
-  void HeroTo(std::string_view object) {
-    engine::GameObject* hero = world().FindWithTag("Player");
-    ASSERT_NE(hero, nullptr);
-    hero->transform().set_position(world().FindGameObject(object)->transform().position());
-    world().RunSeconds(0.5);
-  }
 };
 
 // A run that starts in a scene which changes the wallet must start from the stored wallet, not
